@@ -1,0 +1,41 @@
+#include "platform/console.h"
+
+namespace coinspring {
+
+void Console::put(int row, int col, std::uint8_t ch, int fg, int bg) {
+  if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
+  grid_[row - 1][col - 1] = Cell{ch, static_cast<std::uint8_t>(fg & 15),
+                                 static_cast<std::uint8_t>(bg & 15)};
+  touched();
+}
+
+void Console::clear(int fg, int bg) {
+  for (auto& line : grid_)
+    for (auto& c : line)
+      c = Cell{0, static_cast<std::uint8_t>(fg & 15), static_cast<std::uint8_t>(bg & 15)};
+  touched();
+}
+
+const Cell& Console::cell(int row, int col) const {
+  static const Cell kOff{};
+  if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return kOff;
+  return grid_[row - 1][col - 1];
+}
+
+void Console::moveCursor(int row, int col) {
+  cursor_.row = row;
+  cursor_.col = col;
+  touched();
+}
+
+void Console::showCursor(bool visible) {
+  cursor_.visible = visible;
+  touched();
+}
+
+void Console::setCursorShape(CursorShape shape) {
+  cursor_.shape = shape;
+  touched();
+}
+
+}  // namespace coinspring

@@ -1,0 +1,88 @@
+// The display and keyboard as the screens see them: a 25x80 grid of code
+// page 437 cells with DOS colour numbers, a cursor, a bell and a key source.
+// Implementations decide how the grid reaches a real device.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace coinspring {
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
+
+enum class CursorShape { Overwrite, Insert };
+
+// One key as the screens read it: an ordinary character (a code page 437
+// byte) or an extended key given by its scan code.
+struct Key {
+  bool extended = false;
+  std::uint8_t code = 0;
+
+  static constexpr Key Char(std::uint8_t c) { return Key{false, c}; }
+  static constexpr Key Ext(std::uint8_t scan) { return Key{true, scan}; }
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// Scan codes of the extended keys the program uses.
+namespace scan {
+constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64,
+                       F7 = 65, F8 = 66, F9 = 67, F10 = 68;
+constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77,
+                       End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
+}  // namespace scan
+
+namespace keys {
+constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
+}
+
+struct Cell {
+  std::uint8_t ch = 0;
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct CursorState {
+  int row = 1, col = 1;  // 1-based
+  bool visible = false;
+  CursorShape shape = CursorShape::Overwrite;
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Writes one cell (1-based; cells off the screen are ignored). Never scrolls.
+  void put(int row, int col, std::uint8_t ch, int fg, int bg);
+  // Fills the whole grid with blanks in the given colours.
+  void clear(int fg, int bg);
+  const Cell& cell(int row, int col) const;
+
+  void moveCursor(int row, int col);
+  void showCursor(bool visible);
+  void setCursorShape(CursorShape shape);
+  const CursorState& cursorState() const { return cursor_; }
+
+  virtual void beep() = 0;
+  // A key if one is waiting, without blocking.
+  virtual std::optional<Key> poll() = 0;
+  // Shows the grid, then blocks until a key arrives.
+  virtual Key wait() = 0;
+  // Shows the grid and waits the given seconds; a key press ends the wait at
+  // once and is taken, so that skipping a message never starts a command.
+  virtual void pause(int seconds) = 0;
+  // Hands the terminal to a child command line and waits for it; returns its
+  // exit status (or -1 when it could not be started).
+  virtual int run(const std::string& command) = 0;
+
+ protected:
+  // Called after the grid or cursor changed; implementations may mark state.
+  virtual void touched() {}
+  std::array<std::array<Cell, kScreenCols>, kScreenRows> grid_{};
+  CursorState cursor_{};
+};
+
+}  // namespace coinspring

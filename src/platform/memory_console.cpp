@@ -1,0 +1,73 @@
+#include "platform/memory_console.h"
+
+namespace coinspring {
+
+MemoryConsole& MemoryConsole::type(std::string_view text) {
+  for (char c : text) script_.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+  return *this;
+}
+
+MemoryConsole& MemoryConsole::press(Key key) {
+  script_.push_back(key);
+  return *this;
+}
+
+MemoryConsole& MemoryConsole::press(std::initializer_list<Key> keys) {
+  for (Key k : keys) script_.push_back(k);
+  return *this;
+}
+
+std::optional<Key> MemoryConsole::poll() {
+  if (script_.empty()) return std::nullopt;
+  Key k = script_.front();
+  script_.pop_front();
+  return k;
+}
+
+Key MemoryConsole::wait() {
+  if (script_.empty())
+    throw ScriptExhausted("the program asked for a key after the key script ran out; screen:\n" +
+                          dump());
+  Key k = script_.front();
+  script_.pop_front();
+  return k;
+}
+
+void MemoryConsole::pause(int seconds) {
+  pauses_.push_back(seconds);
+  if (!script_.empty()) script_.pop_front();
+}
+
+int MemoryConsole::run(const std::string& command) {
+  commands_.push_back(command);
+  return runResult_;
+}
+
+std::string MemoryConsole::text(int row, int col, int width) const {
+  if (width <= 0) width = kScreenCols - col + 1;
+  std::string out;
+  for (int c = col; c < col + width && c <= kScreenCols; ++c) {
+    std::uint8_t ch = cell(row, c).ch;
+    out.push_back(ch == 0 ? ' ' : static_cast<char>(ch));
+  }
+  return out;
+}
+
+std::string MemoryConsole::dump() const {
+  std::string out;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    std::string line = text(r);
+    out += (r < 10 ? " " : "") + std::to_string(r) + "|" + line + "|\n";
+  }
+  return out;
+}
+
+std::pair<int, int> MemoryConsole::find(std::string_view needle) const {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    auto pos = text(r).find(needle);
+    if (pos != std::string::npos) return {r, static_cast<int>(pos) + 1};
+  }
+  return {0, 0};
+}
+
+}  // namespace coinspring

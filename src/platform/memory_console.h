@@ -1,0 +1,57 @@
+// The console of the tests: the grid in memory, a scripted queue of keys, a
+// bell counter. Pauses return at once (a waiting key ends them and is taken).
+// Asking for a key after the script ran out throws ScriptExhausted, so a test
+// that expected the program to finish fails with a clear message.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace coinspring {
+
+struct ScriptExhausted : std::logic_error {
+  using std::logic_error::logic_error;
+};
+
+class MemoryConsole : public Console {
+ public:
+  // Queues keys: plain characters of the text, one key each.
+  MemoryConsole& type(std::string_view text);
+  MemoryConsole& press(Key key);
+  MemoryConsole& press(std::initializer_list<Key> keys);
+
+  void beep() override { ++beeps_; }
+  std::optional<Key> poll() override;
+  Key wait() override;
+  void pause(int seconds) override;
+  int run(const std::string& command) override;
+
+  int beeps() const { return beeps_; }
+  std::size_t pendingKeys() const { return script_.size(); }
+  const std::vector<int>& pauses() const { return pauses_; }
+  const std::vector<std::string>& commands() const { return commands_; }
+  // Exit status that run() reports.
+  void setRunResult(int status) { runResult_ = status; }
+
+  // The characters of a row (1-based) from col over width cells, code 0
+  // shown as a blank; a whole row when width is 0.
+  std::string text(int row, int col = 1, int width = 0) const;
+  // The whole screen, one line per row, for failure messages.
+  std::string dump() const;
+  // Finds text on the screen; returns {row, col} or {0, 0}.
+  std::pair<int, int> find(std::string_view text) const;
+
+ private:
+  std::deque<Key> script_;
+  int beeps_ = 0;
+  int runResult_ = 0;
+  std::vector<int> pauses_;
+  std::vector<std::string> commands_;
+};
+
+}  // namespace coinspring
