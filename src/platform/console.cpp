@@ -4,8 +4,8 @@ namespace coinspring {
 
 void Console::put(int row, int col, std::uint8_t ch, int fg, int bg) {
   if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
-  grid_[row - 1][col - 1] = Cell{ch, static_cast<std::uint8_t>(fg & 15),
-                                 static_cast<std::uint8_t>(bg & 15)};
+  grid_[row - 1][col - 1] =
+      Cell{ch, static_cast<std::uint8_t>(fg & 15), static_cast<std::uint8_t>(bg & 15)};
   touched();
 }
 

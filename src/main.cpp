@@ -1,0 +1,38 @@
+// Coinspring: a keyboard-driven personal cash-flow ledger for the terminal.
+// The data directory is the current directory; the arguments name the
+// external text editor.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/clock.h"
+#include "platform/terminal_console.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::error_code ec;
+  std::filesystem::path dataDir = std::filesystem::current_path(ec);
+  if (ec) {
+    std::fprintf(stderr, "coinspring: cannot read the current directory: %s\n",
+                 ec.message().c_str());
+    return 1;
+  }
+  int status = 1;
+  std::string failure;
+  try {
+    coinspring::TerminalConsole console;
+    coinspring::SystemClock clock;
+    status = coinspring::RunProgram(console, clock, dataDir, args);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  // The console is gone here, so the terminal is back to normal.
+  if (!failure.empty()) {
+    std::fprintf(stderr, "coinspring: %s\n", failure.c_str());
+    return 1;
+  }
+  return status;
+}

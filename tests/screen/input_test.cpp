@@ -1,0 +1,226 @@
+#include "screen/input.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/text.h"
+#include "support/test_session.h"
+
+namespace coinspring {
+namespace {
+
+using testing::SessionTest;
+
+class PointTest : public SessionTest {};
+
+TEST_F(PointTest, CommandKeysReturnTheirActionCodes) {
+  struct Case {
+    Key key;
+    int action;
+  } cases[] = {
+      {Key::Ext(scan::PgDn), 100},
+      {Key::Ext(scan::PgUp), 200},
+      {Key::Ext(scan::Right), 300},
+      {Key::Ext(scan::Ins), 302},
+      {Key::Ext(scan::Del), 303},
+      {Key::Ext(scan::End), 500},
+      {Key::Ext(scan::F1), 601},
+      {Key::Ext(scan::F5), 605},
+      {Key::Ext(scan::F10), 610},
+      {Key::Ext(scan::Home), 800},
+      {Key::Ext(scan::Left), 900},
+      {kEsc, 900},
+      {kTab, 999},
+      {Ch(' '), 1000},
+      {Ch('h'), 10000},
+      {Ch('H'), 10000},
+  };
+  for (const Case& c : cases) {
+    console.press(c.key);
+    EXPECT_EQ(PointAndSelect(session, 3, 3, 22, 14, 1), c.action) << int(c.key.code);
+  }
+}
+
+TEST_F(PointTest, ArrowsMoveAndWrapAndOtherKeysAreIgnored) {
+  // Up from the top wraps to the bottom; Up again; Down twice wraps back to the top.
+  console.press({Ext(scan::Up), Ext(scan::Up), Ch('x'), Ext(133), kEnter});
+  EXPECT_EQ(PointAndSelect(session, 5, 3, 9, 14, 1), 8);
+  EXPECT_EQ(console.cell(8, 3).ch, 16);
+  EXPECT_EQ(console.cell(9, 3).ch, 0);
+  EXPECT_EQ(console.cell(5, 3).ch, 0);
+  EXPECT_EQ(Fg(8, 3), 14);
+  EXPECT_EQ(session.pen.fg, 14);
+
+  console.press({Ext(scan::Down), Ext(scan::Down), kEnter});
+  EXPECT_EQ(PointAndSelect(session, 5, 3, 6, 14, 1), 5);
+
+  // The capital letter H is a command while the Up arrow (scan code 72) only moves.
+  console.press({Ext(scan::Up), Ch('H')});
+  EXPECT_EQ(PointAndSelect(session, 5, 3, 9, 14, 1), 10000);
+}
+
+TEST_F(PointTest, SingleRowPointer) {
+  console.press({Ext(scan::Up), Ext(scan::Down), kEnter});
+  EXPECT_EQ(PointAndSelect(session, 7, 10, 7, 14, 1), 7);
+  EXPECT_EQ(console.cell(7, 10).ch, 16);
+}
+
+class FieldTest : public SessionTest {
+ protected:
+  // Runs EditField over a script and returns the text; exit holds the exit code.
+  std::string Edit(std::string text, int width, std::initializer_list<Key> script, int mode = 0,
+                   int exitIn = -1) {
+    console.press(script);
+    exit = exitIn;
+    EditField(session, mode, text, 5, 10, width, exit);
+    return text;
+  }
+  int exit = -1;
+};
+
+TEST_F(FieldTest, OverwriteTypingAndCursorMovement) {
+  EXPECT_EQ(Edit("abcdef", 8, {Ch('X'), Ext(scan::Right), Ch('Y'), kEnter}), "XbYdef");
+  EXPECT_EQ(exit, 13);
+  EXPECT_EQ(console.text(5, 10, 8), "XbYdef  ");
+
+  EXPECT_EQ(Edit("ab", 6, {Ext(scan::End), Ch('c'), Ext(scan::Home), Ch('Z'), kEnter}), "Zbc");
+  // End on a blank field goes to position 1.
+  EXPECT_EQ(Edit("", 4, {Ext(scan::End), Ch('q'), kEnter}), "q");
+  // The cursor cannot leave the field on either side.
+  EXPECT_EQ(Edit("abc", 3,
+                 {Ext(scan::Left), Ext(scan::Left), Ch('1'), Ext(scan::End), Ext(scan::Right),
+                  Ch('9'), kEnter}),
+            "1b9");
+}
+
+TEST_F(FieldTest, TextLongerThanTheFieldIsCut) {
+  EXPECT_EQ(Edit("abcdefghij", 4, {kEnter}), "abcd");
+  EXPECT_EQ(console.text(5, 10, 6), "abcd  ");
+}
+
+TEST_F(FieldTest, BackspaceInBothModes) {
+  // Overwrite: the character before the cursor becomes a blank.
+  EXPECT_EQ(Edit("abcd", 6, {Ext(scan::Right), Ext(scan::Right), kBackspace, kEnter}), "a cd");
+  // Insert: the rest moves left.
+  EXPECT_EQ(
+      Edit("abcd", 6, {Ext(scan::Ins), Ext(scan::Right), Ext(scan::Right), kBackspace, kEnter}),
+      "acd");
+  EXPECT_EQ(console.text(5, 10, 6), "acd   ");
+  // At position 1 nothing happens.
+  EXPECT_EQ(Edit("abcd", 6, {kBackspace, kBackspace, kEnter}), "abcd");
+}
+
+TEST_F(FieldTest, InsertModePushesTheLastCharacterOut) {
+  EXPECT_EQ(Edit("abcd", 4, {Ext(scan::Ins), Ch('X'), kEnter}), "Xabc");
+  EXPECT_EQ(console.text(5, 10, 4), "Xabc");
+  EXPECT_EQ(Edit("abcd", 6, {Ext(scan::Right), Ext(scan::Del), kEnter}), "acd");
+}
+
+TEST_F(FieldTest, InsertAndOverwriteShowDifferentCursorShapes) {
+  console.press({Ext(scan::Ins)});
+  console.press(Ch('a'));
+  // Stop the script inside the field to look at the cursor: run until the
+  // script runs out.
+  std::string text;
+  int code = 0;
+  EXPECT_THROW(EditField(session, 0, text, 5, 10, 5, code), ScriptExhausted);
+  EXPECT_EQ(console.cursorState().shape, CursorShape::Insert);
+  EXPECT_TRUE(console.cursorState().visible);
+  EXPECT_EQ(console.cursorState().col, 11);
+
+  Edit("x", 3, {kEnter});
+  EXPECT_EQ(console.cursorState().shape, CursorShape::Overwrite);
+  EXPECT_FALSE(console.cursorState().visible);
+}
+
+TEST_F(FieldTest, NumericFieldTakesDigitsPointAndMinusOnly) {
+  EXPECT_EQ(
+      Edit("", 10, {Ch('a'), Ch('1'), Ch(' '), Ch('2'), Ch('.'), Ch('5'), Ch('-'), Ch('x'), kEnter},
+           1),
+      "12.5-");
+  EXPECT_EQ(Edit("", 10, {Ch('a'), Ch('b'), kEnter}, 0), "ab");
+}
+
+TEST_F(FieldTest, ExitCodes) {
+  struct Case {
+    Key key;
+    int exit;
+  } cases[] = {{kEnter, 13},
+               {kEsc, 27},
+               {Key::Ext(scan::Up), 10},
+               {Key::Ext(scan::Down), 11},
+               {kTab, -1},
+               {Key::Ext(scan::F1), -1},
+               {Key::Ext(scan::PgDn), -1},
+               {Key::Char(1), -1},
+               {Key::Char(255), -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Edit("keep", 6, {Ch('K'), c.key}), "Keep") << int(c.key.code);
+    EXPECT_EQ(exit, c.exit) << int(c.key.code);
+  }
+}
+
+TEST_F(FieldTest, LeadingBlanksStayTrailingBlanksGo) {
+  EXPECT_EQ(Edit("  rent  ", 10, {kEnter}), "  rent");
+}
+
+class DateTest : public SessionTest {
+ protected:
+  std::string Date(std::string_view typed, std::initializer_list<Key> more = {kEnter}) {
+    console.type(typed);
+    console.press(more);
+    return EnterDate(session, 10, 13);
+  }
+};
+
+TEST_F(DateTest, EnterTakesTodayWithTheYearInUse) {
+  session.ledgerFile = "2019CWL.DAT";
+  EXPECT_EQ(Date(""), "03-15-19");
+  EXPECT_EQ(console.text(10, 13, 8), "03-15-19");
+  EXPECT_EQ(Date("", {kEsc}), "03-15-19");
+}
+
+TEST_F(DateTest, KeySequences) {
+  struct Case {
+    const char* typed;
+    const char* date;
+  } cases[] = {
+      {"095", "09-05-26"},   // a day digit above 3 completes the day
+      {"1231", "12-31-26"},  // two day digits
+      {"995", "09-05-26"},   // any first key but 1 gives month 0x
+      {"0230", "02-30-26"},  // the day is not checked against the month
+      {"0710", "07-10-26"},
+      {"0205"
+       "1112",
+       "11-12-26"},  // a second date after the first replaces it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(Date(c.typed), c.date) << c.typed;
+    EXPECT_EQ(console.beeps(), 0) << c.typed;
+  }
+}
+
+TEST_F(DateTest, FailedChecksRingAndStartAgainFromToday) {
+  // "1", "3": month 13 fails once the day is typed.
+  console.type("1305");
+  console.press(kEnter);
+  EXPECT_EQ(EnterDate(session, 10, 13), "03-15-26");
+  EXPECT_EQ(console.beeps(), 1);
+
+  // Day 00 and day 32 fail; month 00 fails.
+  for (const char* bad : {"0100", "0132", "0010"}) {
+    console.type(bad);
+    console.press(kEnter);
+    EXPECT_EQ(EnterDate(session, 10, 13), "03-15-26") << bad;
+  }
+  EXPECT_EQ(console.beeps(), 4);
+}
+
+TEST_F(DateTest, TheDateSoFarIsShownAfterEachKey) {
+  console.type("12");
+  EXPECT_THROW(EnterDate(session, 10, 13), ScriptExhausted);
+  EXPECT_EQ(console.text(10, 13, 8), "12-     ");
+}
+
+}  // namespace
+}  // namespace coinspring

@@ -1,0 +1,57 @@
+// A session on the in-memory console and a fixed clock, in a fresh data
+// directory that is removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "ledger/records.h"
+#include "platform/clock.h"
+#include "platform/memory_console.h"
+
+namespace coinspring::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  SessionTest();
+
+  // Keys by name for scripts.
+  static Key Ext(std::uint8_t scan) { return Key::Ext(scan); }
+  static Key Ch(char c) { return Key::Char(static_cast<std::uint8_t>(c)); }
+  static constexpr Key kEnter = Key::Char(13), kEsc = Key::Char(27), kTab = Key::Char(9),
+                       kBackspace = Key::Char(8);
+
+  void WriteLedger(const std::vector<LedgerRecord>& records);
+  void WriteCategories(const std::vector<CategoryRecord>& records);
+  std::vector<std::uint8_t> FileBytes(const std::string& name) const;
+
+  // Foreground and background of a cell.
+  int Fg(int row, int col) const { return console.cell(row, col).fg; }
+  int Bg(int row, int col) const { return console.cell(row, col).bg; }
+
+  TempDir dir;
+  MemoryConsole console;
+  FixedClock clock{"03-15-2026"};
+  Session session;
+};
+
+// An entry with a given day of March 2026, code and amount in cents.
+LedgerRecord Entry(std::string date, std::string code, long long cents, std::string note = "");
+
+}  // namespace coinspring::testing
