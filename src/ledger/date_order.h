@@ -1,0 +1,84 @@
+// The descending date order of the ledger: the sort key of an entry, the
+// place a new entry goes, and the passes of the full re-sort. The pure
+// functions work on records in memory; the two file operations at the end
+// read the ledger once and rewrite it once through the atomic helper.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "ledger/records.h"
+
+namespace coinspring {
+
+// The number read from the text made of date characters 7-8, 1-2 and 4-5
+// (1-based) followed by the decimal character codes of code[0] and code[1].
+// "03-07-97" with "FO" gives 9703077079. The text is read as far as it forms
+// a decimal number (optional blanks, sign, digits, point, digits), so a
+// damaged date gives the number of its leading digits, or 0 when there are
+// none. Missing characters count as blanks, as they are stored.
+double LedgerSortKey(const LedgerRecord& record);
+
+// LedgerSortKey of each record, in order.
+std::vector<double> SortKeys(std::span<const LedgerRecord> records);
+
+// 0-based index of the first record whose key is <= the key of `record`, or
+// records.size() when there is none. Inserting there puts a new entry in
+// front of all entries with an equal key.
+std::size_t InsertPosition(std::span<const LedgerRecord> records, const LedgerRecord& record);
+
+// Inserts `record` at InsertPosition; returns that index.
+std::size_t InsertRecord(std::vector<LedgerRecord>& records, const LedgerRecord& record);
+
+// One pass of the re-sort: for i = 1 .. n-1 records i and i+1 (and their
+// keys) are exchanged when key i < key i+1. Equal keys are never exchanged.
+// Returns whether anything was exchanged. `keys` are SortKeys(records).
+bool BubblePass(std::vector<LedgerRecord>& records, std::span<double> keys);
+
+// The re-sort run pass by pass, on keys and a permutation only (no record or
+// string is touched during a pass). After p calls of Pass() the order is
+// exactly the order p passes of BubblePass give. Once a pass exchanged
+// nothing, Settled() is true and later passes cannot change anything.
+class ResortRun {
+ public:
+  explicit ResortRun(std::vector<LedgerRecord> records);
+
+  int RecordCount() const { return static_cast<int>(records_.size()); }
+  int PassesDone() const { return passes_; }
+  bool Settled() const { return settled_; }
+  bool Changed() const { return changed_; }  // any exchange so far
+
+  // One pass; returns whether it exchanged anything.
+  bool Pass();
+  // The records in the order reached so far.
+  std::vector<LedgerRecord> Records() const;
+
+ private:
+  std::vector<LedgerRecord> records_;
+  std::vector<double> keys_;
+  std::vector<std::int32_t> order_;
+  std::size_t unsettled_;  // comparisons still able to exchange in a pass
+  int passes_ = 0;
+  bool settled_;
+  bool changed_ = false;
+};
+
+// Inserts `record` into the ledger file at its place in date order: reads
+// the file, inserts in memory and rewrites it atomically through the work
+// file kSortWorkFile. Returns the new entry's record number (1-based).
+int InsertInOrderFile(const std::filesystem::path& ledger, const LedgerRecord& record);
+
+// The full re-sort of a ledger file: n passes for n records. Before pass p
+// (1 .. n) `beforePass(p, n)` is called; returning false stops the re-sort
+// there (the Esc key). Passes after the order settled cost nothing, but
+// beforePass still sees every pass number. The file is then rewritten once,
+// atomically through kSortWorkFile, if any record moved. Returns the number
+// of passes run.
+int ResortLedgerFile(const std::filesystem::path& ledger,
+                     const std::function<bool(int pass, int passes)>& beforePass);
+
+}  // namespace coinspring

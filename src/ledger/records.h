@@ -1,0 +1,76 @@
+// The two record formats of the data files, packed and unpacked byte by byte,
+// the names of a year's data files and the names of the work files.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ledger/currency.h"
+
+namespace coinspring {
+
+inline constexpr std::size_t kLedgerRecordLength = 58;
+inline constexpr std::size_t kCategoryRecordLength = 18;
+
+// Field widths and offsets of a ledger record.
+inline constexpr std::size_t kDateWidth = 8, kCodeWidth = 2, kNoteWidth = 40;
+inline constexpr std::size_t kDateOffset = 0, kCodeOffset = 8, kAmountOffset = 10, kNoteOffset = 18;
+// Field widths and offsets of a category record.
+inline constexpr std::size_t kCategoryNameWidth = 16;
+inline constexpr std::size_t kCategoryCodeOffset = 0, kCategoryNameOffset = 2;
+
+// One entry of the ledger. After unpacking, date has 8 bytes, code 2 and note
+// 40, exactly as stored (trailing blanks and zero bytes included).
+struct LedgerRecord {
+  std::string date;  // MM-DD-YY
+  std::string code;
+  Currency amount = 0;  // expense negative, income positive
+  std::string note;
+
+  friend bool operator==(const LedgerRecord&, const LedgerRecord&) = default;
+};
+
+// One category: code 2 bytes, name 16 bytes as stored.
+struct CategoryRecord {
+  std::string code;
+  std::string name;
+
+  friend bool operator==(const CategoryRecord&, const CategoryRecord&) = default;
+};
+
+using LedgerBytes = std::array<std::uint8_t, kLedgerRecordLength>;
+using CategoryBytes = std::array<std::uint8_t, kCategoryRecordLength>;
+
+// Packing pads each text with blanks to its width or cuts it.
+LedgerBytes PackLedger(const LedgerRecord& record);
+// Reads kLedgerRecordLength bytes at `bytes`.
+LedgerRecord UnpackLedger(const std::uint8_t* bytes);
+CategoryBytes PackCategory(const CategoryRecord& record);
+// Reads kCategoryRecordLength bytes at `bytes`.
+CategoryRecord UnpackCategory(const std::uint8_t* bytes);
+
+// A year's data files: "1997" -> "1997CWL.DAT" and "1997CATS.DAT".
+std::string LedgerFileName(std::string_view year);
+std::string CategoryFileName(std::string_view year);
+
+// Work files. Those that replace a data file live in the data directory.
+inline constexpr std::string_view kEntryDeletionWorkFile = "temp.$$$";         // ledger records
+inline constexpr std::string_view kCategoryEntriesWorkFile = "tempfile.$$$";   // ledger records
+inline constexpr std::string_view kCategoryRemovalWorkFile = "tempkeys.$$$";   // category records
+inline constexpr std::string_view kMacroWorkFile = "tempmac.$$$";              // 80-byte text
+inline constexpr std::string_view kCategoryViewWorkFile = "tempcont.$$$";      // ledger records
+inline constexpr std::string_view kReportScreenWorkFile = "temp.$$$";          // report text
+inline constexpr std::string_view kIncomeWorkFile = "ic_file.$$$";             // ledger records
+inline constexpr std::string_view kExpenseWorkFile = "ex_file.$$$";            // ledger records
+inline constexpr std::string_view kReportCategoriesWorkFile = "tempcats.$$$";  // category records
+inline constexpr std::string_view kBrowserWorkFile = "temptext.$$$";
+// Insertion in date order and the re-sort rewrite the ledger through this one.
+inline constexpr std::string_view kSortWorkFile = "tempsort.$$$";
+
+// Whether a file name is a work file's (ends in "$$$").
+bool IsWorkFileName(std::string_view name);
+
+}  // namespace coinspring

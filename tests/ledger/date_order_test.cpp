@@ -1,0 +1,269 @@
+#include "ledger/date_order.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <string>
+
+#include "ledger/record_file.h"
+#include "ledger/temp_dir.h"
+#include "ledger/text.h"
+
+namespace coinspring {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+LedgerRecord Rec(std::string date, std::string code, std::string note = "") {
+  return {std::move(date), std::move(code), 0, std::move(note)};
+}
+
+std::vector<std::string> Notes(const std::vector<LedgerRecord>& records) {
+  std::vector<std::string> notes;
+  for (const LedgerRecord& r : records) notes.push_back(TrimRight(r.note));
+  return notes;
+}
+
+TEST(LedgerSortKey, YearMonthDayThenCharacterCodes) {
+  struct Case {
+    std::string date, code;
+    double expected;
+  } const cases[] = {
+      {"03-07-97", "FO", 9703077079.0},
+      {"12-31-99", "ZZ", 9912319090.0},
+      {"01-02-97", "A ", 9701026532.0},
+      {"01-02-97", "", 9701023232.0},     // missing code characters count as blanks
+      {"01-02-97", "Ad", 97010265100.0},  // a code of 100 or more gives three digits
+      {"01-02-97", "\x80\xff", 970102128255.0},
+      {"01-02-00", "FO", 1027079.0},  // year 00: leading zeros vanish
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date + "/" + c.code);
+    EXPECT_DOUBLE_EQ(LedgerSortKey(Rec(c.date, c.code)), c.expected);
+  }
+}
+
+TEST(LedgerSortKey, DamagedDateIsReadAsFarAsItFormsANumber) {
+  struct Case {
+    std::string date, code;
+    double expected;
+  } const cases[] = {
+      {"0X-07-97", "FO", 970.0},                          // "970X..." stops at X
+      {"03-07-9X", "FO", 9.0},                            // "9X..."
+      {"03-07-  ", "FO", 3077079.0},                      // leading blanks are skipped
+      {"03-07-ab", "FO", 0.0},                            // no digits at all
+      {"03-.7-97", "FO", 9703.77079},                     // a point reads as a decimal point
+      {"03-07--9", "FO", -903077079.0},                   // a leading minus is a sign
+      {"3-7-97", "FO", 3.0},                              // short date: "  3-..." stops at "-"
+      {std::string(8, '\0'), std::string(2, '\0'), 0.0},  // the zero record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    EXPECT_DOUBLE_EQ(LedgerSortKey(Rec(c.date, c.code)), c.expected);
+  }
+}
+
+TEST(InsertRecord, FindsThePlaceInDescendingOrder) {
+  std::vector<LedgerRecord> records;
+  EXPECT_EQ(InsertRecord(records, Rec("03-07-97", "FO", "first")), 0u);
+
+  // Later than all goes first, earlier than all goes last.
+  EXPECT_EQ(InsertRecord(records, Rec("04-01-97", "FO", "later")), 0u);
+  EXPECT_EQ(InsertRecord(records, Rec("01-01-97", "FO", "earlier")), 2u);
+  EXPECT_EQ(InsertRecord(records, Rec("03-08-97", "AA", "between")), 1u);
+  EXPECT_EQ(Notes(records), (std::vector<std::string>{"later", "between", "first", "earlier"}));
+}
+
+TEST(InsertRecord, EqualKeyLandsInFrontOfTheEqualEntries) {
+  std::vector<LedgerRecord> records{Rec("03-07-97", "FO", "old one"),
+                                    Rec("03-07-97", "FO", "old two"),
+                                    Rec("03-06-97", "FO", "older")};
+  EXPECT_EQ(InsertPosition(records, Rec("03-07-97", "FO")), 0u);
+  InsertRecord(records, Rec("03-07-97", "FO", "new"));
+  EXPECT_EQ(Notes(records), (std::vector<std::string>{"new", "old one", "old two", "older"}));
+}
+
+TEST(InsertRecord, OnOneDateTheGreaterCodeComesFirst) {
+  for (const bool abFirst : {true, false}) {
+    std::vector<LedgerRecord> records;
+    InsertRecord(records, Rec("03-07-97", abFirst ? "AB" : "BA", abFirst ? "AB" : "BA"));
+    InsertRecord(records, Rec("03-07-97", abFirst ? "BA" : "AB", abFirst ? "BA" : "AB"));
+    EXPECT_EQ(Notes(records), (std::vector<std::string>{"BA", "AB"}));
+  }
+}
+
+TEST(InsertRecord, BrokenOrderStillStopsAtTheFirstKeyNotGreater) {
+  // The middle entry was edited to an early date and stands out of order.
+  std::vector<LedgerRecord> records{Rec("05-01-97", "FO", "may"), Rec("01-01-97", "FO", "jan"),
+                                    Rec("04-01-97", "FO", "apr")};
+  InsertRecord(records, Rec("03-01-97", "FO", "mar"));
+  EXPECT_EQ(Notes(records), (std::vector<std::string>{"may", "mar", "jan", "apr"}));
+}
+
+// Records whose keys are the given numbers (as days of January 1997); the
+// note tells the records apart.
+std::vector<LedgerRecord> WithKeys(const std::vector<int>& days) {
+  std::vector<LedgerRecord> records;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const int d = days[i];
+    records.push_back(Rec("01-"s + char('0' + d / 10) + char('0' + d % 10) + "-97", "FO",
+                          std::to_string(d) + "#" + std::to_string(i)));
+  }
+  return records;
+}
+
+TEST(BubblePass, OnePassMovesTheSmallestKeyToTheEnd) {
+  std::vector<LedgerRecord> records = WithKeys({1, 2, 3});
+  std::vector<double> keys = SortKeys(records);
+  EXPECT_TRUE(BubblePass(records, keys));
+  EXPECT_EQ(Notes(records), (std::vector<std::string>{"2#1", "3#2", "1#0"}));
+  EXPECT_EQ(keys, SortKeys(records));  // keys travel with their records
+  EXPECT_TRUE(BubblePass(records, keys));
+  EXPECT_EQ(Notes(records), (std::vector<std::string>{"3#2", "2#1", "1#0"}));
+  EXPECT_FALSE(BubblePass(records, keys));
+}
+
+TEST(BubblePass, EqualKeysAreNeverExchanged) {
+  std::vector<LedgerRecord> records = WithKeys({5, 5, 7, 5, 7});
+  std::vector<double> keys = SortKeys(records);
+  for (int p = 0; p < 5; ++p) BubblePass(records, keys);
+  EXPECT_EQ(Notes(records), (std::vector<std::string>{"7#2", "7#4", "5#0", "5#1", "5#3"}));
+
+  std::vector<LedgerRecord> same = WithKeys({4, 4, 4});
+  std::vector<double> sameKeys = SortKeys(same);
+  EXPECT_FALSE(BubblePass(same, sameKeys));
+  EXPECT_EQ(Notes(same), (std::vector<std::string>{"4#0", "4#1", "4#2"}));
+}
+
+TEST(BubblePass, EmptyAndSingleRecordExchangeNothing) {
+  std::vector<LedgerRecord> none;
+  std::vector<double> noKeys;
+  EXPECT_FALSE(BubblePass(none, noKeys));
+  std::vector<LedgerRecord> one = WithKeys({3});
+  std::vector<double> oneKey = SortKeys(one);
+  EXPECT_FALSE(BubblePass(one, oneKey));
+}
+
+// The fast run must give, after every pass, exactly the order of the same
+// number of plain passes, including the relative order of equal keys.
+TEST(ResortRun, EveryPassMatchesThePlainBubblePass) {
+  std::mt19937 random(12345);
+  for (const int size : {0, 1, 2, 3, 10, 57, 200}) {
+    for (int round = 0; round < 4; ++round) {
+      std::uniform_int_distribution<int> day(1, round == 0 ? 3 : 28);  // many ties in round 0
+      std::vector<int> days(static_cast<std::size_t>(size));
+      for (int& d : days) d = day(random);
+      if (round == 3) std::sort(days.begin(), days.end());  // reversed: worst case
+
+      std::vector<LedgerRecord> plain = WithKeys(days);
+      std::vector<double> keys = SortKeys(plain);
+      ResortRun run(plain);
+      EXPECT_EQ(run.RecordCount(), size);
+      bool settledSeen = false;
+      for (int p = 1; p <= size; ++p) {
+        SCOPED_TRACE(::testing::Message()
+                     << "size " << size << " round " << round << " pass " << p);
+        const bool plainExchanged = BubblePass(plain, keys);
+        const bool wasSettled = run.Settled();
+        const bool runExchanged = run.Pass();
+        ASSERT_EQ(runExchanged, plainExchanged);
+        ASSERT_EQ(Notes(run.Records()), Notes(plain));
+        if (wasSettled) {
+          EXPECT_FALSE(plainExchanged);
+        }
+        settledSeen = settledSeen || run.Settled();
+      }
+      EXPECT_EQ(run.PassesDone(), size);
+      if (size > 0) {
+        EXPECT_TRUE(settledSeen);
+      }
+    }
+  }
+}
+
+TEST(ResortRun, SortedInputIsSettledAfterOnePassWithoutChange) {
+  ResortRun run(WithKeys({9, 8, 8, 2}));
+  EXPECT_FALSE(run.Settled());
+  EXPECT_FALSE(run.Pass());
+  EXPECT_TRUE(run.Settled());
+  EXPECT_FALSE(run.Changed());
+  EXPECT_EQ(Notes(run.Records()), (std::vector<std::string>{"9#0", "8#1", "8#2", "2#3"}));
+}
+
+class LedgerFileOrderTest : public ::testing::Test {
+ protected:
+  ledger_test::TempDir dir;
+  fs::path ledger = dir / "1997CWL.DAT";
+
+  std::vector<std::string> FileNotes() { return Notes(ReadLedger(ledger)); }
+  ino_t Inode() {
+    struct stat info {};
+    ::stat(ledger.c_str(), &info);
+    return info.st_ino;
+  }
+};
+
+TEST_F(LedgerFileOrderTest, InsertInOrderRewritesTheFileOnce) {
+  EXPECT_EQ(InsertInOrderFile(ledger, Rec("03-07-97", "FO", "first")), 1);
+  EXPECT_EQ(InsertInOrderFile(ledger, Rec("01-07-97", "FO", "earliest")), 2);
+  EXPECT_EQ(InsertInOrderFile(ledger, Rec("05-07-97", "FO", "latest")), 1);
+  EXPECT_EQ(InsertInOrderFile(ledger, Rec("03-07-97", "FO", "same key")), 2);
+  EXPECT_EQ(FileNotes(), (std::vector<std::string>{"latest", "same key", "first", "earliest"}));
+  EXPECT_EQ(fs::file_size(ledger), 4 * kLedgerRecordLength);
+  EXPECT_FALSE(fs::exists(dir / "tempsort.$$$"));
+}
+
+TEST_F(LedgerFileOrderTest, ResortStopsWhereTheCallerSaysAndWritesThePartialOrder) {
+  ReplaceLedger(ledger, WithKeys({1, 2, 3, 4}), kSortWorkFile);
+  std::vector<int> seen;
+  const int passes = ResortLedgerFile(ledger, [&](int p, int n) {
+    seen.push_back(p);
+    EXPECT_EQ(n, 4);
+    return p < 2;  // Esc before the second pass
+  });
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+  EXPECT_EQ(FileNotes(), (std::vector<std::string>{"2#1", "3#2", "4#3", "1#0"}));
+  EXPECT_FALSE(fs::exists(dir / "tempsort.$$$"));
+}
+
+TEST_F(LedgerFileOrderTest, ResortSeesEveryPassAndSortsCompletely) {
+  ReplaceLedger(ledger, WithKeys({3, 9, 1, 9, 4}), kSortWorkFile);
+  std::vector<int> seen;
+  EXPECT_EQ(ResortLedgerFile(ledger,
+                             [&](int p, int) {
+                               seen.push_back(p);
+                               return true;
+                             }),
+            5);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(FileNotes(), (std::vector<std::string>{"9#1", "9#3", "4#4", "3#0", "1#2"}));
+}
+
+TEST_F(LedgerFileOrderTest, ResortOfAnOrderedFileLeavesItAlone) {
+  ReplaceLedger(ledger, WithKeys({9, 5, 5, 1}), kSortWorkFile);
+  const auto bytes = ReadFileBytes(ledger);
+  const ino_t before = Inode();
+  EXPECT_EQ(ResortLedgerFile(ledger, [](int, int) { return true; }), 4);
+  EXPECT_EQ(ReadFileBytes(ledger), bytes);
+  EXPECT_EQ(Inode(), before);  // not rewritten
+}
+
+TEST_F(LedgerFileOrderTest, ResortOfOneRecordRunsOnePass) {
+  ReplaceLedger(ledger, WithKeys({7}), kSortWorkFile);
+  int calls = 0;
+  EXPECT_EQ(ResortLedgerFile(ledger,
+                             [&](int, int n) {
+                               EXPECT_EQ(n, 1);
+                               ++calls;
+                               return true;
+                             }),
+            1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(ResortLedgerFile(dir / "1996CWL.DAT", [](int, int) { return true; }), 0);
+}
+
+}  // namespace
+}  // namespace coinspring

@@ -1,0 +1,402 @@
+#include "ledger/record_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "ledger/temp_dir.h"
+
+namespace coinspring {
+namespace {
+
+namespace fs = std::filesystem;
+using ledger_test::TempDir;
+
+std::vector<std::uint8_t> FileContent(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteContent(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+LedgerRecord Entry(int i) {
+  return {"03-0" + std::to_string(i % 10) + "-97", "FO", -10000 * i, "entry " + std::to_string(i)};
+}
+
+// A record as it reads back from a file: texts at their full widths.
+LedgerRecord Stored(const LedgerRecord& record) { return UnpackLedger(PackLedger(record).data()); }
+
+std::vector<LedgerRecord> Entries(int count) {
+  std::vector<LedgerRecord> records;
+  for (int i = 1; i <= count; ++i) records.push_back(Stored(Entry(i)));
+  return records;
+}
+
+std::vector<std::uint8_t> Packed(const std::vector<LedgerRecord>& records) {
+  std::vector<std::uint8_t> bytes;
+  for (const LedgerRecord& r : records) {
+    const LedgerBytes b = PackLedger(r);
+    bytes.insert(bytes.end(), b.begin(), b.end());
+  }
+  return bytes;
+}
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path ledger = dir / "1997CWL.DAT";
+  fs::path categories = dir / "1997CATS.DAT";
+};
+
+TEST_F(RecordFileTest, YearWithoutFilesCountsZeroAndLeavesEmptyFiles) {
+  EXPECT_EQ(CountRecords(ledger, kLedgerRecordLength), 0);
+  EXPECT_EQ(CountRecords(categories, kCategoryRecordLength), 0);
+  ASSERT_TRUE(fs::exists(ledger));
+  ASSERT_TRUE(fs::exists(categories));
+  EXPECT_EQ(fs::file_size(ledger), 0u);
+  EXPECT_EQ(fs::file_size(categories), 0u);
+}
+
+TEST_F(RecordFileTest, EnsureFileCreatesMissingAndKeepsExisting) {
+  EnsureFile(ledger);
+  EXPECT_EQ(fs::file_size(ledger), 0u);
+  WriteContent(ledger, {1, 2, 3});
+  EnsureFile(ledger);
+  EXPECT_EQ(FileContent(ledger), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST_F(RecordFileTest, CountRoundsToNearestWithHalfARecordCounting) {
+  struct Case {
+    std::size_t length, recordLength;
+    int expected;
+  } const cases[] = {
+      {0, 58, 0},          {28, 58, 0},          {29, 58, 1},  // exactly half counts
+      {58, 58, 1},         {58 * 3 + 28, 58, 3}, {58 * 3 + 29, 58, 4}, {58 * 3 + 30, 58, 4},
+      {58 * 4 - 1, 58, 4}, {18 * 2 + 8, 18, 2},  {18 * 2 + 9, 18, 3},  {7, 18, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.length << " bytes / " << c.recordLength);
+    WriteContent(ledger, std::vector<std::uint8_t>(c.length, 'x'));
+    EXPECT_EQ(CountRecords(ledger, c.recordLength), c.expected);
+  }
+}
+
+TEST_F(RecordFileTest, CountIsClampedToSixteenBits) {
+  WriteContent(ledger, {});
+  fs::resize_file(ledger, 58u * 40000u);
+  EXPECT_EQ(CountRecords(ledger, kLedgerRecordLength), kMaxRecordCount);
+  fs::resize_file(ledger, 58u * 32767u);
+  EXPECT_EQ(CountRecords(ledger, kLedgerRecordLength), 32767);
+}
+
+TEST_F(RecordFileTest, CountOfADirectoryFails) {
+  try {
+    CountRecords(dir.path(), kLedgerRecordLength);
+    FAIL() << "no StoreError";
+  } catch (const StoreError& e) {
+    EXPECT_STREQ(e.what(), "Path/File access error");
+  }
+}
+
+TEST_F(RecordFileTest, WritesInPlaceAndAppends) {
+  WriteLedgerRecord(ledger, 1, Entry(1));
+  WriteLedgerRecord(ledger, 2, Entry(2));
+  WriteLedgerRecord(ledger, 3, Entry(3));
+  WriteLedgerRecord(ledger, 2, Entry(7));
+  EXPECT_EQ(FileContent(ledger), Packed({Entry(1), Entry(7), Entry(3)}));
+  EXPECT_EQ(ReadLedgerRecord(ledger, 2), Stored(Entry(7)));
+  EXPECT_EQ(ReadLedger(ledger),
+            (std::vector<LedgerRecord>{Stored(Entry(1)), Stored(Entry(7)), Stored(Entry(3))}));
+
+  WriteCategoryRecord(categories, 1, {"FO", "Food"});
+  WriteCategoryRecord(categories, 2, {"CA", "Car"});
+  WriteCategoryRecord(categories, 1, {"AU", "Auto"});
+  EXPECT_EQ(fs::file_size(categories), 2 * kCategoryRecordLength);
+  EXPECT_EQ(ReadCategories(categories),
+            (std::vector<CategoryRecord>{{"AU", "Auto            "}, {"CA", "Car             "}}));
+  EXPECT_EQ(ReadCategoryRecord(categories, 2), (CategoryRecord{"CA", "Car             "}));
+}
+
+TEST_F(RecordFileTest, RecordNumberBelowOneIsRejected) {
+  EXPECT_THROW(ReadLedgerRecord(ledger, 0), std::invalid_argument);
+  EXPECT_THROW(WriteLedgerRecord(ledger, 0, Entry(1)), std::invalid_argument);
+  EXPECT_THROW(WriteCategoryRecord(categories, -1, {"FO", "Food"}), std::invalid_argument);
+}
+
+TEST_F(RecordFileTest, ReadBeyondTheEndGivesTheZeroRecordAndChangesNothing) {
+  const LedgerRecord zero = UnpackLedger(LedgerBytes{}.data());
+  EXPECT_EQ(ReadLedgerRecord(ledger, 1), zero);
+  EXPECT_EQ(fs::file_size(ledger), 0u);
+
+  ReplaceLedger(ledger, Entries(2), kEntryDeletionWorkFile);
+  const auto before = FileContent(ledger);
+  EXPECT_EQ(ReadLedgerRecord(ledger, 3), zero);
+  EXPECT_EQ(ReadLedgerRecord(ledger, 1000), zero);
+  EXPECT_EQ(ReadCategoryRecord(categories, 5),
+            (CategoryRecord{std::string(2, '\0'), std::string(16, '\0')}));
+  EXPECT_EQ(FileContent(ledger), before);
+}
+
+TEST_F(RecordFileTest, PartialLastRecordReadsAsItsBytesThenZeros) {
+  std::vector<std::uint8_t> bytes = Packed(Entries(2));
+  const LedgerBytes third = PackLedger(Entry(3));
+  bytes.insert(bytes.end(), third.begin(), third.begin() + 30);
+  WriteContent(ledger, bytes);
+
+  LedgerBytes expected{};
+  std::copy(third.begin(), third.begin() + 30, expected.begin());
+  const LedgerRecord partial = UnpackLedger(expected.data());
+  EXPECT_EQ(ReadLedgerRecord(ledger, 3), partial);
+  EXPECT_EQ(partial.date, "03-03-97");
+  EXPECT_EQ(partial.note, "entry 3     " + std::string(28, '\0'));
+
+  // 30 of 58 bytes counts as a record, so the whole-file read includes it.
+  const std::vector<LedgerRecord> all = ReadLedger(ledger);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[2], partial);
+  EXPECT_EQ(FileContent(ledger), bytes);
+
+  // 28 bytes do not count.
+  bytes.resize(2 * 58 + 28);
+  WriteContent(ledger, bytes);
+  EXPECT_EQ(ReadLedger(ledger).size(), 2u);
+}
+
+TEST_F(RecordFileTest, ReadFileBytesOfAMissingFileIsEmptyAndCreatesNothing) {
+  EXPECT_TRUE(ReadFileBytes(ledger).empty());
+  EXPECT_FALSE(fs::exists(ledger));
+  WriteContent(ledger, {9, 8, 7});
+  EXPECT_EQ(ReadFileBytes(ledger), (std::vector<std::uint8_t>{9, 8, 7}));
+}
+
+TEST_F(RecordFileTest, RemovingRecordThreeOfFiveRenumbersTheRest) {
+  const std::vector<LedgerRecord> five = Entries(5);
+  ReplaceLedger(ledger, five, kEntryDeletionWorkFile);
+  std::vector<LedgerRecord> keep = ReadLedger(ledger);
+  keep.erase(keep.begin() + 2);
+  ReplaceByWorkFile(ledger, kEntryDeletionWorkFile, keep);
+
+  EXPECT_EQ(fs::file_size(ledger), 4 * kLedgerRecordLength);
+  EXPECT_EQ(ReadLedgerRecord(ledger, 3), five[3]);
+  EXPECT_EQ(ReadLedgerRecord(ledger, 4), five[4]);
+  EXPECT_EQ(ReadLedger(ledger), (std::vector<LedgerRecord>{five[0], five[1], five[3], five[4]}));
+  EXPECT_FALSE(fs::exists(dir / "temp.$$$"));
+}
+
+TEST_F(RecordFileTest, RemovingCategoriesGoesThroughTheirWorkFile) {
+  const std::vector<CategoryRecord> cats{{"AU", "Auto            "}, {"FO", "Food            "}};
+  ReplaceCategories(categories, cats, kCategoryRemovalWorkFile);
+  ReplaceByWorkFile(categories, kCategoryRemovalWorkFile, std::span(cats).subspan(1));
+  EXPECT_EQ(ReadCategories(categories), (std::vector<CategoryRecord>{cats[1]}));
+  EXPECT_EQ(fs::file_size(categories), kCategoryRecordLength);
+  EXPECT_FALSE(fs::exists(dir / "tempkeys.$$$"));
+}
+
+TEST_F(RecordFileTest, RemovingEveryRecordLeavesAnEmptyFile) {
+  ReplaceLedger(ledger, Entries(3), kCategoryEntriesWorkFile);
+  ReplaceByWorkFile(ledger, kCategoryEntriesWorkFile, std::span<const LedgerRecord>());
+  EXPECT_TRUE(fs::exists(ledger));
+  EXPECT_EQ(fs::file_size(ledger), 0u);
+}
+
+TEST_F(RecordFileTest, LeftOverWorkFileIsDiscarded) {
+  const fs::path work = dir / "temp.$$$";
+  WriteContent(work, std::vector<std::uint8_t>(1000, 0xAA));
+  fs::permissions(work, fs::perms::owner_read);
+  const std::vector<std::uint8_t> content{1, 2, 3, 4};
+  ReplaceFileAtomically(ledger, content, "temp.$$$");
+  EXPECT_EQ(FileContent(ledger), content);
+  EXPECT_FALSE(fs::exists(work));
+}
+
+TEST_F(RecordFileTest, ReplaceCreatesAMissingTarget) {
+  ReplaceLedger(ledger, Entries(2), kSortWorkFile);
+  EXPECT_EQ(ReadLedger(ledger), Entries(2));
+}
+
+// A failed rewrite throws the standard text, keeps the original bytes and
+// leaves no work file.
+class FailedRewriteTest : public RecordFileTest {
+ protected:
+  void SetUp() override {
+    ReplaceLedger(ledger, Entries(3), kEntryDeletionWorkFile);
+    original = FileContent(ledger);
+  }
+  std::string FailureOf(const fs::path& target, std::string_view work = kEntryDeletionWorkFile) {
+    try {
+      ReplaceLedger(target, Entries(5), work);
+    } catch (const StoreError& e) {
+      return e.what();
+    }
+    return "no StoreError";
+  }
+  void ExpectOriginalKept() {
+    EXPECT_EQ(FileContent(ledger), original);
+    EXPECT_FALSE(fs::exists(dir / "temp.$$$"));
+  }
+  std::vector<std::uint8_t> original;
+};
+
+TEST_F(FailedRewriteTest, MissingDirectory) {
+  EXPECT_EQ(FailureOf(dir / "nowhere" / "1997CWL.DAT"), "Path not found");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  ExpectOriginalKept();
+}
+
+TEST_F(FailedRewriteTest, DirectoryPartIsAFile) {
+  EXPECT_EQ(FailureOf(ledger / "1997CWL.DAT"), "Path not found");
+  ExpectOriginalKept();
+}
+
+TEST_F(FailedRewriteTest, TargetIsADirectory) {
+  const fs::path target = dir / "1998CWL.DAT";
+  fs::create_directory(target);
+  fs::create_directory(target / "inside");
+  EXPECT_EQ(FailureOf(target), "Path/File access error");
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+  ExpectOriginalKept();
+}
+
+TEST_F(FailedRewriteTest, WorkFileNameTakenByADirectory) {
+  fs::create_directories(dir / "tempsort.$$$" / "inside");
+  EXPECT_EQ(FailureOf(ledger, kSortWorkFile), "Path/File access error");
+  EXPECT_TRUE(fs::is_directory(dir / "tempsort.$$$" / "inside"));
+  ExpectOriginalKept();
+}
+
+TEST_F(FailedRewriteTest, WriteFailsHalfway) {
+  // The process file size limit makes the write of the work file fail after
+  // its first bytes, as a full disk would.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string failure = FailureOf(ledger);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(failure, std::strerror(EFBIG));
+  ExpectOriginalKept();
+}
+
+TEST_F(FailedRewriteTest, ReadOnlyDirectory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string failure = FailureOf(ledger);
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_EQ(failure, "Permission denied");
+  ExpectOriginalKept();
+}
+
+TEST(RecordWrite, FullDeviceReportsDiskFull) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  try {
+    WriteLedgerRecord("/dev/full", 1, Entry(1));
+    FAIL() << "no StoreError";
+  } catch (const StoreError& e) {
+    EXPECT_STREQ(e.what(), "Disk full");
+    EXPECT_EQ(e.path(), fs::path("/dev/full"));
+  }
+}
+
+TEST(FailureText, StandardTexts) {
+  TempDir dir;
+  const fs::path here = dir / "x.dat";
+  const fs::path nowhere = dir / "missing" / "x.dat";
+  EXPECT_EQ(FailureText(ENOENT, here), "File not found");
+  EXPECT_EQ(FailureText(ENOENT, "x.dat"), "File not found");
+  EXPECT_EQ(FailureText(ENOENT, nowhere), "Path not found");
+  EXPECT_EQ(FailureText(ENOTDIR, here), "Path not found");
+  EXPECT_EQ(FailureText(EACCES, here), "Permission denied");
+  EXPECT_EQ(FailureText(EPERM, here), "Permission denied");
+  EXPECT_EQ(FailureText(EROFS, here), "Disk write-protected");
+  EXPECT_EQ(FailureText(ENOSPC, here), "Disk full");
+  EXPECT_EQ(FailureText(EDQUOT, here), "Disk full");
+  EXPECT_EQ(FailureText(EISDIR, here), "Path/File access error");
+  EXPECT_EQ(FailureText(EIO, here), std::strerror(EIO));
+}
+
+TEST_F(RecordFileTest, SumAddsEveryAmountToTheGivenTotal) {
+  EXPECT_EQ(SumAmounts(ledger), 0);
+  EXPECT_EQ(SumAmounts(ledger, 77), 77);
+  ReplaceLedger(ledger,
+                std::vector<LedgerRecord>{{"03-07-97", "FO", -125000, ""},
+                                          {"03-06-97", "IN", 1000000, ""},
+                                          {"03-05-97", "FO", -1, ""}},
+                kSortWorkFile);
+  EXPECT_EQ(SumAmounts(ledger), 874999);
+  EXPECT_EQ(SumAmounts(ledger, 1), 875000);
+}
+
+TEST_F(RecordFileTest, SumOverflowIsTotalOutOfRange) {
+  constexpr Currency kMax = std::numeric_limits<Currency>::max();
+  constexpr Currency kMin = std::numeric_limits<Currency>::min();
+  // A sum that only passes through the range's end on the way is still fine.
+  ReplaceLedger(ledger,
+                std::vector<LedgerRecord>{{"", "", kMax, ""}, {"", "", -10, ""}, {"", "", 5, ""}},
+                kSortWorkFile);
+  EXPECT_EQ(SumAmounts(ledger), kMax - 5);
+  try {
+    SumAmounts(ledger, 6);
+    FAIL() << "no StoreError";
+  } catch (const StoreError& e) {
+    EXPECT_STREQ(e.what(), "Total out of range");
+    EXPECT_EQ(e.path(), ledger);
+  }
+  ReplaceLedger(ledger, std::vector<LedgerRecord>{{"", "", kMin, ""}, {"", "", -1, ""}},
+                kSortWorkFile);
+  EXPECT_THROW(SumAmounts(ledger), StoreError);
+}
+
+class LookUpCategoryNameTest : public RecordFileTest {
+ protected:
+  void SetUp() override {
+    ReplaceCategories(categories,
+                      std::vector<CategoryRecord>{
+                          {"A", "Alone"}, {"AU", "Auto"}, {"FO", "Food"}, {"FO", "Second food"}},
+                      kCategoryRemovalWorkFile);
+  }
+  std::string Look(std::string_view code, std::string name = "unchanged") {
+    LookUpCategoryName(categories, code, name);
+    return name;
+  }
+};
+
+TEST_F(LookUpCategoryNameTest, FirstExactMatchGivesTheFullName) {
+  EXPECT_EQ(Look("FO"), "Food            ");
+  EXPECT_EQ(Look("AU"), "Auto            ");
+  EXPECT_EQ(Look("A"), "Alone           ");
+  EXPECT_EQ(Look("A "), "Alone           ");
+}
+
+TEST_F(LookUpCategoryNameTest, NoMatchLeavesTheNameUnchanged) {
+  EXPECT_EQ(Look("fo"), "unchanged");
+  EXPECT_EQ(Look("Fo"), "unchanged");
+  EXPECT_EQ(Look("ZZ"), "unchanged");
+  EXPECT_EQ(Look("FOO"), "unchanged");
+  EXPECT_EQ(Look("ZZ", ""), "");
+}
+
+TEST_F(RecordFileTest, LookUpInAMissingCategoryFileLeavesTheNameAndCreatesTheFile) {
+  std::string name = "before";
+  LookUpCategoryName(categories, "FO", name);
+  EXPECT_EQ(name, "before");
+  EXPECT_EQ(fs::file_size(categories), 0u);
+}
+
+}  // namespace
+}  // namespace coinspring
