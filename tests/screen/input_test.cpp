@@ -8,7 +8,7 @@
 namespace coinspring {
 namespace {
 
-using testing::SessionTest;
+using test::SessionTest;
 
 class PointTest : public SessionTest {};
 

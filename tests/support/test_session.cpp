@@ -6,7 +6,7 @@
 #include "ledger/record_file.h"
 #include "screen/colors.h"
 
-namespace coinspring::testing {
+namespace coinspring::test {
 
 TempDir::TempDir() {
   std::random_device rd;
@@ -50,4 +50,4 @@ LedgerRecord Entry(std::string date, std::string code, long long cents, std::str
   return r;
 }
 
-}  // namespace coinspring::testing
+}  // namespace coinspring::test

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/memory_console.h"
 
-namespace coinspring::testing {
+namespace coinspring::test {
 
 class TempDir {
  public:
@@ -54,4 +54,4 @@ class SessionTest : public ::testing::Test {
 // An entry with a given day of March 2026, code and amount in cents.
 LedgerRecord Entry(std::string date, std::string code, long long cents, std::string note = "");
 
-}  // namespace coinspring::testing
+}  // namespace coinspring::test

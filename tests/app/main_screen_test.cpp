@@ -1,0 +1,229 @@
+#include "app/main_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "ledger/record_file.h"
+#include "ledger/text.h"
+#include "settings/personal_settings.h"
+#include "support/test_session.h"
+
+namespace coinspring {
+namespace {
+
+using test::Entry;
+using test::SessionTest;
+
+class MainScreenTest : public SessionTest {
+ protected:
+  MainScreenTest() { session.currency = '$'; }
+
+  // n entries, newest first, dated March n..1 with notes "entry k" (k = record number).
+  void Ledger(int n) {
+    std::vector<LedgerRecord> records;
+    for (int k = 1; k <= n; ++k) {
+      char date[9];
+      std::snprintf(date, sizeof date, "%02d-%02d-26", 1 + (n - k) / 28, 1 + (n - k) % 28);
+      records.push_back(Entry(date, "FO", -100 * k, "entry " + std::to_string(k)));
+    }
+    WriteLedger(records);
+  }
+
+  // Record numbers on the first and last list row, read from the notes.
+  std::pair<int, int> Page() const {
+    auto number = [&](int row) {
+      std::string t = TrimRight(console.text(row, 35, 24));
+      return t.rfind("entry ", 0) == 0 ? std::stoi(t.substr(6)) : 0;
+    };
+    int last = 22;
+    while (last > 3 && number(last) == 0) --last;
+    return {number(3), number(last)};
+  }
+};
+
+TEST_F(MainScreenTest, EmptyLedger) {
+  console.press({Ext(scan::PgDn), Ch('\r')});
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(console.text(24, 8, 36), " 0  2026 records for all categories ");
+  EXPECT_NE(console.text(24).find(" (Totaling $          0.00)"), std::string::npos);
+  auto [row, col] = console.find("0.00)");
+  EXPECT_EQ(Fg(row, col), session.colors[kPositiveAmounts]);
+  // The files of the year come into being empty.
+  EXPECT_TRUE(std::filesystem::exists(session.ledgerPath()));
+  EXPECT_EQ(std::filesystem::file_size(session.ledgerPath()), 0u);
+  EXPECT_EQ(std::filesystem::file_size(session.categoryPath()), 0u);
+  EXPECT_EQ(Page(), (std::pair<int, int>{0, 0}));
+}
+
+TEST_F(MainScreenTest, LayoutOfTheRebuiltScreen) {
+  WriteLedger({Entry("03-07-26", "FO", -123450, "groceries at the corner shop and more"),
+               Entry("03-01-26", "SA", 250000, "salary")});
+  WriteCategories({{"FO", "Food and drink  "}, {"SA", "Salary          "}});
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+
+  // Bars and title.
+  EXPECT_EQ(console.text(1, 1, 15), " <ESC>\xB3\x1B\x12\x1A\xB3<F1>");
+  EXPECT_EQ(console.text(25, 20, 19), " Coinspring 1.4(E) ");
+  // Ledger box and pointer.
+  EXPECT_EQ(console.cell(2, 1).ch, 201);
+  EXPECT_EQ(console.cell(23, 60).ch, 188);
+  EXPECT_EQ(console.cell(3, 3).ch, 16);
+  EXPECT_EQ(Fg(3, 3), session.colors[kSecondaryHighlight]);
+  // A list row: date, blank, currency, masked amount, code, 24 characters of note.
+  EXPECT_EQ(console.text(3, 5, 54), "03-07-26 $      1,234.50  FO  groceries at the corner ");
+  EXPECT_EQ(console.cell(3, 59).ch, 0);
+  EXPECT_EQ(console.cell(3, 60).ch, 186);
+  EXPECT_EQ(Fg(3, 5), session.colors[kMainScreenFg]);
+  EXPECT_EQ(Fg(3, 20), session.colors[kNegativeAmounts]);
+  EXPECT_EQ(Fg(4, 20), session.colors[kPositiveAmounts]);
+  EXPECT_EQ(Fg(3, 31), session.colors[kPrimaryHighlight]);
+  EXPECT_EQ(Fg(3, 35), session.colors[kMainScreenFg]);
+  // Category panel.
+  EXPECT_EQ(console.cell(2, 61).ch, 218);
+  EXPECT_EQ(console.text(3, 64, 14), "\x04 categories \x04");
+  EXPECT_EQ(console.text(4, 64, 13), "FO Food and d");
+  EXPECT_EQ(console.text(5, 64, 14), "SA Salary     ");
+  EXPECT_EQ(Fg(4, 64), session.colors[kPrimaryHighlight]);
+  EXPECT_EQ(Bg(4, 64), session.colors[kPopUpBg]);
+  // Status line: count and total.
+  EXPECT_EQ(console.text(24, 1, 80),
+            "        2  2026 records for all categories  (Totaling $      1,265.50)          ");
+}
+
+TEST_F(MainScreenTest, NegativeTotalShowsItsAbsoluteValueInTheNegativeColour) {
+  WriteLedger({Entry("03-02-26", "FO", -123450), Entry("03-01-26", "FO", 0)});
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  auto [row, col] = console.find("1,234.50)");
+  ASSERT_EQ(row, 24);
+  EXPECT_EQ(Fg(row, col), session.colors[kNegativeAmounts]);
+  EXPECT_EQ(Fg(row, col - 3), session.colors[kNegativeAmounts]);
+  EXPECT_EQ(Fg(row, col + 8), session.colors[kSecondaryHighlight]);
+  auto [trow, tcol] = console.find(" (Totaling");
+  EXPECT_EQ(Fg(trow, tcol), session.colors[kSecondaryHighlight]);
+  EXPECT_EQ(Fg(24, 8), session.colors[kMainScreenFg]);
+}
+
+TEST_F(MainScreenTest, PagingFortyFiveRecords) {
+  Ledger(45);
+  const Key pgdn = Ext(scan::PgDn), pgup = Ext(scan::PgUp), end = Ext(scan::End);
+  struct Step {
+    std::initializer_list<Key> keys;
+    std::pair<int, int> page;
+    int beeps;
+  };
+  // Each step starts afresh and stops at the page it leads to.
+  Step steps[] = {
+      {{}, {1, 20}, 0},
+      {{pgdn}, {21, 40}, 0},
+      {{pgdn, pgdn}, {26, 45}, 1},
+      {{pgdn, pgdn, pgup}, {6, 25}, 1},
+      {{pgdn, pgdn, pgup, pgup}, {1, 20}, 2},
+      {{pgdn, pgdn, pgup, pgup, end}, {26, 45}, 2},
+      {{pgup}, {1, 20}, 1},
+  };
+  for (const Step& step : steps) {
+    MemoryConsole fresh;
+    Session s(fresh, clock, dir.path());
+    s.ledgerFile = session.ledgerFile;
+    s.categoryFile = session.categoryFile;
+    s.colors = session.colors;
+    fresh.press(step.keys);
+    EXPECT_THROW(MainScreen(s), ScriptExhausted);
+    auto number = [&](int row) {
+      std::string t = TrimRight(fresh.text(row, 35, 24));
+      return t.rfind("entry ", 0) == 0 ? std::stoi(t.substr(6)) : 0;
+    };
+    EXPECT_EQ(number(3), step.page.first) << step.keys.size();
+    EXPECT_EQ(number(22), step.page.second) << step.keys.size();
+    EXPECT_EQ(fresh.beeps(), step.beeps) << step.keys.size();
+  }
+}
+
+TEST_F(MainScreenTest, EndOnAShortLedgerShowsAllOfIt) {
+  Ledger(12);
+  console.press(Ext(scan::End));
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_EQ(Page(), (std::pair<int, int>{1, 12}));
+  EXPECT_EQ(console.beeps(), 0);
+  EXPECT_EQ(console.text(15, 5, 54), std::string(54, ' '));
+}
+
+TEST_F(MainScreenTest, QuitNeedsConfirmation) {
+  // Esc then n: the screen is rebuilt; Esc then Enter quits.
+  console.press({kEsc, Ch('n')});
+  console.press({Ext(scan::Left), Ch('x')});  // any key but N quits
+  MainScreen(session);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(console.text(13, 32, 17), "Really Quit (Y/n)");
+  EXPECT_EQ(Fg(13, 32), session.colors[kWarningBoxFg]);
+  EXPECT_EQ(Bg(13, 32), session.colors[kWarningBoxBg]);
+  EXPECT_EQ(console.cell(15, 31).ch, 176);  // the box has a shadow
+}
+
+TEST_F(MainScreenTest, TabSwitchesBarsAndARebuildShowsTheMainBar) {
+  Ledger(30);
+  // Tab shows the options bar and keeps the page where it was.
+  console.press({Ext(scan::PgDn), kTab});
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_NE(console.text(1).find("<F9>YEAR"), std::string::npos);
+  EXPECT_EQ(Page().first, 11);
+  EXPECT_NE(console.text(24).find("30  2026 records"), std::string::npos);
+
+  // Tab, a command (Home rebuilds), Tab: the rebuilt screen shows the main
+  // bar, and the next Tab shows the options bar again.
+  MemoryConsole con;
+  Session s(con, clock, dir.path());
+  s.ledgerFile = session.ledgerFile;
+  s.categoryFile = session.categoryFile;
+  s.colors = session.colors;
+  con.press({kTab, Ext(scan::Home)});
+  EXPECT_THROW(MainScreen(s), ScriptExhausted);
+  EXPECT_NE(con.text(1).find("<TAB>OPTIONS"), std::string::npos);
+  con.press(kTab);
+  EXPECT_THROW(MainScreen(s), ScriptExhausted);
+  EXPECT_NE(con.text(1).find("<F9>YEAR"), std::string::npos);
+}
+
+TEST_F(MainScreenTest, HideLocksTheScreenBehindThePasscode) {
+  Ledger(2);
+  PersonalRecord r = PersonalRecord::NewFile("03-01-2026");
+  r.setPasscode(321);
+  r.setReminderMode(kRemindNever);
+  WritePersonalRecord(dir.path() / "PERSONAL.DAT", r);
+
+  // h clears the screen to "any key..." in light grey on black.
+  console.press(Ch('h'));
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_EQ(console.text(12, 35, 10), "any key...");
+  EXPECT_EQ(Fg(12, 35), 7);
+  EXPECT_EQ(Bg(12, 35), 0);
+  EXPECT_EQ(console.find("records for all").first, 0);
+
+  // A key brings the passcode prompt, not the ledger.
+  console.press({Ch('H'), Ch('z')});
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_EQ(console.text(12, 26, 15), "passcode please");
+  EXPECT_EQ(console.find("records for all").first, 0);
+
+  // The right passcode brings the ledger back.
+  console.press({Ch('h'), Ch('z')}).type("321").press(kEnter);
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_EQ(console.text(24, 8, 36), " 2  2026 records for all categories ");
+  EXPECT_EQ(console.beeps(), 0);
+}
+
+TEST_F(MainScreenTest, CommandKeysNotYetBuiltRebuildTheScreen) {
+  Ledger(3);
+  for (Key k :
+       {Ext(scan::Ins), Ext(scan::Right), Ext(scan::F1), Ext(scan::F3), Ext(scan::F4),
+        Ext(scan::F6), Ext(scan::F7), Ext(scan::F9), Ext(scan::F10), Ch(' '), Ext(scan::Home),
+        Ext(scan::Del), Ext(scan::F2), Ext(scan::F8), Ch('\r'), Ext(scan::Down)})
+    console.press(k);
+  console.press({kEnter, kEsc, kEnter});
+  MainScreen(session);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(console.text(24, 8, 36), " 3  2026 records for all categories ");
+}
+
+}  // namespace
+}  // namespace coinspring
