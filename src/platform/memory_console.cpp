@@ -17,18 +17,24 @@ MemoryConsole& MemoryConsole::press(std::initializer_list<Key> keys) {
   return *this;
 }
 
+MemoryConsole& MemoryConsole::idle() {
+  script_.push_back(std::nullopt);
+  return *this;
+}
+
 std::optional<Key> MemoryConsole::poll() {
-  if (script_.empty()) return std::nullopt;
-  Key k = script_.front();
+  if (script_.empty() || !script_.front()) return std::nullopt;
+  Key k = *script_.front();
   script_.pop_front();
   return k;
 }
 
 Key MemoryConsole::wait() {
+  while (!script_.empty() && !script_.front()) script_.pop_front();
   if (script_.empty())
     throw ScriptExhausted("the program asked for a key after the key script ran out; screen:\n" +
                           dump());
-  Key k = script_.front();
+  Key k = *script_.front();
   script_.pop_front();
   return k;
 }

@@ -1,5 +1,7 @@
 // The console of the tests: the grid in memory, a scripted queue of keys, a
 // bell counter. Pauses return at once (a waiting key ends them and is taken).
+// idle() scripts time passing with no key: poll() then finds nothing, the
+// next pause runs out and takes the mark, and wait() skips it.
 // Asking for a key after the script ran out throws ScriptExhausted, so a test
 // that expected the program to finish fails with a clear message.
 #pragma once
@@ -24,6 +26,7 @@ class MemoryConsole : public Console {
   MemoryConsole& type(std::string_view text);
   MemoryConsole& press(Key key);
   MemoryConsole& press(std::initializer_list<Key> keys);
+  MemoryConsole& idle();
 
   void beep() override { ++beeps_; }
   std::optional<Key> poll() override;
@@ -47,7 +50,7 @@ class MemoryConsole : public Console {
   std::pair<int, int> find(std::string_view text) const;
 
  private:
-  std::deque<Key> script_;
+  std::deque<std::optional<Key>> script_;  // nullopt: idle
   int beeps_ = 0;
   int runResult_ = 0;
   std::vector<int> pauses_;

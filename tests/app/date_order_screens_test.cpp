@@ -1,0 +1,104 @@
+#include "app/date_order_screens.h"
+
+#include <gtest/gtest.h>
+
+#include "app/main_screen.h"
+#include "ledger/record_file.h"
+#include "support/test_session.h"
+
+namespace coinspring {
+namespace {
+
+using test::Entry;
+using test::SessionTest;
+
+class DateOrderScreenTest : public SessionTest {
+ protected:
+  std::vector<std::string> Notes() {
+    std::vector<std::string> notes;
+    for (const LedgerRecord& r : ReadLedger(session.ledgerPath()))
+      notes.push_back(r.note.substr(0, r.note.find(' ')));
+    return notes;
+  }
+};
+
+TEST_F(DateOrderScreenTest, InsertPlacesTheEntryAndShowsTheWaitMessage) {
+  WriteLedger({Entry("03-09-26", "FO", -100, "a"), Entry("03-05-26", "FO", -100, "b"),
+               Entry("03-01-26", "FO", -100, "c")});
+  InsertInOrder(session, Entry("03-05-26", "FO", -500, "new"));
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"a", "new", "b", "c"}));
+  EXPECT_EQ(console.text(16, 13, 41), "Hold on... placing new record in order...");
+  EXPECT_EQ(Fg(16, 13), session.colors[kInfoBoxFg]);
+  EXPECT_EQ(Bg(16, 13), session.colors[kInfoBoxBg]);
+  EXPECT_EQ(console.cell(18, 11).ch, 176);  // shadow
+  // Under 100 records the message stands for a second.
+  EXPECT_EQ(console.pauses(), std::vector<int>{1});
+  EXPECT_EQ(FileBytes("2026CWL.DAT").size(), 4u * 58);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "tempsort.$$$"));
+}
+
+TEST_F(DateOrderScreenTest, NoPauseFromAHundredRecordsOn) {
+  WriteLedger(std::vector<LedgerRecord>(100, Entry("03-01-26", "FO", -1)));
+  InsertInOrder(session, Entry("03-02-26", "FO", -1, "top"));
+  EXPECT_TRUE(console.pauses().empty());
+  EXPECT_EQ(Notes().front(), "top");
+}
+
+TEST_F(DateOrderScreenTest, ResortShowsEveryPassAndFinishes) {
+  WriteLedger({Entry("03-01-26", "FO", 1, "old"), Entry("03-03-26", "FO", 1, "new"),
+               Entry("03-02-26", "FO", 1, "mid")});
+  ResortLedger(session);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"new", "mid", "old"}));
+  EXPECT_EQ(console.text(13, 22, 34), "Hold on while file is re-sorted...");
+  EXPECT_EQ(console.text(14, 26, 28), " <ESC> to stop at next pass ");
+  EXPECT_EQ(console.text(17, 22, 22), "pass number  3  of  3 ");
+  EXPECT_EQ(console.text(20, 37, 7), " DONE! ");
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(console.pauses(), std::vector<int>{2});
+}
+
+TEST_F(DateOrderScreenTest, EscBetweenPassesKeepsThePassesSoFar) {
+  // Keys ascending: one pass of the bubble sort moves only the oldest entry to the end.
+  WriteLedger({Entry("03-01-26", "FO", 1, "d1"), Entry("03-02-26", "FO", 1, "d2"),
+               Entry("03-03-26", "FO", 1, "d3"), Entry("03-04-26", "FO", 1, "d4")});
+  // The poll before pass 1 finds an ordinary key, which is dropped; the one
+  // before pass 2 finds Esc.
+  console.press({Ch('x'), kEsc});
+  ResortLedger(session);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"d2", "d3", "d4", "d1"}));
+  EXPECT_EQ(console.text(17, 22, 22), "pass number  1  of  4 ");
+  EXPECT_EQ(console.find("DONE").first, 0);
+  EXPECT_EQ(console.beeps(), 0);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+}
+
+TEST_F(DateOrderScreenTest, EscBeforeTheFirstPassChangesNothing) {
+  std::vector<LedgerRecord> records = {Entry("03-01-26", "AB", 1, "x"),
+                                       Entry("03-01-26", "BA", 1, "y")};
+  WriteLedger(records);
+  const auto before = FileBytes("2026CWL.DAT");
+  console.press(kEsc);
+  ResortLedger(session);
+  EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
+}
+
+TEST_F(DateOrderScreenTest, OneRecordMakesOnePassWithoutComparison) {
+  WriteLedger({Entry("03-01-26", "FO", 1, "only")});
+  ResortLedger(session);
+  EXPECT_EQ(console.text(17, 22, 11), "           ");
+  EXPECT_EQ(console.text(20, 37, 7), " DONE! ");
+  EXPECT_EQ(Notes(), std::vector<std::string>{"only"});
+}
+
+TEST_F(DateOrderScreenTest, F5OnTheMainScreenResorts) {
+  WriteLedger({Entry("03-01-26", "AB", 1, "ab"), Entry("03-01-26", "BA", 1, "ba")});
+  console.press(Ext(scan::F5)).idle().press({kEsc, kEnter});
+  MainScreen(session);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"ba", "ab"}));
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  // The rebuilt screen lists the new order.
+  EXPECT_EQ(console.text(3, 31, 2), "BA");
+}
+
+}  // namespace
+}  // namespace coinspring

@@ -1,0 +1,69 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "ledger/record_file.h"
+#include "settings/personal_settings.h"
+#include "support/test_session.h"
+
+namespace coinspring {
+namespace {
+
+TEST(EditorCommand, CommandTailOrEdit) {
+  EXPECT_EQ(EditorCommandFromArgs({}), "EDIT");
+  EXPECT_EQ(EditorCommandFromArgs({"vi"}), "vi");
+  EXPECT_EQ(EditorCommandFromArgs({"nano", "-w", "+3"}), "nano -w +3");
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  MemoryConsole console;
+  FixedClock clock{"01-02-2027"};
+};
+
+TEST_F(StartupTest, FirstRunInANewYearShowsRemindersThenTheEmptyLedgerThenQuits) {
+  console.press(Key::Char('x'));                  // clears the reminders
+  console.press({Key::Char(27), Key::Char(13)});  // quit, confirmed
+  EXPECT_EQ(RunProgram(console, clock, dir.path(), {}), 0);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "PERSONAL.DAT"), 640u);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "2027CWL.DAT"), 0u);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "2027CATS.DAT"), 0u);
+  // The screen is left cleared in light grey on black.
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(console.cell(r, c).ch, 0);
+      ASSERT_EQ(console.cell(r, c).fg, 7);
+      ASSERT_EQ(console.cell(r, c).bg, 0);
+    }
+}
+
+TEST_F(StartupTest, RemindersNameTheEditorOnlyWithoutACommandTail) {
+  EXPECT_THROW(RunProgram(console, clock, dir.path(), {}), ScriptExhausted);
+  EXPECT_EQ(console.text(20, 14, 53), " No editor specified on command line. Will try: EDIT ");
+  EXPECT_EQ(console.text(6, 14, 51), "00-00-0000 your mom's birthday (for example)       ");
+  EXPECT_EQ(console.text(17, 13, 22), " Today is: 01-02-2027 ");
+  EXPECT_EQ(console.text(22, 21, 39), " Press F10 at main screen to run SETUP ");
+  EXPECT_EQ(console.text(4, 13, 17), " Don't Forget... ");
+
+  MemoryConsole other;
+  test::TempDir dir2;
+  EXPECT_THROW(RunProgram(other, clock, dir2.path(), {"vi", "-n"}), ScriptExhausted);
+  EXPECT_EQ(other.find("Don't Forget...").first, 4);
+  EXPECT_EQ(other.find("No editor").first, 0);
+}
+
+TEST_F(StartupTest, ThirdWrongPasscodeEndsTheRun) {
+  PersonalRecord r = PersonalRecord::NewFile("12-01-2026");
+  r.setPasscode(1);
+  WritePersonalRecord(dir.path() / "PERSONAL.DAT", r);
+  console.press({Key::Char(13), Key::Char(13), Key::Char(13)});
+  EXPECT_NE(RunProgram(console, clock, dir.path(), {}), 0);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  // The ledger files were never opened.
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "2027CWL.DAT"));
+}
+
+}  // namespace
+}  // namespace coinspring
