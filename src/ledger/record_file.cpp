@@ -259,6 +259,10 @@ void ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t>
     ::unlink(work.c_str());
     Fail(path, errnum);
   };
+  // The new file keeps the permission bits of the one it replaces.
+  if (struct stat old{}; ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0) failAndRemove(work, errno);
+  }
   if (const int err = WriteAt(fd, content.data(), content.size(), 0); err != 0) {
     failAndRemove(work, err);
   }

@@ -76,11 +76,12 @@ void WriteCategoryRecord(const std::filesystem::path& file, int n, const Categor
 
 // The one way a data file is rewritten: `content` goes to the work file
 // `workFileName` in the directory of `target` (a left-over work file of that
-// name is discarded first), is fsynced and renamed over `target`, then the
-// directory is synced. On failure the work file is removed, `target` keeps
-// its old bytes and StoreError is thrown. The final directory sync is best
-// effort: once the rename is done the new file is in place, and a failing
-// sync is not reported.
+// name is discarded first), which takes the permission bits of an existing
+// `target`, is fsynced and renamed over `target`; then the directory is
+// synced. On failure the work file is removed, `target` keeps its old bytes
+// and StoreError is thrown. The directory sync is best effort: once the
+// rename is done the new file is in place, and a failing sync is not
+// reported.
 void ReplaceFileAtomically(const std::filesystem::path& target,
                            std::span<const std::uint8_t> content, std::string_view workFileName);
 

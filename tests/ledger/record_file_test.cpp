@@ -221,6 +221,15 @@ TEST_F(RecordFileTest, LeftOverWorkFileIsDiscarded) {
   EXPECT_FALSE(fs::exists(work));
 }
 
+TEST_F(RecordFileTest, ReplaceKeepsThePermissionBitsOfTheTarget) {
+  ReplaceLedger(ledger, Entries(1), kSortWorkFile);
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(ledger, mode);
+  ReplaceLedger(ledger, Entries(2), kSortWorkFile);
+  EXPECT_EQ(fs::status(ledger).permissions(), mode);
+  EXPECT_EQ(ReadLedger(ledger), Entries(2));
+}
+
 TEST_F(RecordFileTest, ReplaceCreatesAMissingTarget) {
   ReplaceLedger(ledger, Entries(2), kSortWorkFile);
   EXPECT_EQ(ReadLedger(ledger), Entries(2));
