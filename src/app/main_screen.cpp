@@ -90,10 +90,16 @@ void MainScreen(Session& s) {
     std::string panelName(kPassivePanelName), panelCode;
     int count = 0;
     Currency total = 0;
+    // One failing file would fail every step of the rebuild: tell it once.
+    bool told = false;
+    auto report = [&](const StoreError& e) {
+      if (!told) ShowFailure(s, e.what());
+      told = true;
+    };
     try {
       SelectCategory(s, panelName, panelCode, kPassivePanelMode);
     } catch (const StoreError& e) {
-      ShowFailure(s, e.what());
+      report(e);
     }
     ShowFunctionBar(s, 1, s.colors[kMainBarFg], s.colors[kMainBarBg]);
     bool optionsBar = false;
@@ -103,7 +109,7 @@ void MainScreen(Session& s) {
       count = CountRecords(s.ledgerPath(), kLedgerRecordLength);
       total = SumAmounts(s.ledgerPath());
     } catch (const StoreError& e) {
-      ShowFailure(s, e.what());
+      report(e);
       ShowFunctionBar(s, 1, s.colors[kMainBarFg], s.colors[kMainBarBg]);
       DrawLedgerBox(s);
     }
@@ -115,8 +121,10 @@ void MainScreen(Session& s) {
       try {
         ShowRows(s, first, last);
       } catch (const StoreError& e) {
-        ShowFailure(s, e.what());
-        DrawLedgerBox(s);
+        if (!told) {
+          report(e);
+          DrawLedgerBox(s);
+        }
       }
       const int action =
           PointAndSelect(s, 3, 3, 22, s.colors[kSecondaryHighlight], s.colors[kMainScreenBg]);

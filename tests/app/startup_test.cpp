@@ -67,3 +67,30 @@ TEST_F(StartupTest, ThirdWrongPasscodeEndsTheRun) {
 
 }  // namespace
 }  // namespace coinspring
+
+namespace coinspring {
+namespace {
+
+TEST(StartupFailures, MissingDataDirectoryGivesMessagesNotACrash) {
+  test::TempDir dir;
+  MemoryConsole console;
+  FixedClock clock{"05-05-2026"};
+  // Every file operation fails: the settings file cannot be created, nor the ledger.
+  const auto gone = dir.path() / "no" / "such" / "folder";
+  console.press(Key::Char('x'));  // the settings failure
+  console.press(Key::Char('x'));  // the reminders of the built-in settings
+  // The script runs out at the main screen's failure box.
+  EXPECT_THROW(RunProgram(console, clock, gone, {}), ScriptExhausted);
+  EXPECT_NE(console.find("Path not found").first, 0) << console.dump();
+
+  // The user can still quit normally.
+  MemoryConsole again;
+  again.press({Key::Char('x'), Key::Char('x'), Key::Char('x')});
+  again.press({Key::Char(27), Key::Char(13)});
+  EXPECT_EQ(RunProgram(again, clock, gone, {}), 0);
+  EXPECT_EQ(again.pendingKeys(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
+}  // namespace
+}  // namespace coinspring
