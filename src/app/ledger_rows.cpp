@@ -7,18 +7,26 @@
 namespace coinspring {
 
 void ShowLedgerRow(Session& s, const LedgerRecord& r, int noteWidth) {
+  // The row keeps its width: an amount too wide for its mask pushes the note
+  // to the right, and the row is cut at its end rather than run over the frame.
+  const int width = 30 + noteWidth;
+  const int end = s.pen.col + width;
+  auto put = [&](std::string_view text) {
+    const int room = end - s.pen.col;
+    if (room > 0) Write(s, text.substr(0, static_cast<std::size_t>(room)));
+  };
   const int base = s.pen.fg;
-  Write(s, r.date);
-  Write(s, " ");
-  WriteRepeated(s, s.currency, 1);
+  put(r.date);
+  put(" ");
+  put(std::string(1, static_cast<char>(s.currency)));
   SetForeground(s, s.colors[r.amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
-  Write(s, FormatAmount(r.amount));
+  put(FormatAmount(r.amount));
   SetForeground(s, s.colors[kPrimaryHighlight]);
-  Write(s, "  ");
-  Write(s, r.code);
-  Write(s, "  ");
+  put("  ");
+  put(r.code);
+  put("  ");
   SetForeground(s, base);
-  Write(s, r.note.substr(0, static_cast<std::size_t>(noteWidth)));
+  put(std::string_view(r.note).substr(0, static_cast<std::size_t>(noteWidth)));
   EndLine(s);
 }
 

@@ -103,6 +103,27 @@ TEST_F(MainScreenTest, NegativeTotalShowsItsAbsoluteValueInTheNegativeColour) {
   EXPECT_EQ(Fg(24, 8), session.colors[kMainScreenFg]);
 }
 
+TEST_F(MainScreenTest, ATotalBeyondTheRangeOfMoneyIsReported) {
+  LedgerRecord huge = Entry("03-02-26", "FO", 0, "huge");
+  huge.amount = INT64_MAX - 5;
+  WriteLedger({huge, huge});
+  console.press(Ch('x'));  // clears the message
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  // The list is still shown, with the count; the total stays at zero.
+  EXPECT_EQ(console.text(24, 8, 36), " 2  2026 records for all categories ");
+  // The row keeps its 54 columns: the wide amount pushes the note out, not the frame.
+  EXPECT_EQ(console.text(3, 5, 54), "03-02-26 $ %922,337,203,685,477.58  FO  huge          ");
+  EXPECT_EQ(console.cell(3, 60).ch, 186);
+
+  MemoryConsole con;
+  Session s(con, clock, dir.path());
+  s.ledgerFile = session.ledgerFile;
+  s.categoryFile = session.categoryFile;
+  s.colors = session.colors;
+  EXPECT_THROW(MainScreen(s), ScriptExhausted);
+  EXPECT_NE(con.find("Total out of range").first, 0) << con.dump();
+}
+
 TEST_F(MainScreenTest, PagingFortyFiveRecords) {
   Ledger(45);
   const Key pgdn = Ext(scan::PgDn), pgup = Ext(scan::PgUp), end = Ext(scan::End);
