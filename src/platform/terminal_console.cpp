@@ -1,0 +1,631 @@
+#include "platform/terminal_console.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/signals.h"
+
+// Last, and without its function-like macros: curses would otherwise turn
+// calls such as clear() and timeout() into macro expansions.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+namespace coinspring {
+
+// ---------------------------------------------------------------- mapping
+
+short DosToAnsi(int dos) {
+  static constexpr short kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsi[dos & 7];
+}
+
+TerminalColor MapDosColor(int fg, int bg, int colors) {
+  fg &= 15;
+  TerminalColor c;
+  c.bg = DosToAnsi(bg & 7);
+  c.fg = DosToAnsi(fg);
+  if (fg >= 8) {
+    if (colors >= 16)
+      c.fg = static_cast<short>(c.fg + 8);
+    else
+      c.bold = true;
+  }
+  return c;
+}
+
+int ColorPairNumber(TerminalColor color, int colors, int colorPairs) {
+  const int fg = color.fg, bg = color.bg & 7;
+  if (colors >= 16 && colorPairs >= 1 + 16 * 8) return 1 + fg * 8 + bg;
+  if (colors >= 8 && fg < 8) {
+    if (colorPairs >= 1 + 8 * 8) return 1 + fg * 8 + bg;
+    if (colorPairs >= 8 * 8) return (fg * 8 + bg + 8) % 64;  // 7 on 0 -> pair 0
+  }
+  return -1;
+}
+
+namespace {
+
+constexpr ExtraKeySequence kExtraKeys[] = {
+    // Home and End: VT220/tmux/screen, rxvt, xterm normal and application mode.
+    {"\033[1~", Key::Ext(scan::Home)},
+    {"\033[4~", Key::Ext(scan::End)},
+    {"\033[7~", Key::Ext(scan::Home)},
+    {"\033[8~", Key::Ext(scan::End)},
+    {"\033[H", Key::Ext(scan::Home)},
+    {"\033[F", Key::Ext(scan::End)},
+    {"\033OH", Key::Ext(scan::Home)},
+    {"\033OF", Key::Ext(scan::End)},
+    // The editing keypad.
+    {"\033[2~", Key::Ext(scan::Ins)},
+    {"\033[3~", Key::Ext(scan::Del)},
+    {"\033[5~", Key::Ext(scan::PgUp)},
+    {"\033[6~", Key::Ext(scan::PgDn)},
+    // Arrows, normal and application cursor mode.
+    {"\033[A", Key::Ext(scan::Up)},
+    {"\033[B", Key::Ext(scan::Down)},
+    {"\033[C", Key::Ext(scan::Right)},
+    {"\033[D", Key::Ext(scan::Left)},
+    {"\033OA", Key::Ext(scan::Up)},
+    {"\033OB", Key::Ext(scan::Down)},
+    {"\033OC", Key::Ext(scan::Right)},
+    {"\033OD", Key::Ext(scan::Left)},
+    // Function keys: VT100 PF1-PF4, VT220 and rxvt, the linux console.
+    {"\033OP", Key::Ext(scan::F1)},
+    {"\033OQ", Key::Ext(scan::F2)},
+    {"\033OR", Key::Ext(scan::F3)},
+    {"\033OS", Key::Ext(scan::F4)},
+    {"\033[11~", Key::Ext(scan::F1)},
+    {"\033[12~", Key::Ext(scan::F2)},
+    {"\033[13~", Key::Ext(scan::F3)},
+    {"\033[14~", Key::Ext(scan::F4)},
+    {"\033[15~", Key::Ext(scan::F5)},
+    {"\033[17~", Key::Ext(scan::F6)},
+    {"\033[18~", Key::Ext(scan::F7)},
+    {"\033[19~", Key::Ext(scan::F8)},
+    {"\033[20~", Key::Ext(scan::F9)},
+    {"\033[21~", Key::Ext(scan::F10)},
+    {"\033[[A", Key::Ext(scan::F1)},
+    {"\033[[B", Key::Ext(scan::F2)},
+    {"\033[[C", Key::Ext(scan::F3)},
+    {"\033[[D", Key::Ext(scan::F4)},
+    {"\033[[E", Key::Ext(scan::F5)},
+    // Keypad Enter in application keypad mode.
+    {"\033OM", Key::Char(keys::Enter)},
+};
+constexpr std::size_t kExtraKeyCount = sizeof(kExtraKeys) / sizeof(kExtraKeys[0]);
+
+}  // namespace
+
+std::span<const ExtraKeySequence> ExtraKeySequences() { return kExtraKeys; }
+
+int ExtraKeyCode(std::size_t index) { return KEY_MAX + 1 + static_cast<int>(index); }
+
+std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value) {
+  if (isKeyCode) {
+    const int code = static_cast<int>(value);
+    if (code >= KEY_F(1) && code <= KEY_F(10))
+      return Key::Ext(static_cast<std::uint8_t>(scan::F1 + (code - KEY_F(1))));
+    if (code > KEY_MAX && code <= KEY_MAX + static_cast<int>(kExtraKeyCount))
+      return kExtraKeys[code - KEY_MAX - 1].key;
+    switch (code) {
+      case KEY_HOME:
+      case KEY_A1:    // keypad upper left
+      case KEY_FIND:  // VT220 "Find" sits where Home is
+      case KEY_BEG:
+        return Key::Ext(scan::Home);
+      case KEY_END:
+      case KEY_C1:      // keypad lower left
+      case KEY_SELECT:  // VT220 "Select" sits where End is
+        return Key::Ext(scan::End);
+      case KEY_PPAGE:
+      case KEY_A3:
+        return Key::Ext(scan::PgUp);
+      case KEY_NPAGE:
+      case KEY_C3:
+        return Key::Ext(scan::PgDn);
+      case KEY_IC:
+        return Key::Ext(scan::Ins);
+      case KEY_DC:
+        return Key::Ext(scan::Del);
+      case KEY_UP:
+        return Key::Ext(scan::Up);
+      case KEY_DOWN:
+        return Key::Ext(scan::Down);
+      case KEY_LEFT:
+        return Key::Ext(scan::Left);
+      case KEY_RIGHT:
+        return Key::Ext(scan::Right);
+      case KEY_ENTER:
+        return Key::Char(keys::Enter);
+      case KEY_BACKSPACE:
+        return Key::Char(keys::Backspace);
+      default:
+        return std::nullopt;  // KEY_RESIZE, mouse events, keys the program has no use for
+    }
+  }
+  if (value == '\n' || value == '\r') return Key::Char(keys::Enter);
+  if (value == 127 || value == 8) return Key::Char(keys::Backspace);
+  // NUL would read as the start of an extended key on the original keyboard.
+  if (value == 0) return std::nullopt;
+  if (value < 0x80) return Key::Char(static_cast<std::uint8_t>(value));
+  if (auto code = UnicodeToCp437(static_cast<char32_t>(value))) return Key::Char(*code);
+  return std::nullopt;
+}
+
+bool TakesCursorShapeEscapes(std::string_view term, bool hasSsCapability) {
+  if (hasSsCapability) return true;
+  static constexpr std::string_view kLike[] = {"xterm",   "screen",  "tmux",      "rxvt",  "vte",
+                                               "gnome",   "konsole", "alacritty", "kitty", "foot",
+                                               "wezterm", "st-",     "st"};
+  for (auto prefix : kLike) {
+    if (term.substr(0, prefix.size()) != prefix) continue;
+    // "st" only alone or followed by a dash, not "sterm" and the like.
+    if (prefix == "st" && term.size() > 2 && term[2] != '-') continue;
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- console
+
+namespace {
+
+constexpr const char* kCursorOverwrite = "\033[4 q";  // steady underline
+constexpr const char* kCursorInsert = "\033[2 q";     // steady block
+constexpr const char* kCursorDefault = "\033[0 q";
+constexpr auto kPollFlushInterval = std::chrono::milliseconds(50);
+
+void WriteAll(int fd, std::string_view s) {
+  while (!s.empty()) {
+    ssize_t w = ::write(fd, s.data(), s.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    s.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+// A terminfo string without its padding marks ("$<5>"), for writing it
+// directly rather than through tputs.
+std::string TerminfoString(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  std::string out;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out.push_back(*p);
+  }
+  return out;
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// ncursesw writes UTF-8 only in a UTF-8 locale; the glyphs need it.
+void EnsureUtf8Locale() {
+  if (LocaleIsUtf8()) return;
+  if (std::setlocale(LC_CTYPE, "") != nullptr && LocaleIsUtf8()) return;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
+struct TerminalConsole::Impl {
+  SCREEN* screen = nullptr;
+  FILE* in = nullptr;
+  FILE* out = nullptr;
+  int inFd = 0;
+  int outFd = 1;
+  std::string term;
+  int colors = 0;      // 16, 8, or 0 for monochrome
+  int colorPairs = 0;  // COLOR_PAIRS
+  bool cursorEscapes = false;
+  bool restoreHandlers = false;
+  bool haveModes = false;
+  termios modes{};
+  std::string resetSequence;
+  std::chrono::milliseconds pollWait{5};
+  // What the terminal shows now.
+  bool tooSmall = false;
+  bool fullRepaint = true;
+  bool cursorKnown = false;
+  bool cursorVisible = false;
+  CursorShape cursorShape = CursorShape::Overwrite;
+};
+
+namespace {
+
+TerminalConsole::Impl* g_active = nullptr;
+
+// Leaves full-screen mode the normal way (curses may still be used here).
+void LeaveTerminal(TerminalConsole::Impl& impl) {
+  if (impl.screen == nullptr) return;
+  set_term(impl.screen);
+  endwin();
+  if (impl.cursorEscapes) WriteAll(impl.outFd, kCursorDefault);
+}
+
+void CleanupAtExit() {
+  if (g_active != nullptr) LeaveTerminal(*g_active);
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole() : TerminalConsole(TerminalOptions{}) {}
+
+TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::make_unique<Impl>()) {
+  if (g_active != nullptr) throw std::logic_error("only one TerminalConsole may exist at a time");
+  Impl& m = *impl_;
+  m.inFd = options.inFd;
+  m.outFd = options.outFd;
+  m.pollWait = options.pollWait;
+  m.haveModes = tcgetattr(m.inFd, &m.modes) == 0;
+  EnsureUtf8Locale();
+
+  // Before curses starts, so that it leaves SIGINT and SIGTERM to us.
+  if (options.restoreOnSignals) {
+    InstallTerminalRestoreHandlers();
+    m.restoreHandlers = true;
+  }
+
+  int inCopy = ::dup(m.inFd), outCopy = ::dup(m.outFd);
+  m.in = inCopy >= 0 ? fdopen(inCopy, "r") : nullptr;
+  m.out = outCopy >= 0 ? fdopen(outCopy, "w") : nullptr;
+  if (m.in == nullptr || m.out == nullptr) {
+    if (m.in != nullptr)
+      std::fclose(m.in);
+    else if (inCopy >= 0)
+      ::close(inCopy);
+    if (m.out != nullptr)
+      std::fclose(m.out);
+    else if (outCopy >= 0)
+      ::close(outCopy);
+    if (m.restoreHandlers) UninstallTerminalRestoreHandlers();
+    throw std::runtime_error("cannot open the terminal: " + std::string(std::strerror(errno)));
+  }
+
+  // The window size from the terminal itself, even when LINES/COLUMNS are set.
+  use_tioctl(TRUE);
+  std::vector<std::string> candidates;
+  if (!options.term.empty()) {
+    candidates.push_back(options.term);
+  } else {
+    if (const char* env = std::getenv("TERM"); env != nullptr && *env != '\0')
+      candidates.push_back(env);
+    candidates.push_back("xterm");
+    candidates.push_back("vt100");
+  }
+  for (const auto& name : candidates) {
+    m.screen = newterm(name.c_str(), m.out, m.in);
+    if (m.screen != nullptr) {
+      m.term = name;
+      break;
+    }
+  }
+  if (m.screen == nullptr) {
+    std::fclose(m.in);
+    std::fclose(m.out);
+    if (m.restoreHandlers) UninstallTerminalRestoreHandlers();
+    throw std::runtime_error("cannot start the terminal (unknown terminal type?)");
+  }
+  set_term(m.screen);
+  g_active = &m;
+
+  raw();  // ^C, ^Z and ^\ arrive as keys (3, 26, 28), not as signals
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  set_escdelay(25);
+
+  if (has_colors() && start_color() == OK && COLORS >= 8) {
+    m.colors = (COLORS >= 16 && COLOR_PAIRS >= 1 + 16 * 8) ? 16 : 8;
+    m.colorPairs = COLOR_PAIRS;
+    const int fgCount = m.colors;
+    bool usesPairZero = false;
+    for (int fg = 0; fg < fgCount; ++fg)
+      for (int bg = 0; bg < 8; ++bg) {
+        int pair = ColorPairNumber(TerminalColor{static_cast<short>(fg), static_cast<short>(bg)},
+                                   m.colors, m.colorPairs);
+        if (pair > 0)
+          init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
+        else if (pair == 0)
+          usesPairZero = true;
+      }
+    if (usesPairZero) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    if (ColorPairNumber(TerminalColor{7, 7}, m.colors, m.colorPairs) < 0) m.colors = 0;
+  }
+
+  for (std::size_t i = 0; i < kExtraKeyCount; ++i) {
+    const std::string seq(kExtraKeys[i].bytes);
+    if (key_defined(seq.c_str()) == 0) define_key(seq.c_str(), ExtraKeyCode(i));
+  }
+
+  const char* ss = tigetstr("Ss");
+  m.cursorEscapes =
+      TakesCursorShapeEscapes(m.term, ss != nullptr && ss != reinterpret_cast<const char*>(-1));
+
+  // What a signal handler writes: plain attributes, the normal cursor, the
+  // keypad and the screen as the shell had them.
+  m.resetSequence = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmkx");
+  std::string rmcup = TerminfoString("rmcup");
+  m.resetSequence += rmcup.empty() ? std::string("\r\n") : rmcup;
+  if (m.cursorEscapes) m.resetSequence += kCursorDefault;
+  if (m.restoreHandlers)
+    ArmTerminalRestore(m.outFd, m.resetSequence, m.inFd, m.haveModes ? &m.modes : nullptr,
+                       CleanupAtExit);
+
+  curs_set(0);
+  repaintAll();
+}
+
+TerminalConsole::~TerminalConsole() {
+  Impl& m = *impl_;
+  if (m.restoreHandlers) DisarmTerminalRestore();
+  LeaveTerminal(m);
+  delscreen(m.screen);
+  std::fclose(m.in);
+  std::fclose(m.out);
+  if (m.restoreHandlers) UninstallTerminalRestoreHandlers();
+  g_active = nullptr;
+}
+
+bool TerminalConsole::tooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
+
+void TerminalConsole::repaintAll() {
+  impl_->fullRepaint = true;
+  impl_->cursorKnown = false;
+  flush();
+}
+
+void TerminalConsole::flush() {
+  Impl& m = *impl_;
+  set_term(m.screen);
+  const bool small = tooSmall();
+  if (small) {
+    if (!m.tooSmall || m.fullRepaint) {
+      // The message, word-wrapped to whatever width there is.
+      werase(stdscr);
+      wattrset(stdscr, A_NORMAL);
+      int row = 0, col = 0;
+      const std::string message = std::string(kTooSmallMessage) + " (it is now " +
+                                  std::to_string(COLS) + "x" + std::to_string(LINES) + ").";
+      std::string_view text = message;
+      while (!text.empty() && row < LINES) {
+        auto space = text.find(' ');
+        std::string_view word = text.substr(0, space);
+        if (col > 0 && col + 1 + static_cast<int>(word.size()) > COLS) {
+          ++row;
+          col = 0;
+        }
+        if (row >= LINES) break;
+        if (col > 0) ++col;
+        mvwaddnstr(stdscr, row, col, word.data(), std::min<int>(word.size(), COLS - col));
+        col += static_cast<int>(word.size());
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+      }
+      clearok(curscr, TRUE);
+    }
+  } else {
+    if (m.tooSmall || m.fullRepaint) {
+      werase(stdscr);
+      clearok(curscr, TRUE);
+      dirty_ = true;
+    }
+    if (dirty_) {
+      for (int r = 0; r < kScreenRows; ++r)
+        for (int c = 0; c < kScreenCols; ++c) {
+          const Cell& cell = grid_[r][c];
+          std::uint8_t ch = cell.ch;
+          attr_t attr = A_NORMAL;
+          short pair = 0;
+          if (m.colors > 0) {
+            TerminalColor tc = MapDosColor(cell.fg, cell.bg, m.colors);
+            pair = static_cast<short>(ColorPairNumber(tc, m.colors, m.colorPairs));
+            if (tc.bold) attr |= A_BOLD;
+          } else {
+            // Monochrome: light backgrounds in reverse video, bright text in
+            // bold; a cell whose colours match shows as a plain blank.
+            if ((cell.bg & 7) == 7) attr |= A_REVERSE;
+            if (cell.fg >= 8) attr |= A_BOLD;
+            if ((cell.fg & 7) == (cell.bg & 7)) ch = ' ';
+          }
+          wchar_t text[2] = {static_cast<wchar_t>(ch == 0 ? U' ' : Cp437ToUnicode(ch)), 0};
+          cchar_t cc;
+          setcchar(&cc, text, attr, pair, nullptr);
+          mvwadd_wch(stdscr, r, c, &cc);
+        }
+    }
+  }
+  m.tooSmall = small;
+  m.fullRepaint = false;
+  applyCursor(false);
+  wnoutrefresh(stdscr);
+  doupdate();
+  applyCursor(true);
+  dirty_ = false;
+  lastFlush_ = std::chrono::steady_clock::now();
+}
+
+// Called twice per flush: before the update to place and show or hide the
+// cursor (curses sends that with the update), after it to send the shape
+// escape, which curses does not know about.
+void TerminalConsole::applyCursor(bool afterUpdate) {
+  Impl& m = *impl_;
+  const bool visible = cursor_.visible && !m.tooSmall;
+  if (!afterUpdate) {
+    if (visible) {
+      int row = std::clamp(cursor_.row, 1, kScreenRows) - 1;
+      int col = std::clamp(cursor_.col, 1, kScreenCols) - 1;
+      wmove(stdscr, row, col);
+      if (curs_set(cursor_.shape == CursorShape::Insert ? 2 : 1) == ERR) curs_set(1);
+    } else {
+      curs_set(0);
+    }
+    return;
+  }
+  if (m.cursorKnown && visible == m.cursorVisible && (!visible || cursor_.shape == m.cursorShape))
+    return;
+  if (m.cursorEscapes && visible)
+    WriteAll(m.outFd, cursor_.shape == CursorShape::Insert ? kCursorInsert : kCursorOverwrite);
+  m.cursorKnown = true;
+  m.cursorVisible = visible;
+  m.cursorShape = cursor_.shape;
+}
+
+void TerminalConsole::beep() {
+  set_term(impl_->screen);
+  ::beep();
+}
+
+std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
+  using Clock = std::chrono::steady_clock;
+  set_term(impl_->screen);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    wtimeout(stdscr, wait);
+    wint_t ch = 0;
+    int rc = wget_wch(stdscr, &ch);
+    if (rc == ERR) {
+      // Time is up, or a signal interrupted a blocking read: read again.
+      if (timeoutMs >= 0 && Clock::now() >= deadline) return std::nullopt;
+      if (timeoutMs == 0) return std::nullopt;
+      continue;
+    }
+    if (rc == KEY_CODE_YES && ch == KEY_RESIZE) {
+      repaintAll();
+      continue;
+    }
+    if (anyInput != nullptr) {
+      *anyInput = true;
+      if (auto key = DecodeTerminalKey(rc == KEY_CODE_YES, static_cast<std::uint32_t>(ch)))
+        return key;
+      return std::nullopt;
+    }
+    if (auto key = DecodeTerminalKey(rc == KEY_CODE_YES, static_cast<std::uint32_t>(ch)))
+      return key;
+    // A character the program does not take: look for the next one.
+  }
+}
+
+std::optional<Key> TerminalConsole::poll() {
+  if (auto key = readKey(0)) return key;
+  if (dirty_ && std::chrono::steady_clock::now() - lastFlush_ >= kPollFlushInterval) flush();
+  if (impl_->pollWait.count() > 0) return readKey(static_cast<int>(impl_->pollWait.count()));
+  return std::nullopt;
+}
+
+Key TerminalConsole::wait() {
+  flush();
+  for (;;)
+    if (auto key = readKey(-1)) return *key;
+}
+
+void TerminalConsole::pause(int seconds) {
+  flush();
+  if (seconds <= 0) return;
+  bool any = false;
+  // Any key ends the pause and is dropped, even one the program ignores.
+  readKey(seconds * 1000, &any);
+}
+
+int TerminalConsole::run(const std::string& command) {
+  Impl& m = *impl_;
+  set_term(m.screen);
+  flush();
+  if (m.restoreHandlers) DisarmTerminalRestore();
+  def_prog_mode();
+  endwin();
+  if (m.cursorEscapes) WriteAll(m.outFd, kCursorDefault);
+
+  // Like system(): while the child has the terminal, ^C and ^\ are its own.
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  int status = -1;
+  int report[2];  // the child writes errno here when it cannot exec the shell
+  if (::pipe2(report, O_CLOEXEC) == 0) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      signal(SIGINT, SIG_DFL);
+      signal(SIGQUIT, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (m.inFd != 0) ::dup2(m.inFd, 0);
+      if (m.outFd != 1) ::dup2(m.outFd, 1);
+      if (m.outFd != 2) ::dup2(m.outFd, 2);
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      int err = errno;
+      ssize_t ignored = ::write(report[1], &err, sizeof err);
+      (void)ignored;
+      ::_exit(127);
+    }
+    ::close(report[1]);
+    if (pid > 0) {
+      int err = 0;
+      ssize_t n;
+      do n = ::read(report[0], &err, sizeof err);
+      while (n < 0 && errno == EINTR);
+      int wstatus = 0;
+      pid_t done;
+      do done = ::waitpid(pid, &wstatus, 0);
+      while (done < 0 && errno == EINTR);
+      if (n == static_cast<ssize_t>(sizeof err) || done < 0)
+        status = -1;
+      else if (WIFEXITED(wstatus))
+        status = WEXITSTATUS(wstatus);
+      else if (WIFSIGNALED(wstatus))
+        status = 128 + WTERMSIG(wstatus);
+    }
+    ::close(report[0]);
+  }
+
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  reset_prog_mode();
+  if (m.restoreHandlers)
+    ArmTerminalRestore(m.outFd, m.resetSequence, m.inFd, m.haveModes ? &m.modes : nullptr,
+                       CleanupAtExit);
+  repaintAll();
+  return status;
+}
+
+}  // namespace coinspring

@@ -1,0 +1,134 @@
+// The console on a real terminal, through ncursesw. The grid is drawn to the
+// terminal only when the program waits (wait, pause), when it hands the
+// terminal to a child, and from poll() at most every 50 ms while nothing is
+// typed, so a busy loop that polls for Esc still shows its progress.
+//
+//   coinspring::TerminalConsole console;  // enters full-screen mode
+//   ... run the program ...               // destructor restores the terminal
+//
+// The constructor also installs the handlers that restore the terminal when
+// the process ends another way (SIGTERM, SIGHUP, SIGINT, SIGQUIT, crash
+// signals, std::exit, an uncaught exception); see platform/signals.h.
+// Only one TerminalConsole may exist at a time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace coinspring {
+
+// ---- Pure pieces of the terminal mapping (no terminal needed) ----
+
+// Terminal colour numbers for one cell: ANSI order (0 black, 1 red, 2 green,
+// 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white; 8-15 bright).
+struct TerminalColor {
+  short fg = 7;
+  short bg = 0;
+  bool bold = false;
+  friend bool operator==(const TerminalColor&, const TerminalColor&) = default;
+};
+
+// The ANSI colour of a DOS colour 0-7 (DOS order: blue 1, red 4, brown 6...).
+short DosToAnsi(int dos);
+
+// Maps a DOS foreground (0-15) and background (0-15, reduced to 0-7) to the
+// colours of a terminal with `colors` colours: bright foregrounds become
+// colours 8-15 on 16+ colour terminals and the base colour in bold on
+// 8-colour ones.
+TerminalColor MapDosColor(int fg, int bg, int colors);
+
+// The colour pair number for a mapped colour, given the terminal's
+// COLOR_PAIRS, or -1 when the pairs do not fit. With room for 1 + 16 x 8
+// pairs every foreground gets its own pairs; with fewer (8-colour terminals
+// often have exactly 64) the eight base colours share 64 pairs, and light
+// grey on black, the terminal's usual default, takes pair 0.
+int ColorPairNumber(TerminalColor color, int colors, int colorPairs);
+
+// The program's key for one read from curses: `isKeyCode` tells a function
+// key code (get_wch's KEY_CODE_YES) from a character. Nothing for reads
+// that are no key to the program: KEY_RESIZE, unknown key codes, NUL, and
+// characters that code page 437 lacks.
+std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value);
+
+// Escape sequences that terminals send but that many terminfo entries leave
+// out (tmux's Home/End under TERM=xterm-256color, rxvt's Home/End, the linux
+// console's F1-F5, the VT220 forms of F1-F4...). Each is taught to curses as
+// key code ExtraKeyCode(index) unless the terminal description already has
+// it.
+struct ExtraKeySequence {
+  std::string_view bytes;
+  Key key;
+};
+std::span<const ExtraKeySequence> ExtraKeySequences();
+int ExtraKeyCode(std::size_t index);
+
+// Whether a terminal takes the DECSCUSR cursor-shape escape (ESC [ n SP q):
+// one whose terminfo lists the Ss capability, or an xterm-like TERM.
+bool TakesCursorShapeEscapes(std::string_view term, bool hasSsCapability);
+
+// The text shown instead of the screen while the terminal is too small; the
+// current size follows it.
+inline constexpr std::string_view kTooSmallMessage = "Please make the terminal at least 80x25";
+
+// ---- The console ----
+
+struct TerminalOptions {
+  int inFd = 0;   // the terminal to read keys from
+  int outFd = 1;  // and to draw on
+  // The terminal type; empty: $TERM, falling back to "xterm" and "vt100"
+  // when that is unset or unknown.
+  std::string term;
+  // Whether to install the signal, exit and terminate handlers that restore
+  // the terminal (see platform/signals.h).
+  bool restoreOnSignals = true;
+  // How long poll() waits for a key before it reports none. A few
+  // milliseconds keep the callers' polling loops from spinning a core.
+  std::chrono::milliseconds pollWait{5};
+};
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole();
+  explicit TerminalConsole(const TerminalOptions& options);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void beep() override;
+  std::optional<Key> poll() override;
+  Key wait() override;
+  void pause(int seconds) override;
+  int run(const std::string& command) override;
+
+  // Draws the grid and the cursor on the terminal now.
+  void flush();
+  // Whether the terminal is smaller than 80x25 (the message is shown).
+  bool tooSmall() const;
+
+  struct Impl;  // the curses state, private to terminal_console.cpp
+
+ protected:
+  void touched() override { dirty_ = true; }
+
+ private:
+  // Reads one key: waits up to `timeoutMs` (-1: forever, 0: not at all).
+  // A resize repaints and keeps waiting; nothing when the time ran out.
+  // `anyInput` reports whether a read returned something, even a character
+  // the program ignores.
+  std::optional<Key> readKey(int timeoutMs, bool* anyInput = nullptr);
+  void repaintAll();
+  void applyCursor(bool force);
+
+  std::unique_ptr<Impl> impl_;
+  bool dirty_ = true;
+  std::chrono::steady_clock::time_point lastFlush_{};
+};
+
+}  // namespace coinspring
