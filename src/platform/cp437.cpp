@@ -62,16 +62,18 @@ constexpr std::pair<char32_t, std::uint8_t> kLookAlikes[] = {
     {0x25C0, 17},   // left-pointing triangles
 };
 
-using ReverseTable = std::array<std::pair<char32_t, std::uint8_t>, 256 - 32>;
+// Codes 1-31, 127 and 128-255 show as characters above ASCII.
+constexpr std::size_t kAboveAscii = 31 + 1 + 128;
+using ReverseTable = std::array<std::pair<char32_t, std::uint8_t>, kAboveAscii>;
 
-// Code points above ASCII, sorted, with their codes.
+// Those characters, sorted, with their codes.
 const ReverseTable& Reverse() {
   static const ReverseTable table = [] {
     ReverseTable t{};
     std::size_t n = 0;
     for (int c = 1; c < 256; ++c)
-      if (kCp437[c] >= 0x80) t[n++] = {kCp437[c], static_cast<std::uint8_t>(c)};
-    std::sort(t.begin(), t.begin() + n);
+      if (kCp437[c] >= 0x80) t.at(n++) = {kCp437[c], static_cast<std::uint8_t>(c)};
+    std::sort(t.begin(), t.end());
     return t;
   }();
   return table;
