@@ -35,6 +35,10 @@ class ProbeInShell {
     if (!std::regex_search(first, m, std::regex("pid=([0-9]+)")))
       return ::testing::AssertionFailure() << "no pid on row 1: " << first;
     pid_ = std::stoi(m[1]);
+    if (session_.foregroundProcessGroup() != pid_)
+      return ::testing::AssertionFailure()
+             << "the pane's foreground is " << session_.foregroundProcessGroup()
+             << ", not the probe";
     return session_.waitForLine(20, "#0 no key yet");
   }
   pid_t pid() const { return pid_; }
@@ -261,7 +265,7 @@ TEST_P(ConsoleProbeSignals, SignalRestoresTheTerminalAndKillsWithThatSignal) {
   {
     ProbeInShell probe;
     ASSERT_TRUE(probe.started());
-    ASSERT_EQ(::kill(probe.pid(), c.signal), 0);
+    probe.session().signalForeground(c.signal);
     probe.expectShellUsable(std::to_string(128 + c.signal));
   }
   // Without a shell around it, tmux sees the signal itself.
@@ -346,7 +350,9 @@ TEST(ConsoleProbe, ChildCommandGetsTheTerminalAndTheScreenComesBack) {
   ASSERT_TRUE(probe.started());
   TmuxSession& s = probe.session();
   s.sendKey("r");
-  ASSERT_TRUE(s.waitForText("child ran"));
+  // The child's output shows while it runs (it sleeps a moment after it).
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().find("child ran") != std::string::npos; },
+                          "the child's output did not show"));
   ASSERT_TRUE(s.waitForLine(21, "run status=3"));
   ASSERT_TRUE(probe.shows(false, 'r'));
   EXPECT_EQ(s.screen().find("child ran"), std::string::npos) << s.screen();
@@ -393,10 +399,14 @@ TEST(ConsoleProbe, PollingLoopShowsProgressAndSeesEsc) {
   TmuxSession& s = probe.session();
   ASSERT_TRUE(probe.press("l", false, 'l'));
   // The loop never waits for a key, yet its counter reaches the screen.
-  ASSERT_TRUE(s.waitForText("loop i="));
+  ASSERT_TRUE(s.waitUntil([&] { return s.line(21).rfind("loop i=", 0) == 0; }, "no counter"));
   const std::string first = s.line(21);
-  ASSERT_TRUE(s.waitForTextGone(first, 2s));
-  EXPECT_NE(s.line(21).find("loop i="), std::string::npos) << s.screen();
+  ASSERT_TRUE(s.waitUntil(
+      [&] {
+        std::string now = s.line(21);
+        return now != first && now.rfind("loop i=", 0) == 0;
+      },
+      "the counter did not move", 2s));
   s.sendKey("Escape");
   ASSERT_TRUE(s.waitForLine(21, "loop ended by esc"));
 }

@@ -318,17 +318,27 @@ StyledCell TmuxSession::cellAt(int row, int col) const {
 
 namespace {
 
+// Polls the screen until `done` holds. With `settle`, it also waits for the
+// screen to stop changing (the same capture twice in a row), so that a test
+// reading other cells next does not catch the program halfway through
+// drawing; a screen that never stops changing passes at the deadline if it
+// showed what was asked for.
 template <typename Pred>
 ::testing::AssertionResult Poll(const TmuxSession& s, std::chrono::milliseconds timeout, Pred done,
-                                const std::string& what) {
+                                const std::string& what, bool settle) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string last;
-  for (;;) {
-    last = s.screen();
-    if (done(last)) return ::testing::AssertionSuccess();
+  bool seen = false;
+  for (bool first = true;; first = false) {
+    std::string now = s.screen();
+    const bool ok = done(now);
+    if (ok && (!settle || (!first && now == last))) return ::testing::AssertionSuccess();
+    seen = ok;
+    last = std::move(now);
     if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(ok ? 30ms : 50ms);
   }
+  if (seen) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << what << " within " << timeout.count() << " ms; the screen was:\n"
          << last;
@@ -340,14 +350,14 @@ template <typename Pred>
                                                     std::chrono::milliseconds timeout) const {
   return Poll(
       *this, timeout, [&](const std::string& s) { return s.find(text) != std::string::npos; },
-      "\"" + std::string(text) + "\" did not appear");
+      "\"" + std::string(text) + "\" did not appear", true);
 }
 
 ::testing::AssertionResult TmuxSession::waitForTextGone(std::string_view text,
                                                         std::chrono::milliseconds timeout) const {
   return Poll(
       *this, timeout, [&](const std::string& s) { return s.find(text) == std::string::npos; },
-      "\"" + std::string(text) + "\" did not go away");
+      "\"" + std::string(text) + "\" did not go away", true);
 }
 
 ::testing::AssertionResult TmuxSession::waitForLine(int row, std::string_view text,
@@ -360,14 +370,14 @@ template <typename Pred>
         auto all = SplitLines(s);
         return row >= 1 && row <= static_cast<int>(all.size()) && all[row - 1] == want;
       },
-      "row " + std::to_string(row) + " did not become \"" + want + "\"");
+      "row " + std::to_string(row) + " did not become \"" + want + "\"", true);
 }
 
 ::testing::AssertionResult TmuxSession::waitUntil(const std::function<bool()>& done,
                                                   std::string_view what,
                                                   std::chrono::milliseconds timeout) const {
   return Poll(
-      *this, timeout, [&](const std::string&) { return done(); }, std::string(what));
+      *this, timeout, [&](const std::string&) { return done(); }, std::string(what), false);
 }
 
 std::string TmuxSession::format(std::string_view fmt) const {
@@ -425,6 +435,35 @@ std::optional<int> TmuxSession::exitSignal() const {
   auto sig = NumberOrNothing(format("#{pane_dead_signal}"));
   if (sig && *sig == 0) return std::nullopt;
   return sig;
+}
+
+pid_t TmuxSession::panePid() const {
+  auto pid = NumberOrNothing(format("#{pane_pid}"));
+  return pid ? static_cast<pid_t>(*pid) : 0;
+}
+
+pid_t TmuxSession::foregroundProcessGroup() const {
+  const pid_t pane = panePid();
+  if (pane <= 0) return 0;
+  // Field 8 of /proc/<pid>/stat, the terminal's foreground process group,
+  // counted after the command name in parentheses (which may hold blanks).
+  std::string stat = ReadFile("/proc/" + std::to_string(pane) + "/stat");
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 8 && fields >> field; ++i)
+    if (i == 8) {
+      auto tpgid = NumberOrNothing(field);
+      return tpgid && *tpgid > 0 ? static_cast<pid_t>(*tpgid) : 0;
+    }
+  return 0;
+}
+
+void TmuxSession::signalForeground(int signal) const {
+  const pid_t group = foregroundProcessGroup();
+  if (group <= 0) throw std::runtime_error("no foreground process in the pane");
+  ::kill(-group, signal);
 }
 
 void TmuxSession::resize(int width, int height) {

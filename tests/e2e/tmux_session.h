@@ -15,6 +15,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
@@ -112,26 +113,40 @@ class TmuxSession {
   // The cell at (row, col), 1-based; a default cell beyond the text.
   StyledCell cellAt(int row, int col) const;
 
-  // Waits (polling every 50 ms) until the text is on the screen; the failure
-  // message shows the last screen.
+  // Waits (polling every 50 ms) until the text is on the screen and the
+  // screen has stopped changing (two equal captures in a row), so that cells
+  // read next are not caught halfway through a repaint; the failure message
+  // shows the last screen. A screen that keeps changing (a counter) passes
+  // at the deadline if it showed the text: use waitUntil for those.
   ::testing::AssertionResult waitForText(std::string_view text,
                                          std::chrono::milliseconds timeout = 5s) const;
-  // Waits until the text is gone from the screen.
+  // Waits until the text is gone from the (settled) screen.
   ::testing::AssertionResult waitForTextGone(std::string_view text,
                                              std::chrono::milliseconds timeout = 5s) const;
   // Waits until row `row` (1-based) shows exactly `text` (trailing blanks
-  // ignored).
+  // ignored) and the screen has settled.
   ::testing::AssertionResult waitForLine(int row, std::string_view text,
                                          std::chrono::milliseconds timeout = 5s) const;
 
-  // Waits (polling every 50 ms) until `done()` holds; the failure message
-  // says `what` and shows the last screen.
+  // Waits (polling every 50 ms) until `done()` holds, without waiting for
+  // the screen to settle; the failure message says `what` and shows the last
+  // screen.
   ::testing::AssertionResult waitUntil(const std::function<bool()>& done, std::string_view what,
                                        std::chrono::milliseconds timeout = 5s) const;
 
   // The name of the pane's foreground process ("sh" when a shell in the pane
   // is back at its prompt).
   std::string foregroundCommand() const { return format("#{pane_current_command}"); }
+  // The pid of the pane's own process (the shell, or an exec'd program).
+  pid_t panePid() const;
+  // The process group in the foreground of the pane's terminal: the program
+  // that a shell in the pane runs, else the pane's own process; 0 when it
+  // cannot be told.
+  pid_t foregroundProcessGroup() const;
+  // Sends a signal to that process group, and only to it (other sessions'
+  // programs of the same name are left alone).
+  void signalForeground(int signal) const;
+
   // Whether the command in the pane is still running.
   bool running() const;
   ::testing::AssertionResult waitForExit(std::chrono::milliseconds timeout = 5s) const;
