@@ -3,6 +3,7 @@
 // "#<n> key ext=<0|1> code=<c>" on row 20 until it reads 'q'. A few letters
 // exercise the rest of the console: cursor shapes, a child command, a pause,
 // a polling loop, and the ways a program can die.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -119,8 +120,10 @@ int main() {
       case 'a':
         std::abort();
       case 's': {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        // A real fault, on a page that may not be touched (a null pointer
+        // would be caught by the undefined-behaviour sanitizer first).
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
         break;
       }
       case 'e':
