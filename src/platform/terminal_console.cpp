@@ -249,7 +249,7 @@ struct TerminalConsole::Impl {
   bool haveModes = false;
   termios modes{};
   std::string resetSequence;
-  std::chrono::milliseconds pollWait{5};
+  std::chrono::milliseconds pollWait{0};
   // What the terminal shows now.
   bool tooSmall = false;
   bool fullRepaint = true;
@@ -458,6 +458,10 @@ void TerminalConsole::flush() {
             if (cell.fg >= 8) attr |= A_BOLD;
             if ((cell.fg & 7) == (cell.bg & 7)) ch = ' ';
           }
+          // Text in its own background colour is invisible on screen: draw
+          // it as a blank so that it cannot be read back either (by a copy
+          // of the terminal's text), as with the digits of the passcode.
+          if (cell.fg == (cell.bg & 7)) ch = ' ';
           wchar_t text[2] = {static_cast<wchar_t>(ch == 0 ? U' ' : Cp437ToUnicode(ch)), 0};
           cchar_t cc;
           setcchar(&cc, text, attr, pair, nullptr);

@@ -88,9 +88,10 @@ struct TerminalOptions {
   // Whether to install the signal, exit and terminate handlers that restore
   // the terminal (see platform/signals.h).
   bool restoreOnSignals = true;
-  // How long poll() waits for a key before it reports none. A few
-  // milliseconds keep the callers' polling loops from spinning a core.
-  std::chrono::milliseconds pollWait{5};
+  // How long poll() waits for a key before it reports none. The program
+  // polls only between steps of long work (the passes of a re-sort), which a
+  // wait would slow down; screens that wait for a key call wait().
+  std::chrono::milliseconds pollWait{0};
 };
 
 class TerminalConsole : public Console {

@@ -152,9 +152,9 @@ TEST_P(ConsoleProbeColors, DosColoursBecomeTheMatchingTerminalColours) {
   EXPECT_EQ(row[18].fg, c.whiteFg);
   EXPECT_EQ(row[18].bold, c.whiteBold);
   EXPECT_EQ(row[18].bg, 4);
-  // A bar of full blocks in light grey on light grey.
-  EXPECT_EQ(row[32].text, "█");
-  EXPECT_EQ(row[32].fg, 7);
+  // A bar of full blocks in light grey on light grey: text in its own
+  // background colour is drawn as a blank, so it looks the same.
+  EXPECT_EQ(row[32].text, " ");
   EXPECT_EQ(row[32].bg, 7);
   // Light grey on black (the plain text) is explicit, not the default colours.
   EXPECT_EQ(rows[0][0].fg, 7);

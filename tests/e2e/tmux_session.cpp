@@ -301,7 +301,7 @@ std::string TmuxSession::line(int row) const {
 }
 
 std::string TmuxSession::screenWithColors() const {
-  return tmux({"capture-pane", "-p", "-e", "-t", "e2e"});
+  return tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"});
 }
 
 std::vector<std::vector<StyledCell>> TmuxSession::styledScreen() const {

@@ -1,0 +1,310 @@
+// The real program under tmux at 80x25, in a fresh data directory: first
+// start, the main screen, its keys, paging a ledger written here byte by
+// byte, the passcode, and the terminal left usable on every way out.
+#include <signal.h>
+
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/tmux_session.h"
+
+namespace coinspring::e2e {
+namespace {
+
+const std::string kProgram = COINSPRING_BINARY;
+
+std::string ThisYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::to_string(local.tm_year + 1900);
+}
+
+// One 58-byte ledger record: date, code, amount x 10,000 little-endian, note.
+std::string LedgerBytes(const std::string& date, const std::string& code, std::int64_t amount,
+                        const std::string& note) {
+  std::string r = date.substr(0, 8) + code.substr(0, 2);
+  auto u = static_cast<std::uint64_t>(amount);
+  for (int i = 0; i < 8; ++i) r.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+  std::string n = note.substr(0, 40);
+  n.resize(40, ' ');
+  return r + n;
+}
+
+void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// The program started from a shell in the data directory, so that what the
+// shell finds afterwards can be checked.
+class Program {
+ public:
+  Program(std::string term = "xterm-256color", std::string args = "")
+      : session_(TmuxOptions{"/bin/sh", data_.path(), std::move(term), 80, 25, {}}) {
+    args_ = std::move(args);
+  }
+  void start() {
+    session_.typeLine("B=$(stty -g); " + kProgram + (args_.empty() ? "" : " " + args_) +
+                      "; S=$?; [ \"$(stty -g)\" = \"$B\" ] && echo \"tty=same status=$S\" ||"
+                      " echo \"tty=changed status=$S\"");
+  }
+  TmuxSession& tmux() { return session_; }
+  const std::filesystem::path& data() const { return data_.path(); }
+
+  // Starts with reminders "Never", so that the main screen comes at once.
+  void writeSettings(std::int16_t passcode, std::int16_t mode) {
+    std::string b(640, '\0');
+    std::string name = "Tester";
+    name.resize(28, ' ');
+    b.replace(0, 28, name);
+    b[31] = static_cast<char>(passcode & 0xFF);
+    b[32] = static_cast<char>((passcode >> 8) & 0xFF);
+    b.replace(33, 30, std::string(30, ' '));
+    b.replace(63, 30, std::string(30, ' '));
+    b[94] = '$';
+    const int colors[16] = {4, 7, 0, 7, 15, 1, 11, 1, 15, 5, 15, 4, 15, 12, 7, 14};
+    for (int i = 0; i < 16; ++i) b[96 + 2 * i] = static_cast<char>(colors[i]);
+    b[628] = static_cast<char>(mode);
+    b.replace(630, 10, "01-01-2000");
+    WriteFile(data_.path() / "PERSONAL.DAT", b);
+  }
+
+  // Settings with the given passcode and no reminders, then the program.
+  TmuxSession& launch(std::int16_t passcode = 0) {
+    writeSettings(passcode, 1);
+    start();
+    return session_;
+  }
+
+  // Quits from the main screen and checks the shell afterwards.
+  void quit() {
+    session_.sendKeys({"Escape", "Enter"});
+    expectShellUsable("0");
+  }
+
+  void expectShellUsable(const std::string& status) {
+    EXPECT_TRUE(session_.waitForText("tty=same status=" + status));
+    EXPECT_EQ(session_.format("#{alternate_on}"), "0");
+    session_.typeLine("echo typed''back");
+    EXPECT_TRUE(session_.waitForText("\ntypedback"));
+  }
+
+ private:
+  TempDir data_{"coinspring-data"};
+  TmuxSession session_;
+  std::string args_;
+};
+
+// The text of cells from..from+width-1 of a row (1-based columns).
+std::string Cells(TmuxSession& t, int row, int from, int width) {
+  std::string out;
+  for (int c = from; c < from + width; ++c) {
+    std::string ch = t.cellAt(row, c).text;
+    out += ch.empty() ? " " : ch;
+  }
+  return out;
+}
+
+TEST(Program, FirstStartShowsRemindersThenTheMainScreenAndQuitsCleanly) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  p.start();
+  TmuxSession& t = p.tmux();
+  ASSERT_TRUE(t.waitForText("Don't Forget..."));
+  EXPECT_TRUE(t.waitForText("00-00-0000 your mom's birthday (for example)"));
+  EXPECT_TRUE(t.waitForText("No editor specified on command line. Will try: EDIT"));
+  EXPECT_EQ(std::filesystem::file_size(p.data() / "PERSONAL.DAT"), 640u);
+
+  t.sendKey("x");
+  const std::string year = ThisYear();
+  ASSERT_TRUE(t.waitForText(" 0  " + year + " records for all categories"));
+  // The bars, the title at column 20 of row 25, the category panel.
+  EXPECT_EQ(Cells(t, 1, 1, 15), " <ESC>│←↕→│<F1>");
+  EXPECT_NE(t.line(1).find("<TAB>OPTIONS"), std::string::npos);
+  EXPECT_EQ(Cells(t, 25, 19, 20), "  Coinspring 1.4(E) ");
+  EXPECT_EQ(t.cellAt(25, 19).bg, 7);
+  EXPECT_EQ(Cells(t, 25, 39, 12), "♦ Today is: ");
+  EXPECT_EQ(Cells(t, 3, 64, 14), "♦ categories ♦");
+  EXPECT_EQ(Cells(t, 2, 1, 2), "╔═");
+  EXPECT_EQ(Cells(t, 3, 3, 1), "►");
+  // Colours: the ledger box is white on blue, the bars light grey.
+  EXPECT_EQ(t.cellAt(2, 1).bg, 4);
+  EXPECT_EQ(t.cellAt(25, 1).bg, 7);
+  EXPECT_TRUE(std::filesystem::exists(p.data() / (year + "CWL.DAT")));
+
+  // Tab switches the bar, and back.
+  t.sendKey("Tab");
+  ASSERT_TRUE(t.waitForText("<F9>YEAR"));
+  t.sendKey("Tab");
+  ASSERT_TRUE(t.waitForText("<TAB>OPTIONS"));
+  // F5 re-sorts the empty ledger and says so.
+  t.sendKey("F5");
+  ASSERT_TRUE(t.waitForText(" DONE! "));
+  ASSERT_TRUE(t.waitForTextGone(" DONE! "));
+  // PgDn on an empty ledger rings and keeps the screen; other F-keys rebuild it.
+  t.startOutputLog();
+  t.sendKey("NPage");
+  EXPECT_TRUE(t.waitForOutput("\a"));
+  t.sendKeys({"F1", "F10", "Home"});
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+
+  // Esc asks; n cancels; Esc and Enter quit.
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("Really Quit (Y/n)"));
+  t.sendKey("n");
+  ASSERT_TRUE(t.waitForTextGone("Really Quit"));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("Really Quit (Y/n)"));
+  t.sendKey("Enter");
+  p.expectShellUsable("0");
+}
+
+TEST(Program, ListsAndPagesALedgerOfFortyFiveEntries) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  p.writeSettings(0, 1);
+  const std::string year = ThisYear();
+  std::string bytes;
+  for (int k = 1; k <= 45; ++k) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d-%02d-%s", 1 + (45 - k) / 28, 1 + (45 - k) % 28,
+                  year.substr(2).c_str());
+    bytes += LedgerBytes(date, "FO", -10000LL * k, "entry " + std::to_string(k));
+  }
+  WriteFile(p.data() / (year + "CWL.DAT"), bytes);
+  WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            SASalary          ");
+  p.start();
+  TmuxSession& t = p.tmux();
+  ASSERT_TRUE(t.waitForText(" 45  " + year + " records for all categories"));
+  EXPECT_TRUE(t.waitForText("(Totaling $      1,035.00)"));
+  EXPECT_EQ(Cells(t, 4, 64, 9), "FO Food  ");
+  EXPECT_EQ(Cells(t, 5, 64, 9), "SA Salary");
+  // Row 3 is record 1: the newest entry, its amount in light red (negative).
+  EXPECT_EQ(Cells(t, 3, 5, 40), "02-17-" + year.substr(2) + " $          1.00  FO  entry 1   ");
+  EXPECT_EQ(t.cellAt(3, 20).fg, 9);
+
+  auto page = [&](int first, int last) -> ::testing::AssertionResult {
+    auto r = t.waitForText("entry " + std::to_string(first) + " ");
+    if (!r) return r;
+    std::string top = Cells(t, 3, 35, 10), bottom = Cells(t, 22, 35, 10);
+    if (top.rfind("entry " + std::to_string(first), 0) != 0 ||
+        bottom.rfind("entry " + std::to_string(last), 0) != 0)
+      return ::testing::AssertionFailure() << "page shows [" << top << "] to [" << bottom << "]\n"
+                                           << t.screen();
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(page(1, 20));
+  t.sendKey("NPage");
+  ASSERT_TRUE(page(21, 40));
+  t.startOutputLog();
+  t.sendKey("NPage");
+  ASSERT_TRUE(page(26, 45));
+  EXPECT_TRUE(t.waitForOutput("\a"));
+  t.sendKey("PPage");
+  ASSERT_TRUE(page(6, 25));
+  t.sendKey("PPage");
+  ASSERT_TRUE(page(1, 20));
+  t.sendKey("End");
+  ASSERT_TRUE(page(26, 45));
+  t.sendKeys({"Left", "y"});
+  p.expectShellUsable("0");
+}
+
+TEST(Program, ThreeWrongPasscodesEndTheProgramAndRestoreTheTerminal) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  TmuxSession& t = p.launch(4321);
+  ASSERT_TRUE(t.waitForText("passcode please"));
+  t.type("1111");
+  // The digits typed do not show on the screen, not even as black on black.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(t.screen().find("1111"), std::string::npos) << t.screen();
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Invalid passcode. Try again."));
+  t.type("2222");
+  t.sendKey("Enter");
+  t.type("3333");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Sorry. (Three strikes and 'yer OUT!)"));
+  p.expectShellUsable("1");
+}
+
+TEST(Program, RightPasscodeOpensTheLedgerAndHideLocksItAgain) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  TmuxSession& t = p.launch(42);
+  ASSERT_TRUE(t.waitForText("passcode please"));
+  t.type("0042");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKey("h");
+  ASSERT_TRUE(t.waitForText("any key..."));
+  EXPECT_EQ(t.screen().find("records for all"), std::string::npos);
+  t.sendKey("x");
+  ASSERT_TRUE(t.waitForText("passcode please"));
+  t.type("42");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  p.quit();
+}
+
+TEST(Program, TerminationSignalRestoresTheTerminal) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  std::system(("pkill -TERM -f '^" + kProgram + "$'").c_str());
+  ASSERT_TRUE(t.waitForText("tty=same status="));
+  EXPECT_EQ(t.format("#{alternate_on}"), "0");
+  t.typeLine("echo typed''back");
+  EXPECT_TRUE(t.waitForText("\ntypedback"));
+}
+
+TEST(Program, SmallTerminalAsksForRoomAndRepaintsOnResize) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.resize(70, 20);
+  ASSERT_TRUE(t.waitForText("at least 80x25"));
+  t.resize(80, 25);
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  EXPECT_EQ(Cells(t, 3, 64, 14), "♦ categories ♦");
+  // A larger terminal shows the screen at its top left.
+  t.resize(100, 30);
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  EXPECT_EQ(Cells(t, 25, 20, 19), " Coinspring 1.4(E) ");
+  p.quit();
+}
+
+TEST(Program, HomeAndEndWorkUnderTermsThatDisagree) {
+  COINSPRING_REQUIRE_TMUX();
+  for (std::string term : {"xterm-256color", "screen", "tmux-256color"}) {
+    if (!TerminfoAvailable(term)) continue;
+    SCOPED_TRACE(term);
+    Program p(term);
+    p.writeSettings(0, 1);
+    const std::string year = ThisYear();
+    std::string bytes;
+    for (int k = 1; k <= 25; ++k)
+      bytes += LedgerBytes("01-01-" + year.substr(2), "AA", 10000, "entry " + std::to_string(k));
+    WriteFile(p.data() / (year + "CWL.DAT"), bytes);
+    p.start();
+    TmuxSession& t = p.tmux();
+    ASSERT_TRUE(t.waitForText("entry 1 "));
+    t.sendKey("End");
+    ASSERT_TRUE(t.waitForText("entry 25"));
+    t.sendKey("Home");  // rebuilds: the first page again
+    ASSERT_TRUE(t.waitForTextGone("entry 25"));
+    p.quit();
+  }
+}
+
+}  // namespace
+}  // namespace coinspring::e2e
