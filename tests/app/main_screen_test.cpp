@@ -116,10 +116,7 @@ TEST_F(MainScreenTest, ATotalBeyondTheRangeOfMoneyIsReported) {
   EXPECT_EQ(console.cell(3, 60).ch, 186);
 
   MemoryConsole con;
-  Session s(con, clock, dir.path());
-  s.ledgerFile = session.ledgerFile;
-  s.categoryFile = session.categoryFile;
-  s.colors = session.colors;
+  Session s = SessionOn(con);
   EXPECT_THROW(MainScreen(s), ScriptExhausted);
   EXPECT_NE(con.find("Total out of range").first, 0) << con.dump();
 }
@@ -144,10 +141,7 @@ TEST_F(MainScreenTest, PagingFortyFiveRecords) {
   };
   for (const Step& step : steps) {
     MemoryConsole fresh;
-    Session s(fresh, clock, dir.path());
-    s.ledgerFile = session.ledgerFile;
-    s.categoryFile = session.categoryFile;
-    s.colors = session.colors;
+    Session s = SessionOn(fresh);
     fresh.press(step.keys);
     EXPECT_THROW(MainScreen(s), ScriptExhausted);
     auto number = [&](int row) {
@@ -193,10 +187,7 @@ TEST_F(MainScreenTest, TabSwitchesBarsAndARebuildShowsTheMainBar) {
   // Tab, a command (Home rebuilds), Tab: the rebuilt screen shows the main
   // bar, and the next Tab shows the options bar again.
   MemoryConsole con;
-  Session s(con, clock, dir.path());
-  s.ledgerFile = session.ledgerFile;
-  s.categoryFile = session.categoryFile;
-  s.colors = session.colors;
+  Session s = SessionOn(con);
   con.press({kTab, Ext(scan::Home)});
   EXPECT_THROW(MainScreen(s), ScriptExhausted);
   EXPECT_NE(con.text(1).find("<TAB>OPTIONS"), std::string::npos);

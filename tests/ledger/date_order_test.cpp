@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ledger/record_file.h"
-#include "ledger/temp_dir.h"
 #include "ledger/text.h"
+#include "support/temp_dir.h"
 
 namespace coinspring {
 namespace {
@@ -194,7 +194,7 @@ TEST(ResortRun, SortedInputIsSettledAfterOnePassWithoutChange) {
 
 class LedgerFileOrderTest : public ::testing::Test {
  protected:
-  ledger_test::TempDir dir;
+  test::TempDir dir;
   fs::path ledger = dir / "1997CWL.DAT";
 
   std::vector<std::string> FileNotes() { return Notes(ReadLedger(ledger)); }

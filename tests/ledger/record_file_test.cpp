@@ -12,13 +12,13 @@
 #include <iterator>
 #include <limits>
 
-#include "ledger/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace coinspring {
 namespace {
 
 namespace fs = std::filesystem;
-using ledger_test::TempDir;
+using test::TempDir;
 
 std::vector<std::uint8_t> FileContent(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,31 +1,24 @@
 #include "support/test_session.h"
 
 #include <fstream>
-#include <random>
 
 #include "ledger/record_file.h"
 #include "screen/colors.h"
 
 namespace coinspring::test {
 
-TempDir::TempDir() {
-  std::random_device rd;
-  auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    path_ = base / ("coinspring-test-" + std::to_string(rd()));
-    if (std::filesystem::create_directory(path_)) break;
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 SessionTest::SessionTest() : session(console, clock, dir.path()) {
   session.ledgerFile = "2026CWL.DAT";
   session.categoryFile = "2026CATS.DAT";
   SetDefaultColors(session.colors);
+}
+
+Session SessionTest::SessionOn(Console& con) {
+  Session s(con, clock, dir.path());
+  s.ledgerFile = session.ledgerFile;
+  s.categoryFile = session.categoryFile;
+  s.colors = session.colors;
+  return s;
 }
 
 void SessionTest::WriteLedger(const std::vector<LedgerRecord>& records) {

@@ -12,20 +12,9 @@
 #include "ledger/records.h"
 #include "platform/clock.h"
 #include "platform/memory_console.h"
+#include "support/temp_dir.h"
 
 namespace coinspring::test {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -36,6 +25,9 @@ class SessionTest : public ::testing::Test {
   static Key Ch(char c) { return Key::Char(static_cast<std::uint8_t>(c)); }
   static constexpr Key kEnter = Key::Char(13), kEsc = Key::Char(27), kTab = Key::Char(9),
                        kBackspace = Key::Char(8);
+
+  // A second session in the same data directory, on another console.
+  Session SessionOn(Console& con);
 
   void WriteLedger(const std::vector<LedgerRecord>& records);
   void WriteCategories(const std::vector<CategoryRecord>& records);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace coinspring::ledger_test {
+namespace coinspring::test {
 
 class TempDir {
  public:
@@ -30,4 +30,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace coinspring::ledger_test
+}  // namespace coinspring::test
