@@ -259,8 +259,8 @@ TEST(Program, TerminationSignalRestoresTheTerminal) {
   Program p;
   TmuxSession& t = p.launch();
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  std::system(("pkill -TERM -f '^" + kProgram + "$'").c_str());
-  ASSERT_TRUE(t.waitForText("tty=same status="));
+  t.signalForeground(SIGTERM);
+  ASSERT_TRUE(t.waitForText("tty=same status=143"));
   EXPECT_EQ(t.format("#{alternate_on}"), "0");
   t.typeLine("echo typed''back");
   EXPECT_TRUE(t.waitForText("\ntypedback"));
