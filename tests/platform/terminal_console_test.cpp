@@ -34,12 +34,18 @@ bool HasTerminfo(const std::string& term) {
 // A pseudo-terminal whose output is collected by a thread.
 class Pty {
  public:
-  explicit Pty(int rows = 25, int cols = 80) {
+  // `reading`: start the thread that collects the output now; a test that
+  // forks starts it after the fork, since a child forked while another
+  // thread allocates memory may find the allocator locked forever.
+  explicit Pty(bool reading = true) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
     if (slave_ < 0) std::abort();
-    resize(rows, cols);
+    resize(25, 80);
+    if (reading) startReading();
+  }
+  void startReading() {
     reader_ = std::thread([this] {
       char buf[4096];
       for (;;) {
@@ -53,7 +59,7 @@ class Pty {
   }
   ~Pty() {
     ::close(slave_);  // the reader then sees the end of the terminal
-    reader_.join();
+    if (reader_.joinable()) reader_.join();
     ::close(master_);
   }
 
@@ -327,10 +333,11 @@ class TerminalConsoleWayOut : public ::testing::TestWithParam<WayOutCase> {};
 
 TEST_P(TerminalConsoleWayOut, RestoresTheTerminal) {
   const WayOutCase& c = GetParam();
-  Pty pty;
+  Pty pty(false);
   const termios before = pty.modes();
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
+  if (pid > 0) pty.startReading();
   if (pid == 0) {
     // Curses keeps its own handlers from the consoles of earlier tests in
     // this process; the program starts with the defaults.
