@@ -25,8 +25,12 @@ struct ProgramExit {
 };
 
 struct Session {
+  // The colours start as the built-in scheme, so that a message shown before
+  // the settings are read is readable.
   Session(Console& con, Clock& clk, std::filesystem::path dir)
-      : console(con), clock(clk), dataDir(std::move(dir)) {}
+      : console(con), clock(clk), dataDir(std::move(dir)) {
+    SetDefaultColors(colors);
+  }
 
   Console& console;
   Clock& clock;

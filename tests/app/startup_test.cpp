@@ -81,7 +81,11 @@ TEST(StartupFailures, MissingDataDirectoryGivesMessagesNotACrash) {
   console.press(Key::Char('x'));  // the reminders of the built-in settings
   // The script runs out at the main screen's failure box.
   EXPECT_THROW(RunProgram(console, clock, gone, {}), ScriptExhausted);
-  EXPECT_NE(console.find("Path not found").first, 0) << console.dump();
+  auto [row, col] = console.find("Path not found");
+  ASSERT_NE(row, 0) << console.dump();
+  // Readable before any settings were read: the built-in warning colours.
+  EXPECT_EQ(console.cell(row, col).fg, 15);
+  EXPECT_EQ(console.cell(row, col).bg, 4);
 
   // The user can still quit normally.
   MemoryConsole again;
