@@ -1,6 +1,8 @@
 // Coinspring: a keyboard-driven personal cash-flow ledger for the terminal.
 // The data directory is the current directory; the arguments name the
 // external text editor.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -13,6 +15,10 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "coinspring: needs a terminal to run in\n");
+    return 1;
+  }
   std::error_code ec;
   std::filesystem::path dataDir = std::filesystem::current_path(ec);
   if (ec) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -514,6 +515,7 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
   using Clock = std::chrono::steady_clock;
   set_term(impl_->screen);
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  int emptyReads = 0;
   for (;;) {
     int wait = -1;
     if (timeoutMs >= 0) {
@@ -527,6 +529,15 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
       // Time is up, or a signal interrupted a blocking read: read again.
       if (timeoutMs >= 0 && Clock::now() >= deadline) return std::nullopt;
       if (timeoutMs == 0) return std::nullopt;
+      // A closed terminal also ends reads at once, with nothing to read:
+      // stop instead of spinning.
+      pollfd p{impl_->inFd, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0) {
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || ++emptyReads >= 3)
+          throw std::runtime_error("the terminal was closed");
+      } else {
+        emptyReads = 0;
+      }
       continue;
     }
     if (rc == KEY_CODE_YES && ch == KEY_RESIZE) {

@@ -60,7 +60,13 @@ class Pty {
   ~Pty() {
     ::close(slave_);  // the reader then sees the end of the terminal
     if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) ::close(master_);
+  }
+  // The other end goes away, as when a terminal window is closed. Only for a
+  // Pty without a reader.
+  void hangUp() {
     ::close(master_);
+    master_ = -1;
   }
 
   int slave() const { return slave_; }
@@ -395,6 +401,13 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalConsoleWayOut,
                                            WayOutCase{WayOut::UncaughtException,
                                                       "UncaughtException", SIGABRT, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalConsole, AClosedTerminalEndsTheWaitInsteadOfSpinning) {
+  Pty pty(false);
+  TerminalConsole console(OnPty(pty, "xterm-256color"));
+  pty.hangUp();
+  EXPECT_THROW(console.wait(), std::runtime_error);
+}
 
 }  // namespace
 }  // namespace coinspring
