@@ -308,3 +308,17 @@ TEST(Program, HomeAndEndWorkUnderTermsThatDisagree) {
 
 }  // namespace
 }  // namespace coinspring::e2e
+
+namespace coinspring::e2e {
+namespace {
+
+TEST(Program, RefusesToStartWithoutATerminal) {
+  COINSPRING_REQUIRE_TMUX();
+  TmuxSession t("/bin/sh");
+  t.typeLine(kProgram + " </dev/null; echo \"status=$?\"");
+  ASSERT_TRUE(t.waitForText("coinspring: needs a terminal to run in"));
+  ASSERT_TRUE(t.waitForText("status=1"));
+}
+
+}  // namespace
+}  // namespace coinspring::e2e
