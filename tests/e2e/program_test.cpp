@@ -306,12 +306,6 @@ TEST(Program, HomeAndEndWorkUnderTermsThatDisagree) {
   }
 }
 
-}  // namespace
-}  // namespace coinspring::e2e
-
-namespace coinspring::e2e {
-namespace {
-
 TEST(Program, RefusesToStartWithoutATerminal) {
   COINSPRING_REQUIRE_TMUX();
   TmuxSession t("/bin/sh");
