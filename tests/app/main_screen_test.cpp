@@ -17,12 +17,13 @@ class MainScreenTest : public SessionTest {
  protected:
   MainScreenTest() { session.currency = '$'; }
 
-  // n entries, newest first, dated March n..1 with notes "entry k" (k = record number).
+  // n entries, newest first, with notes "entry k" (k = record number).
   void Ledger(int n) {
     std::vector<LedgerRecord> records;
+    auto two = [](int v) { return std::string(1, char('0' + v / 10)) + char('0' + v % 10); };
     for (int k = 1; k <= n; ++k) {
-      char date[9];
-      std::snprintf(date, sizeof date, "%02d-%02d-26", 1 + (n - k) / 28, 1 + (n - k) % 28);
+      const int age = n - k;  // days before the newest entry, 28 to a month
+      std::string date = two(1 + age / 28) + "-" + two(1 + age % 28) + "-26";
       records.push_back(Entry(date, "FO", -100 * k, "entry " + std::to_string(k)));
     }
     WriteLedger(records);
