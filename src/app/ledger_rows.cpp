@@ -1,5 +1,7 @@
 #include "app/ledger_rows.h"
 
+#include <algorithm>
+
 #include "ledger/currency.h"
 #include "ledger/record_file.h"
 #include "screen/text.h"
@@ -32,15 +34,11 @@ void ShowLedgerRow(Session& s, const LedgerRecord& r, int noteWidth) {
 
 void ShowLedgerRows(Session& s, const std::filesystem::path& file, int& row, int col, int first,
                     int& last) {
-  std::vector<LedgerRecord> records = ReadLedger(file);
-  const int count = static_cast<int>(records.size());
-  if (last > count) last = count;
-  const std::string name = file.filename().string();
-  const bool workFile = name.size() >= 3 && name.compare(name.size() - 3, 3, "$$$") == 0;
-  for (int n = first; n <= last; ++n) {
-    if (n < 1) continue;
+  last = std::min(last, CountRecords(file, kLedgerRecordLength));
+  const int noteWidth = IsWorkFileName(file.filename().string()) ? 40 : 24;
+  for (const LedgerRecord& r : ReadLedgerRange(file, std::max(first, 1), last)) {
     GotoXY(s, row, col);
-    ShowLedgerRow(s, records[static_cast<std::size_t>(n - 1)], workFile ? 40 : 24);
+    ShowLedgerRow(s, r, noteWidth);
     ++row;
   }
 }

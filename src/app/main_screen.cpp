@@ -60,11 +60,9 @@ void HideScreen(Session& s) {
 }
 
 // Runs the command of an action; returns false when the user quits.
-bool RunCommand(Session& s, int action, int first, int count) {
+bool RunCommand(Session& s, int action, int first) {
   if (action < 100) {
-    s.selectedRecord = action - 3 + first;
-    // Editing an entry arrives with the entry forms.
-    (void)count;
+    s.selectedRecord = action - 3 + first;  // editing it arrives with the entry forms
     return true;
   }
   switch (action) {
@@ -161,7 +159,7 @@ void MainScreen(Session& s) {
       } else {
         bool goOn = true;
         try {
-          goOn = RunCommand(s, action, first, count);
+          goOn = RunCommand(s, action, first);
         } catch (const StoreError& e) {
           ShowFailure(s, e.what());
         }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -144,6 +145,16 @@ std::vector<std::uint8_t> PackAll(std::span<const Record> records, std::size_t r
   return bytes;
 }
 
+template <typename Record, typename Unpack>
+std::vector<Record> UnpackAll(std::span<const std::uint8_t> bytes, std::size_t recordLength,
+                              Unpack unpack) {
+  std::vector<Record> records;
+  records.reserve(bytes.size() / recordLength);
+  for (std::size_t at = 0; at + recordLength <= bytes.size(); at += recordLength)
+    records.push_back(unpack(bytes.data() + at));
+  return records;
+}
+
 void SyncDirectory(const fs::path& directory) {
   const int fd =
       OpenRetrying(directory.empty() ? fs::path(".") : directory, O_RDONLY | O_DIRECTORY);
@@ -214,23 +225,26 @@ CategoryRecord ReadCategoryRecord(const fs::path& file, int n) {
 }
 
 std::vector<LedgerRecord> ReadLedger(const fs::path& file) {
-  const std::vector<std::uint8_t> bytes = ReadRecordBytes(file, kLedgerRecordLength);
-  std::vector<LedgerRecord> records;
-  records.reserve(bytes.size() / kLedgerRecordLength);
-  for (std::size_t at = 0; at < bytes.size(); at += kLedgerRecordLength) {
-    records.push_back(UnpackLedger(bytes.data() + at));
-  }
-  return records;
+  return UnpackAll<LedgerRecord>(ReadRecordBytes(file, kLedgerRecordLength), kLedgerRecordLength,
+                                 UnpackLedger);
+}
+
+std::vector<LedgerRecord> ReadLedgerRange(const fs::path& file, int first, int last) {
+  if (first < 1) throw std::invalid_argument("record number below 1");
+  Fd fd = OpenOrCreateForReading(file);
+  const std::uint64_t count = RoundedCount(FileLength(fd, file), kLedgerRecordLength);
+  const std::uint64_t end = std::min<std::uint64_t>(count, last < 0 ? 0 : last);
+  if (static_cast<std::uint64_t>(first) > end) return {};
+  // A counted partial record at the end is completed with zero bytes.
+  std::vector<std::uint8_t> bytes((end - first + 1) * kLedgerRecordLength, 0);
+  ReadAt(fd, file, bytes.data(), bytes.size(),
+         static_cast<off_t>(first - 1) * static_cast<off_t>(kLedgerRecordLength));
+  return UnpackAll<LedgerRecord>(bytes, kLedgerRecordLength, UnpackLedger);
 }
 
 std::vector<CategoryRecord> ReadCategories(const fs::path& file) {
-  const std::vector<std::uint8_t> bytes = ReadRecordBytes(file, kCategoryRecordLength);
-  std::vector<CategoryRecord> records;
-  records.reserve(bytes.size() / kCategoryRecordLength);
-  for (std::size_t at = 0; at < bytes.size(); at += kCategoryRecordLength) {
-    records.push_back(UnpackCategory(bytes.data() + at));
-  }
-  return records;
+  return UnpackAll<CategoryRecord>(ReadRecordBytes(file, kCategoryRecordLength),
+                                   kCategoryRecordLength, UnpackCategory);
 }
 
 void WriteLedgerRecord(const fs::path& file, int n, const LedgerRecord& record) {

@@ -66,6 +66,9 @@ CategoryRecord ReadCategoryRecord(const std::filesystem::path& file, int n);
 // All records, as many as CountRecords gives (but not clamped); a trailing
 // partial record that counts is completed with zero bytes.
 std::vector<LedgerRecord> ReadLedger(const std::filesystem::path& file);
+// Records first..last (1-based) as far as the file has them, with one read;
+// nothing when first > last. The file is created empty when missing.
+std::vector<LedgerRecord> ReadLedgerRange(const std::filesystem::path& file, int first, int last);
 std::vector<CategoryRecord> ReadCategories(const std::filesystem::path& file);
 
 // Overwrites record n (1-based) in place with one write followed by fsync;

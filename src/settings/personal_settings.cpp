@@ -17,18 +17,30 @@ namespace {
 constexpr std::string_view kSettingsWorkFile = "tempset.$$$";
 }
 
-PersonalRecord ReadPersonalRecord(const std::filesystem::path& file) {
-  std::vector<std::uint8_t> data = ReadFileBytes(file);
+namespace {
+
+PersonalRecord RecordOf(const std::vector<std::uint8_t>& data) {
   PersonalRecord r;
   std::copy_n(data.begin(), std::min(data.size(), kPersonalRecordLength), r.bytes.begin());
   return r;
 }
 
-void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record) {
-  std::vector<std::uint8_t> data = ReadFileBytes(file);
+// Rewrites the file whose bytes are `data` with record 1 replaced.
+void StoreRecord(const std::filesystem::path& file, std::vector<std::uint8_t> data,
+                 const PersonalRecord& record) {
   if (data.size() < kPersonalRecordLength) data.resize(kPersonalRecordLength, 0);
   std::copy(record.bytes.begin(), record.bytes.end(), data.begin());
   ReplaceFileAtomically(file, data, kSettingsWorkFile);
+}
+
+}  // namespace
+
+PersonalRecord ReadPersonalRecord(const std::filesystem::path& file) {
+  return RecordOf(ReadFileBytes(file));
+}
+
+void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record) {
+  StoreRecord(file, ReadFileBytes(file), record);
 }
 
 long PasscodeValue(const std::string& typed) {
@@ -68,33 +80,30 @@ void AskPasscode(Session& s, std::int16_t passcode) {
 void LoadPersonalSettings(Session& s) {
   const auto file = s.dataPath(std::string(kPersonalFileName));
   const std::string today = s.clock.today();
-  PersonalRecord record;
-  bool stored = true;
-  try {
-    EnsureFile(file);
-    if (ReadFileBytes(file).empty()) {
-      record = PersonalRecord::NewFile(today);
-      WritePersonalRecord(file, record);
-    } else {
-      record = ReadPersonalRecord(file);
-    }
-  } catch (const StoreError& e) {
+  auto tell = [&](const StoreError& e) {
     // Without a settings file the program still runs on the built-in settings.
     ShowFailure(s, e.what());
-    record = PersonalRecord::NewFile(today);
-    stored = false;
     SetColor(s, 7, 0);
     ClearScreen(s);
+  };
+  // A missing or empty file gets the new-file record, which is already
+  // stamped with today; one write then stores it with the start date.
+  std::vector<std::uint8_t> data;
+  bool readable = true;
+  try {
+    data = ReadFileBytes(file);
+  } catch (const StoreError& e) {
+    tell(e);
+    readable = false;
   }
+  PersonalRecord record = data.empty() ? PersonalRecord::NewFile(today) : RecordOf(data);
   const std::string previousStart = record.lastStart();
   record.setLastStart(today);
-  if (stored) {
+  if (readable) {
     try {
-      WritePersonalRecord(file, record);
+      StoreRecord(file, std::move(data), record);
     } catch (const StoreError& e) {
-      ShowFailure(s, e.what());
-      SetColor(s, 7, 0);
-      ClearScreen(s);
+      tell(e);
     }
   }
 

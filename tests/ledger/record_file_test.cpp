@@ -174,6 +174,20 @@ TEST_F(RecordFileTest, PartialLastRecordReadsAsItsBytesThenZeros) {
   EXPECT_EQ(ReadLedger(ledger).size(), 2u);
 }
 
+TEST_F(RecordFileTest, RangeReadGivesTheRecordsThatExist) {
+  ReplaceLedger(ledger, Entries(5), kEntryDeletionWorkFile);
+  const std::vector<LedgerRecord> all = ReadLedger(ledger);
+  EXPECT_EQ(ReadLedgerRange(ledger, 2, 4), (std::vector<LedgerRecord>{all[1], all[2], all[3]}));
+  EXPECT_EQ(ReadLedgerRange(ledger, 4, 20), (std::vector<LedgerRecord>{all[3], all[4]}));
+  EXPECT_TRUE(ReadLedgerRange(ledger, 6, 25).empty());
+  EXPECT_TRUE(ReadLedgerRange(ledger, 3, 2).empty());
+  // A counted partial record at the end reads as the whole-file read gives it.
+  std::vector<std::uint8_t> bytes = FileContent(ledger);
+  bytes.resize(4 * 58 + 30);
+  WriteContent(ledger, bytes);
+  EXPECT_EQ(ReadLedgerRange(ledger, 5, 5), std::vector<LedgerRecord>{ReadLedger(ledger)[4]});
+}
+
 TEST_F(RecordFileTest, ReadFileBytesOfAMissingFileIsEmptyAndCreatesNothing) {
   EXPECT_TRUE(ReadFileBytes(ledger).empty());
   EXPECT_FALSE(fs::exists(ledger));
