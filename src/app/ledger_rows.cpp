@@ -18,17 +18,17 @@ void ShowLedgerRow(Session& s, const LedgerRecord& r, int noteWidth) {
     if (room > 0) Write(s, text.substr(0, static_cast<std::size_t>(room)));
   };
   const int base = s.pen.fg;
-  put(r.date);
+  put(r.date.view());
   put(" ");
   put(std::string(1, static_cast<char>(s.currency)));
   SetForeground(s, s.colors[r.amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
   put(FormatAmount(r.amount));
   SetForeground(s, s.colors[kPrimaryHighlight]);
   put("  ");
-  put(r.code);
+  put(r.code.view());
   put("  ");
   SetForeground(s, base);
-  put(std::string_view(r.note).substr(0, static_cast<std::size_t>(noteWidth)));
+  put(r.note.view().substr(0, static_cast<std::size_t>(noteWidth)));
   EndLine(s);
 }
 

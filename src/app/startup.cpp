@@ -29,7 +29,7 @@ std::string EditorCommandFromArgs(const std::vector<std::string>& args) {
 int RunProgram(Console& console, Clock& clock, const std::filesystem::path& dataDir,
                const std::vector<std::string>& args) {
   Session s(console, clock, dataDir);
-  const std::string year = clock.today().substr(6, 4);
+  const int year = std::stoi(clock.today().substr(6, 4));
   s.ledgerFile = LedgerFileName(year);
   s.categoryFile = CategoryFileName(year);
   s.editorCommand = EditorCommandFromArgs(args);

@@ -9,8 +9,6 @@ namespace coinspring {
 
 namespace {
 
-char At(const std::string& text, std::size_t i) { return i < text.size() ? text[i] : ' '; }
-
 // Writes the decimal character code of c (no leading zeros) at p.
 char* PutCode(char* p, char c) {
   const unsigned code = static_cast<unsigned char>(c);
@@ -45,9 +43,9 @@ double LeadingNumber(const char* begin, const char* end) {
 double LedgerSortKey(const LedgerRecord& record) {
   char text[12];
   char* p = text;
-  for (std::size_t i : {6, 7, 0, 1, 3, 4}) *p++ = At(record.date, i);
-  p = PutCode(p, At(record.code, 0));
-  p = PutCode(p, At(record.code, 1));
+  for (std::size_t i : {6, 7, 0, 1, 3, 4}) *p++ = record.date[i];
+  p = PutCode(p, record.code[0]);
+  p = PutCode(p, record.code[1]);
   return LeadingNumber(text, p);
 }
 

@@ -20,7 +20,7 @@ namespace coinspring {
 // "03-07-97" with "FO" gives 9703077079. The text is read as far as it forms
 // a decimal number (optional blanks, sign, digits, point, digits), so a
 // damaged date gives the number of its leading digits, or 0 when there are
-// none. Missing characters count as blanks, as they are stored.
+// none.
 double LedgerSortKey(const LedgerRecord& record);
 
 // LedgerSortKey of each record, in order.

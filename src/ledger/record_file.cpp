@@ -321,12 +321,12 @@ Currency SumAmounts(const fs::path& ledgerFormatFile, Currency total) {
 
 void LookUpCategoryName(const fs::path& categoryFile, std::string_view code, std::string& name) {
   if (code.size() > kCodeWidth) return;
-  const std::string wanted = PadField(code, kCodeWidth);
+  const FixedText<kCodeWidth> wanted(code);
   const std::vector<std::uint8_t> bytes = ReadRecordBytes(categoryFile, kCategoryRecordLength);
   for (std::size_t at = 0; at < bytes.size(); at += kCategoryRecordLength) {
     const CategoryRecord record = UnpackCategory(bytes.data() + at);
     if (record.code == wanted) {
-      name = record.name;
+      name = record.name.str();
       return;
     }
   }

@@ -1,59 +1,44 @@
 #include "ledger/records.h"
 
-#include <algorithm>
-
 #include "ledger/text.h"
 
 namespace coinspring {
 
-namespace {
-
-void PutText(std::uint8_t* out, std::string_view text, std::size_t width) {
-  const std::string field = PadField(text, width);
-  std::copy(field.begin(), field.end(), out);
-}
-
-std::string GetText(const std::uint8_t* in, std::size_t width) {
-  return std::string(reinterpret_cast<const char*>(in), width);
-}
-
-}  // namespace
-
 LedgerBytes PackLedger(const LedgerRecord& record) {
   LedgerBytes bytes{};
-  PutText(bytes.data() + kDateOffset, record.date, kDateWidth);
-  PutText(bytes.data() + kCodeOffset, record.code, kCodeWidth);
+  record.date.CopyTo(bytes.data() + kDateOffset);
+  record.code.CopyTo(bytes.data() + kCodeOffset);
   PutLE64(bytes.data() + kAmountOffset, record.amount);
-  PutText(bytes.data() + kNoteOffset, record.note, kNoteWidth);
+  record.note.CopyTo(bytes.data() + kNoteOffset);
   return bytes;
 }
 
 LedgerRecord UnpackLedger(const std::uint8_t* bytes) {
   LedgerRecord record;
-  record.date = GetText(bytes + kDateOffset, kDateWidth);
-  record.code = GetText(bytes + kCodeOffset, kCodeWidth);
+  record.date = decltype(record.date)::FromBytes(bytes + kDateOffset);
+  record.code = decltype(record.code)::FromBytes(bytes + kCodeOffset);
   record.amount = GetLE64(bytes + kAmountOffset);
-  record.note = GetText(bytes + kNoteOffset, kNoteWidth);
+  record.note = decltype(record.note)::FromBytes(bytes + kNoteOffset);
   return record;
 }
 
 CategoryBytes PackCategory(const CategoryRecord& record) {
   CategoryBytes bytes{};
-  PutText(bytes.data() + kCategoryCodeOffset, record.code, kCodeWidth);
-  PutText(bytes.data() + kCategoryNameOffset, record.name, kCategoryNameWidth);
+  record.code.CopyTo(bytes.data() + kCategoryCodeOffset);
+  record.name.CopyTo(bytes.data() + kCategoryNameOffset);
   return bytes;
 }
 
 CategoryRecord UnpackCategory(const std::uint8_t* bytes) {
   CategoryRecord record;
-  record.code = GetText(bytes + kCategoryCodeOffset, kCodeWidth);
-  record.name = GetText(bytes + kCategoryNameOffset, kCategoryNameWidth);
+  record.code = decltype(record.code)::FromBytes(bytes + kCategoryCodeOffset);
+  record.name = decltype(record.name)::FromBytes(bytes + kCategoryNameOffset);
   return record;
 }
 
-std::string LedgerFileName(std::string_view year) { return std::string(year) + "CWL.DAT"; }
+std::string LedgerFileName(int year) { return std::to_string(year) + "CWL.DAT"; }
 
-std::string CategoryFileName(std::string_view year) { return std::string(year) + "CATS.DAT"; }
+std::string CategoryFileName(int year) { return std::to_string(year) + "CATS.DAT"; }
 
 bool IsWorkFileName(std::string_view name) { return name.ends_with("$$$"); }
 

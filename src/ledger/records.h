@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ledger/currency.h"
+#include "ledger/fixed_text.h"
 
 namespace coinspring {
 
@@ -22,21 +23,21 @@ inline constexpr std::size_t kDateOffset = 0, kCodeOffset = 8, kAmountOffset = 1
 inline constexpr std::size_t kCategoryNameWidth = 16;
 inline constexpr std::size_t kCategoryCodeOffset = 0, kCategoryNameOffset = 2;
 
-// One entry of the ledger. After unpacking, date has 8 bytes, code 2 and note
-// 40, exactly as stored (trailing blanks and zero bytes included).
+// One entry of the ledger; its texts exactly as stored (trailing blanks and
+// zero bytes included).
 struct LedgerRecord {
-  std::string date;  // MM-DD-YY
-  std::string code;
+  FixedText<kDateWidth> date;  // MM-DD-YY
+  FixedText<kCodeWidth> code;
   Currency amount = 0;  // expense negative, income positive
-  std::string note;
+  FixedText<kNoteWidth> note;
 
   friend bool operator==(const LedgerRecord&, const LedgerRecord&) = default;
 };
 
 // One category: code 2 bytes, name 16 bytes as stored.
 struct CategoryRecord {
-  std::string code;
-  std::string name;
+  FixedText<kCodeWidth> code;
+  FixedText<kCategoryNameWidth> name;
 
   friend bool operator==(const CategoryRecord&, const CategoryRecord&) = default;
 };
@@ -44,7 +45,6 @@ struct CategoryRecord {
 using LedgerBytes = std::array<std::uint8_t, kLedgerRecordLength>;
 using CategoryBytes = std::array<std::uint8_t, kCategoryRecordLength>;
 
-// Packing pads each text with blanks to its width or cuts it.
 LedgerBytes PackLedger(const LedgerRecord& record);
 // Reads kLedgerRecordLength bytes at `bytes`.
 LedgerRecord UnpackLedger(const std::uint8_t* bytes);
@@ -52,9 +52,12 @@ CategoryBytes PackCategory(const CategoryRecord& record);
 // Reads kCategoryRecordLength bytes at `bytes`.
 CategoryRecord UnpackCategory(const std::uint8_t* bytes);
 
-// A year's data files: "1997" -> "1997CWL.DAT" and "1997CATS.DAT".
-std::string LedgerFileName(std::string_view year);
-std::string CategoryFileName(std::string_view year);
+// The years a data file name can hold: four digits.
+inline constexpr int kFirstYear = 1000, kLastYear = 9999;
+
+// A year's data files: 1997 -> "1997CWL.DAT" and "1997CATS.DAT".
+std::string LedgerFileName(int year);
+std::string CategoryFileName(int year);
 
 // Work files. Those that replace a data file live in the data directory.
 inline constexpr std::string_view kEntryDeletionWorkFile = "temp.$$$";         // ledger records

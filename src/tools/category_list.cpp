@@ -13,7 +13,7 @@ void ListCategories(Session& s, const std::filesystem::path& file, int& row, int
   if (last > n) last = n;
   for (int i = first; i <= last; ++i) {
     const CategoryRecord& c = cats[static_cast<std::size_t>(i - 1)];
-    PrintAt(s, row, col, c.code + " " + c.name.substr(0, 10));
+    PrintAt(s, row, col, c.code.str() + " " + c.name.str().substr(0, 10));
     EndLine(s);
     ++row;
   }

@@ -17,7 +17,7 @@ class DateOrderScreenTest : public SessionTest {
   std::vector<std::string> Notes() {
     std::vector<std::string> notes;
     for (const LedgerRecord& r : ReadLedger(session.ledgerPath()))
-      notes.push_back(r.note.substr(0, r.note.find(' ')));
+      notes.push_back(r.note.str().substr(0, r.note.str().find(' ')));
     return notes;
   }
 };

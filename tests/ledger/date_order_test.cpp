@@ -22,7 +22,7 @@ LedgerRecord Rec(std::string date, std::string code, std::string note = "") {
 
 std::vector<std::string> Notes(const std::vector<LedgerRecord>& records) {
   std::vector<std::string> notes;
-  for (const LedgerRecord& r : records) notes.push_back(TrimRight(r.note));
+  for (const LedgerRecord& r : records) notes.push_back(r.note.trimmed());
   return notes;
 }
 

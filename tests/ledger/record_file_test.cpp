@@ -160,7 +160,7 @@ TEST_F(RecordFileTest, PartialLastRecordReadsAsItsBytesThenZeros) {
   const LedgerRecord partial = UnpackLedger(expected.data());
   EXPECT_EQ(ReadLedgerRecord(ledger, 3), partial);
   EXPECT_EQ(partial.date, "03-03-97");
-  EXPECT_EQ(partial.note, "entry 3     " + std::string(28, '\0'));
+  EXPECT_EQ(partial.note.view(), "entry 3     " + std::string(28, '\0'));
 
   // 30 of 58 bytes counts as a record, so the whole-file read includes it.
   const std::vector<LedgerRecord> all = ReadLedger(ledger);

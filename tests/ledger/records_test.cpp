@@ -46,16 +46,16 @@ TEST(LedgerRecordFormat, UnpackKeepsBytesAsStored) {
   bytes = PackLedger(original);
   const LedgerRecord back = UnpackLedger(bytes.data());
   EXPECT_EQ(back, original);
-  EXPECT_EQ(back.note.size(), 40u);
+  EXPECT_EQ(back.note.view(), note);
 }
 
 TEST(LedgerRecordFormat, ZeroRecordUnpacksToZeroBytesAndAmountZero) {
   const LedgerBytes zero{};
   const LedgerRecord record = UnpackLedger(zero.data());
-  EXPECT_EQ(record.date, std::string(8, '\0'));
-  EXPECT_EQ(record.code, std::string(2, '\0'));
+  EXPECT_EQ(record.date.view(), std::string(8, '\0'));
+  EXPECT_EQ(record.code.view(), std::string(2, '\0'));
   EXPECT_EQ(record.amount, 0);
-  EXPECT_EQ(record.note, std::string(40, '\0'));
+  EXPECT_EQ(record.note.view(), std::string(40, '\0'));
 }
 
 TEST(CategoryRecordFormat, CodeThenSixteenCharacterName) {
@@ -71,8 +71,8 @@ TEST(CategoryRecordFormat, CodeThenSixteenCharacterName) {
 }
 
 TEST(FileNames, YearFilesAndWorkFiles) {
-  EXPECT_EQ(LedgerFileName("1997"), "1997CWL.DAT");
-  EXPECT_EQ(CategoryFileName("1997"), "1997CATS.DAT");
+  EXPECT_EQ(LedgerFileName(1997), "1997CWL.DAT");
+  EXPECT_EQ(CategoryFileName(1997), "1997CATS.DAT");
   EXPECT_TRUE(IsWorkFileName(kIncomeWorkFile));
   EXPECT_TRUE(IsWorkFileName(kSortWorkFile));
   EXPECT_FALSE(IsWorkFileName("1997CWL.DAT"));
