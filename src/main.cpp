@@ -26,19 +26,15 @@ int main(int argc, char** argv) {
                  ec.message().c_str());
     return 1;
   }
-  int status = 1;
-  std::string failure;
+  coinspring::RunResult result{1, {}};
   try {
     coinspring::TerminalConsole console;
     coinspring::SystemClock clock;
-    status = coinspring::RunProgram(console, clock, dataDir, args);
+    result = coinspring::RunProgram(console, clock, dataDir, args);
   } catch (const std::exception& e) {
-    failure = e.what();
+    result = {1, e.what()};
   }
   // The console is gone here, so the terminal is back to normal.
-  if (!failure.empty()) {
-    std::fprintf(stderr, "coinspring: %s\n", failure.c_str());
-    return 1;
-  }
-  return status;
+  if (!result.message.empty()) std::fprintf(stderr, "coinspring: %s\n", result.message.c_str());
+  return result.status;
 }

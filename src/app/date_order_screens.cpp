@@ -4,42 +4,46 @@
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"
+#include "screen/colors.h"
 #include "screen/text.h"
 
 namespace coinspring {
 
 void InsertInOrder(Session& s, const LedgerRecord& entry) {
-  DrawBox(s, 15, 10, 17, 58, 0, 2, s.colors[kInfoBoxFg], s.colors[kInfoBoxBg], 1);
-  PrintAt(s, 16, 13, "Hold on... placing new record in order...");
-  if (CountRecords(s.ledgerPath(), kLedgerRecordLength) < 100) s.console.pause(1);
+  Canvas& c = s.canvas;
+  DrawBox(c, {.top = 15, .left = 10, .bottom = 17, .right = 58},
+          {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
+  PrintAt(c, 16, 13, "Hold on... placing new record in order...");
+  if (CountRecords(s.ledgerPath(), kLedgerRecordLength) < 100) c.console.pause(1);
   InsertInOrderFile(s.ledgerPath(), entry);
 }
 
 void ResortLedger(Session& s) {
-  const int fg = s.colors[kInfoBoxFg], bg = s.colors[kInfoBoxBg];
-  DrawBox(s, 12, 18, 14, 62, 0, 2, fg, bg, 0);
-  PrintAt(s, 13, 22, "Hold on while file is re-sorted...");
-  PrintAt(s, 14, 26, " <ESC> to stop at next pass ");
-  DrawBox(s, 16, 18, 18, 62, 0, 2, fg, bg, 0);
+  Canvas& c = s.canvas;
+  const Frame frame{.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg]};
+  DrawBox(c, {.top = 12, .left = 18, .bottom = 14, .right = 62}, frame);
+  PrintAt(c, 13, 22, "Hold on while file is re-sorted...");
+  PrintAt(c, 14, 26, " <ESC> to stop at next pass ");
+  DrawBox(c, {.top = 16, .left = 18, .bottom = 18, .right = 62}, frame);
 
   bool stopped = false;
   ResortLedgerFile(s.ledgerPath(), [&](int pass, int passes) {
     // A key pressed between passes is taken; only Esc stops the re-sort.
-    if (std::optional<Key> key = s.console.poll();
+    if (std::optional<Key> key = c.console.poll();
         key && !key->extended && key->code == keys::Esc) {
       stopped = true;
       return false;
     }
     if (passes >= 2) {  // a pass of one record makes no comparison
-      PrintAt(s, 17, 22, "pass number " + RunningNumber(pass) + " of " + RunningNumber(passes));
-      EndLine(s);
+      PrintAt(c, 17, 22, "pass number " + RunningNumber(pass) + " of " + RunningNumber(passes));
+      EndLine(c);
     }
     return true;
   });
   if (stopped) return;
-  PrintAt(s, 20, 37, " DONE! ");
-  s.console.beep();
-  s.console.pause(2);
+  PrintAt(c, 20, 37, " DONE! ");
+  c.console.beep();
+  c.console.pause(2);
 }
 
 }  // namespace coinspring

@@ -2,8 +2,8 @@
 // full re-sort (F5).
 #pragma once
 
-#include "app/session.h"
 #include "ledger/records.h"
+#include "session.h"
 
 namespace coinspring {
 

@@ -4,65 +4,107 @@
 
 #include "app/date_order_screens.h"
 #include "app/ledger_rows.h"
-#include "ledger/currency.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"
+#include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
-#include "tools/category_picker.h"
+#include "tools/category_list.h"
 
 namespace coinspring {
 
 namespace {
 
-constexpr int kPageRows = 20;
-
-void DrawLedgerBox(Session& s) {
-  DrawBox(s, 2, 1, 23, 60, 0, 2, s.colors[kMainScreenFg], s.colors[kMainScreenBg], 0);
+void DrawLedgerBox(Canvas& c) {
+  DrawBox(c, {.top = 2, .left = 1, .bottom = 23, .right = 60},
+          {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg]});
 }
 
-void ShowStatusLine(Session& s, int count, Currency total) {
-  SetColor(s, s.colors[kMainScreenFg], s.colors[kMainScreenBg]);
-  GotoXY(s, 24, 1);
-  WriteRepeated(s, ' ', kScreenCols);
-  PrintAt(s, 24, 8, RunningNumber(count) + " " + s.yearInUse() + " records for all categories ");
-  SetForeground(s, s.colors[kSecondaryHighlight]);
-  Write(s, " (Totaling ");
-  WriteRepeated(s, s.currency, 1);
-  SetForeground(s, s.colors[total < 0 ? kNegativeAmounts : kPositiveAmounts]);
-  Write(s, FormatAmount(total));
-  SetForeground(s, s.colors[kSecondaryHighlight]);
-  Write(s, ")");
-  SetColor(s, s.colors[kMainScreenFg], s.colors[kMainScreenBg]);
+// Runs one read of the loader; a failure is noted and the figure stays unset.
+template <typename Read>
+void Try(MainScreenView& view, Read read) {
+  try {
+    read();
+  } catch (const StoreError& e) {
+    view.failures.push_back({e.what(), e.path()});
+  }
 }
 
-void ShowRows(Session& s, int first, int& last) {
-  SetColor(s, s.colors[kMainScreenFg], s.colors[kMainScreenBg]);
+// The status line: the count and the total, or what kept them from being
+// computed.
+void ShowStatusLine(Session& s, const MainScreenView& view) {
+  Canvas& c = s.canvas;
+  SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+  GotoXY(c, 24, 1);
+  WriteRepeated(c, ' ', kScreenCols);
+  auto failureText = [&] {
+    for (const LoadFailure& f : view.failures)
+      if (f.file == s.ledgerPath()) return f.text;
+    return std::string("not read");
+  };
+  if (!view.count) {
+    PrintAt(c, 24, 8, s.ledgerFile() + ": " + failureText());
+    return;
+  }
+  PrintAt(c, 24, 8,
+          RunningNumber(*view.count) + " " + s.yearText() + " records for all categories ");
+  SetForeground(c, c.colors[kSecondaryHighlight]);
+  if (view.total) {
+    Write(c, " (Totaling ");
+    WriteRepeated(c, s.currency(), 1);
+    SetForeground(c, c.colors[*view.total < 0 ? kNegativeAmounts : kPositiveAmounts]);
+    Write(c, FormatAmount(*view.total));
+    SetForeground(c, c.colors[kSecondaryHighlight]);
+    Write(c, ")");
+  } else {
+    Write(c, " (" + failureText() + ")");
+  }
+  SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+}
+
+void ShowRows(Session& s, const MainScreenView& view) {
+  Canvas& c = s.canvas;
+  SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
   int row = 3;
-  ShowLedgerRows(s, s.ledgerPath(), row, 5, first, last);
+  ShowLedgerRows(c, view.rows, row, 5, NoteWidthOf(s.ledgerPath()), s.currency());
+}
+
+// Tells each failure of the load in a box, once (a missing directory fails
+// both files the same way); the screen is painted afterwards, over the boxes.
+void TellFailures(Session& s, const MainScreenView& view) {
+  std::vector<std::string> told;
+  for (const LoadFailure& f : view.failures) {
+    if (std::find(told.begin(), told.end(), f.text) != told.end()) continue;
+    told.push_back(f.text);
+    ShowFailure(s.canvas, f.text, f.file.filename().string());
+  }
 }
 
 bool ConfirmQuit(Session& s) {
-  DrawBox(s, 12, 30, 14, 50, 0, 2, s.colors[kWarningBoxFg], s.colors[kWarningBoxBg], 1);
-  PrintAt(s, 13, 32, "Really Quit (Y/n)");
-  return ReadAnswer(s) != 'N';
+  Canvas& c = s.canvas;
+  DrawBox(c, {.top = 12, .left = 30, .bottom = 14, .right = 50},
+          {.fg = c.colors[kWarningBoxFg], .bg = c.colors[kWarningBoxBg], .shadow = true});
+  PrintAt(c, 13, 32, "Really Quit (Y/n)");
+  return ReadAnswer(c) != 'N';
 }
 
 void HideScreen(Session& s) {
-  SetColor(s, 7, 0);
-  ClearScreen(s);
-  PrintAt(s, 12, 35, "any key...");
-  s.console.wait();
+  Canvas& c = s.canvas;
+  SetColor(c, 7, 0);
+  ClearScreen(c);
+  PrintAt(c, 12, 35, "any key...");
+  c.console.wait();
   LoadPersonalSettings(s);
 }
 
 // Runs the command of an action; returns false when the user quits.
-bool RunCommand(Session& s, int action, int first) {
+bool RunCommand(Session& s, int action, const MainScreenView& view) {
   if (action < 100) {
-    s.selectedRecord = action - 3 + first;  // editing it arrives with the entry forms
+    // The record pointed at; a row below the end of the list selects nothing.
+    s.selectedRecord = action - 3 + view.first;
     return true;
   }
   switch (action) {
@@ -82,90 +124,92 @@ bool RunCommand(Session& s, int action, int first) {
 
 }  // namespace
 
-void MainScreen(Session& s) {
-  for (;;) {
-    // Rebuild the whole screen from the data files.
-    std::string panelName(kPassivePanelName), panelCode;
-    int count = 0;
-    Currency total = 0;
-    // One failing file would fail every step of the rebuild: tell it once.
-    bool told = false;
-    auto report = [&](const StoreError& e) {
-      if (!told) ShowFailure(s, e.what());
-      told = true;
-    };
-    try {
-      SelectCategory(s, panelName, panelCode, kPassivePanelMode);
-    } catch (const StoreError& e) {
-      report(e);
-    }
-    ShowFunctionBar(s, 1, s.colors[kMainBarFg], s.colors[kMainBarBg]);
-    bool optionsBar = false;
-    DrawLedgerBox(s);
-    int first = 1, last = kPageRows;
-    try {
-      count = CountRecords(s.ledgerPath(), kLedgerRecordLength);
-      total = SumAmounts(s.ledgerPath());
-    } catch (const StoreError& e) {
-      report(e);
-      ShowFunctionBar(s, 1, s.colors[kMainBarFg], s.colors[kMainBarBg]);
-      DrawLedgerBox(s);
-    }
+void LoadPage(const Session& s, MainScreenView& view, int first) {
+  view.first = first;
+  view.last = std::min(first + kPageRows - 1, view.count.value_or(0));
+  view.rows.clear();
+  if (view.first <= view.last) view.rows = ReadLedgerRange(s.ledgerPath(), view.first, view.last);
+}
 
-    bool showStatus = true;
-    for (;;) {
-      if (showStatus) ShowStatusLine(s, count, total);
-      showStatus = false;
-      try {
-        ShowRows(s, first, last);
-      } catch (const StoreError& e) {
-        if (!told) {
-          report(e);
-          DrawLedgerBox(s);
-        }
-      }
+MainScreenView LoadMainScreen(const Session& s, int first) {
+  MainScreenView view;
+  Try(view, [&] { view.categories = ReadCategories(s.categoryPath()); });
+  Try(view, [&] { view.count = CountRecords(s.ledgerPath(), kLedgerRecordLength); });
+  if (view.count) Try(view, [&] { view.total = SumAmounts(s.ledgerPath()); });
+  if (view.count) Try(view, [&] { LoadPage(s, view, first); });
+  return view;
+}
+
+void PaintMainScreen(Session& s, const MainScreenView& view, bool optionsBar) {
+  Canvas& c = s.canvas;
+  ShowCategoryPanel(c, view.categories);
+  ShowFunctionBar(c, optionsBar ? BarMode::Options : BarMode::Main, c.colors[kMainBarFg],
+                  c.colors[kMainBarBg], s.clock);
+  DrawLedgerBox(c);
+  ShowStatusLine(s, view);
+  ShowRows(s, view);
+}
+
+void MainScreen(Session& s) {
+  Canvas& c = s.canvas;
+  for (;;) {
+    // Rebuild: read everything the screen shows, tell what failed, then
+    // paint the whole screen (over any box).
+    MainScreenView view = LoadMainScreen(s);
+    TellFailures(s, view);
+    bool optionsBar = false;
+    PaintMainScreen(s, view, optionsBar);
+
+    bool rebuild = false;
+    while (!rebuild) {
       const int action =
-          PointAndSelect(s, 3, 3, 22, s.colors[kSecondaryHighlight], s.colors[kMainScreenBg]);
+          PointAndSelect(c, 3, 3, 22, c.colors[kSecondaryHighlight], c.colors[kMainScreenBg]);
+      const int count = view.count.value_or(0);
+      int first = view.first;
+      bool paging = true;
       if (action == kActPgDn) {
-        DrawLedgerBox(s);
         first += kPageRows;
-        last += kPageRows;
-        if (last > count) {
-          s.console.beep();
-          last = count;
+        if (first + kPageRows - 1 > count) {
+          c.console.beep();
           first = std::max(1, count - (kPageRows - 1));
         }
       } else if (action == kActPgUp) {
-        DrawLedgerBox(s);
         first -= kPageRows;
-        last -= kPageRows;
         if (first < 1) {
-          s.console.beep();
+          c.console.beep();
           first = 1;
-          last = kPageRows;
         }
       } else if (action == kActEnd) {
-        try {
-          last = CountRecords(s.ledgerPath(), kLedgerRecordLength);
-        } catch (const StoreError& e) {
-          ShowFailure(s, e.what());
-        }
-        DrawLedgerBox(s);
-        first = std::max(1, last - (kPageRows - 1));
+        // The count is taken afresh.
+        Try(view, [&] { view.count = CountRecords(s.ledgerPath(), kLedgerRecordLength); });
+        first = std::max(1, view.count.value_or(0) - (kPageRows - 1));
       } else if (action == kActTab) {
         optionsBar = !optionsBar;
-        ShowFunctionBar(s, optionsBar ? 100 : 1, s.colors[kMainBarFg], s.colors[kMainBarBg]);
-        showStatus = true;
+        PaintMainScreen(s, view, optionsBar);
+        continue;
       } else {
-        bool goOn = true;
-        try {
-          goOn = RunCommand(s, action, first);
-        } catch (const StoreError& e) {
-          ShowFailure(s, e.what());
-        }
-        if (!goOn) return;
-        break;  // rebuild
+        paging = false;
       }
+      if (paging) {
+        const std::size_t known = view.failures.size();
+        Try(view, [&] { LoadPage(s, view, first); });
+        if (view.failures.size() > known) {
+          ShowFailure(c, view.failures.back().text, view.failures.back().file.filename().string());
+          rebuild = true;
+          continue;
+        }
+        DrawLedgerBox(c);
+        ShowRows(s, view);
+        continue;
+      }
+      bool goOn = true;
+      try {
+        goOn = RunCommand(s, action, view);
+      } catch (const StoreError& e) {
+        ShowFailure(c, e.what(), e.path().filename().string());
+      }
+      if (!goOn) return;
+      rebuild = true;
     }
   }
 }

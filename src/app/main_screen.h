@@ -2,9 +2,45 @@
 // panel, the count and total, paging and the command keys.
 #pragma once
 
-#include "app/session.h"
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ledger/currency.h"
+#include "ledger/records.h"
+#include "session.h"
 
 namespace coinspring {
+
+inline constexpr int kPageRows = 20;
+
+// A file operation that failed while the screen was loaded.
+struct LoadFailure {
+  std::string text;  // the standard failure text
+  std::filesystem::path file;
+};
+
+// Everything the main screen shows, read from the data files before a cell
+// is drawn. A figure that could not be computed is missing, and the failure
+// says why.
+struct MainScreenView {
+  std::vector<CategoryRecord> categories;  // the panel's page
+  std::optional<int> count;
+  std::optional<Currency> total;
+  int first = 1, last = kPageRows;  // the page; last lowered to the count
+  std::vector<LedgerRecord> rows;   // records first..last
+  std::vector<LoadFailure> failures;
+};
+
+// Reads the screen's figures and the page first..first+19. Needs no console.
+MainScreenView LoadMainScreen(const Session& s, int first = 1);
+
+// Reads the page first..first+19 into the view (count as loaded).
+void LoadPage(const Session& s, MainScreenView& view, int first);
+
+// Paints the whole screen from the view, with the main or the options bar.
+void PaintMainScreen(Session& s, const MainScreenView& view, bool optionsBar);
 
 // Runs until the user confirms quitting.
 void MainScreen(Session& s);

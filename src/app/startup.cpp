@@ -1,9 +1,11 @@
 #include "app/startup.h"
 
+#include <algorithm>
+
 #include "app/main_screen.h"
-#include "app/session.h"
 #include "ledger/records.h"
 #include "screen/text.h"
+#include "session.h"
 #include "settings/personal_settings.h"
 
 namespace coinspring {
@@ -26,27 +28,35 @@ std::string EditorCommandFromArgs(const std::vector<std::string>& args) {
   return tail.empty() ? "EDIT" : tail;
 }
 
-int RunProgram(Console& console, Clock& clock, const std::filesystem::path& dataDir,
-               const std::vector<std::string>& args) {
-  Session s(console, clock, dataDir);
-  const int year = std::stoi(clock.today().substr(6, 4));
-  s.ledgerFile = LedgerFileName(year);
-  s.categoryFile = CategoryFileName(year);
+int YearOfDate(std::string_view today) {
+  int year = 0;
+  for (char ch : today.substr(std::min<std::size_t>(6, today.size()), 4)) {
+    if (ch < '0' || ch > '9') return kFirstYear;
+    year = year * 10 + (ch - '0');
+  }
+  return std::clamp(year, kFirstYear, kLastYear);
+}
+
+RunResult RunProgram(Console& console, Clock& clock, const std::filesystem::path& dataDir,
+                     const std::vector<std::string>& args) {
+  Session s(console, clock, dataDir, YearOfDate(clock.today()));
   s.editorCommand = EditorCommandFromArgs(args);
   s.commandTailEmpty = CommandTail(args).empty();
 
-  SetColor(s, 7, 0);
-  ClearScreen(s);
-  int status = 0;
+  Canvas& c = s.canvas;
+  SetColor(c, 7, 0);
+  ClearScreen(c);
+  RunResult result;
   try {
     LoadPersonalSettings(s);
     MainScreen(s);
   } catch (const ProgramExit& e) {
-    status = e.status;
+    result.status = e.status;
+    result.message = e.message;
   }
-  SetColor(s, 7, 0);
-  ClearScreen(s);
-  return status;
+  SetColor(c, 7, 0);
+  ClearScreen(c);
+  return result;
 }
 
 }  // namespace coinspring

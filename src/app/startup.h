@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -15,8 +16,17 @@ namespace coinspring {
 // blanks, "EDIT" when there are none.
 std::string EditorCommandFromArgs(const std::vector<std::string>& args);
 
-// Runs the program on the data directory; returns the exit status.
-int RunProgram(Console& console, Clock& clock, const std::filesystem::path& dataDir,
-               const std::vector<std::string>& args);
+// The year of a date "MM-DD-YYYY", kept within the years a data file name
+// can hold.
+int YearOfDate(std::string_view today);
+
+struct RunResult {
+  int status = 0;
+  std::string message;  // for the terminal once the screen is gone; may be empty
+};
+
+// Runs the program on the data directory.
+RunResult RunProgram(Console& console, Clock& clock, const std::filesystem::path& dataDir,
+                     const std::vector<std::string>& args);
 
 }  // namespace coinspring

@@ -7,37 +7,36 @@
 
 namespace coinspring {
 
-void DrawBox(Session& s, int top, int left, int bottom, int right, int fill, int style, int fg,
-             int bg, int shadow) {
-  SetColor(s, fg, bg);
-  const auto f = static_cast<std::uint8_t>(fill);
+void DrawBox(Canvas& c, const Box& box, const Frame& frame) {
+  SetColor(c, frame.fg, frame.bg);
+  const std::uint8_t f = frame.fill;
   std::uint8_t tl = f, tr = f, bl = f, br = f, h = f, v = f;
-  if (style == 1) {
+  if (frame.style == LineStyle::Single) {
     tl = 218, tr = 191, bl = 192, br = 217, h = 196, v = 179;
-  } else if (style == 2) {
+  } else if (frame.style == LineStyle::Double) {
     tl = 201, tr = 187, bl = 200, br = 188, h = 205, v = 186;
   }
-  const int inner = right - left - 1;
+  const int inner = box.right - box.left - 1;
   auto line = [&](int row, std::uint8_t a, std::uint8_t mid, std::uint8_t b) {
-    GotoXY(s, row, left);
-    WriteRepeated(s, a, 1);
-    WriteRepeated(s, mid, inner);
-    WriteRepeated(s, b, 1);
+    GotoXY(c, row, box.left);
+    WriteRepeated(c, a, 1);
+    WriteRepeated(c, mid, inner);
+    WriteRepeated(c, b, 1);
   };
-  line(top, tl, h, tr);
-  for (int row = top + 1; row < bottom; ++row) line(row, v, f, v);
-  line(bottom, bl, h, br);
+  line(box.top, tl, h, tr);
+  for (int row = box.top + 1; row < box.bottom; ++row) line(row, v, f, v);
+  line(box.bottom, bl, h, br);
 
-  if (shadow == 1 && bottom <= 24 && right <= 79) {
-    SetColor(s, 7, 0);
-    GotoXY(s, bottom + 1, left + 1);
-    WriteRepeated(s, 176, right - left);
-    for (int row = top + 1; row <= bottom + 1; ++row) {
-      GotoXY(s, row, right + 1);
-      WriteRepeated(s, 176, 1);
+  if (frame.shadow && box.bottom <= 24 && box.right <= 79) {
+    SetColor(c, 7, 0);
+    GotoXY(c, box.bottom + 1, box.left + 1);
+    WriteRepeated(c, 176, box.right - box.left);
+    for (int row = box.top + 1; row <= box.bottom + 1; ++row) {
+      GotoXY(c, row, box.right + 1);
+      WriteRepeated(c, 176, 1);
     }
   }
-  SetColor(s, fg, bg);
+  SetColor(c, frame.fg, frame.bg);
 }
 
 int CenteredColumn(std::size_t length) {
@@ -47,73 +46,81 @@ int CenteredColumn(std::size_t length) {
 
 namespace {
 
-struct BarMode {
-  int mode;
+struct BarLegend {
+  BarMode mode;
   bool hasLegend;
   std::uint8_t indicators[3];
   const char* legend;
   const char* caption;
 };
 
-constexpr BarMode kModes[] = {
-    {1,
+constexpr BarLegend kModes[] = {
+    {BarMode::Main,
      true,
      {27, 18, 26},
      "\xB3<F1>HELP\xB3<INS>\xB3<PGUP>\xB3<PGDN>\xB3<F6>FIND\xB3POINT+<ENTER>EDIT\xB3<TAB>OPTIONS",
      nullptr},
-    {100,
+    {BarMode::Options,
      true,
      {27, 18, 26},
      "\xB3<F1>HELP\xB3<F3>MACROS\xB3<F4>REPORTS\xB3<F7>BACKUP\xB3<F9>YEAR\xB3<F10>SETUP\xB3<TAB>",
      nullptr},
-    {4, true, {0, 0, 0}, "\xB3<ENTER>NEXT\xB3<F3>EDIT", nullptr},
-    {41, true, {27, 18, 0}, "\xB3<F1>HELP\xB3<PGUP>\xB3<PGDN>\xB3POINT+<ENTER>EDIT", nullptr},
-    {5, true, {0, 18, 0}, "\xB3POINT+<ENTER>CHANGE\xB3<DEL>\xB3<F2>SAVE CHANGES", nullptr},
-    {6,
+    {BarMode::NoteSearch, true, {0, 0, 0}, "\xB3<ENTER>NEXT\xB3<F3>EDIT", nullptr},
+    {BarMode::CategoryView,
+     true,
+     {27, 18, 0},
+     "\xB3<F1>HELP\xB3<PGUP>\xB3<PGDN>\xB3POINT+<ENTER>EDIT",
+     nullptr},
+    {BarMode::EntryEdit,
+     true,
+     {0, 18, 0},
+     "\xB3POINT+<ENTER>CHANGE\xB3<DEL>\xB3<F2>SAVE CHANGES",
+     nullptr},
+    {BarMode::CategoryPicker,
      true,
      {27, 18, 0},
      "\xB3<F1>HELP\xB3<PGUP>\xB3<PGDN>\xB3POINT+<ENTER>SELECT\xB3<INS>\xB3<DEL>\xB3<F3>EDIT",
      nullptr},
-    {8, true, {0, 0, 0}, "\xB3 Specify report parameters...", nullptr},
-    {9,
+    {BarMode::ReportParameters, true, {0, 0, 0}, "\xB3 Specify report parameters...", nullptr},
+    {BarMode::Help,
      true,
      {0, 0, 0},
      "\xB3<M>READ MANUAL\xB3<A>ABOUT",
      "General Help  (PRESS M *NOW* TO READ MANUAL)"},
-    {1000, false, {0, 0, 0}, nullptr, "Screen Color Configuration"},
+    {BarMode::ColorSetup, false, {0, 0, 0}, nullptr, "Screen Color Configuration"},
 };
 
 }  // namespace
 
-void ShowFunctionBar(Session& s, int mode, int fg, int bg) {
-  SetColor(s, bg, bg);
+void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock) {
+  SetColor(c, bg, bg);
   for (int row : {1, 24, 25}) {
-    GotoXY(s, row, 1);
-    WriteRepeated(s, 219, kScreenCols);
+    GotoXY(c, row, 1);
+    WriteRepeated(c, 219, kScreenCols);
   }
-  SetColor(s, fg, bg);
+  SetColor(c, fg, bg);
 
   std::string title = " Coinspring 1.4(E) ";
   title += '\x04';
-  title += " Today is: " + s.clock.today();
-  PrintAt(s, 25, CenteredColumn(title.size()), title);
+  title += " Today is: " + clock.today();
+  PrintAt(c, 25, CenteredColumn(title.size()), title);
 
-  for (const BarMode& m : kModes) {
+  for (const BarLegend& m : kModes) {
     if (m.mode != mode) continue;
     if (m.hasLegend) {
-      GotoXY(s, 1, 1);
-      Write(s, " <ESC>\xB3");
-      for (std::uint8_t c : m.indicators) WriteRepeated(s, c, 1);
-      Write(s, m.legend);
-    } else if (mode == 1000) {
-      PrintAt(s, 1, 1, "                                Main Function Bar ");
+      GotoXY(c, 1, 1);
+      Write(c, " <ESC>\xB3");
+      for (std::uint8_t ch : m.indicators) WriteRepeated(c, ch, 1);
+      Write(c, m.legend);
+    } else if (mode == BarMode::ColorSetup) {
+      PrintAt(c, 1, 1, "                                Main Function Bar ");
     }
     if (m.caption) {
       std::string_view caption = m.caption;
-      PrintAt(s, 24, CenteredColumn(caption.size()), caption);
+      PrintAt(c, 24, CenteredColumn(caption.size()), caption);
     }
   }
-  SetColor(s, fg, bg);
+  SetColor(c, fg, bg);
 }
 
 }  // namespace coinspring

@@ -1,24 +1,58 @@
 // Boxes and the bars at the top and bottom of every screen.
 #pragma once
 
-#include <string_view>
+#include <cstddef>
+#include <cstdint>
 
-#include "app/session.h"
+#include "platform/clock.h"
+#include "screen/canvas.h"
 
 namespace coinspring {
 
-// Draws a frame of style 0 (fill character), 1 (single line) or 2 (double
-// line) with the given corners, its interior filled with fill; with shadow 1
-// a light grey on black shade lies one row below and one column right,
-// unless the box touches row 25 or column 80. Leaves the colour at fg on bg.
-void DrawBox(Session& s, int top, int left, int bottom, int right, int fill, int style, int fg,
-             int bg, int shadow);
+// The rows and columns of a frame (the frame occupies them).
+struct Box {
+  int top = 1, left = 1, bottom = 1, right = 1;
+};
+
+enum class LineStyle : int {
+  Fill = 0,    // frame drawn with the fill character
+  Single = 1,  // single line
+  Double = 2,  // double line
+};
+
+// How a box looks: frame and interior colours, the fill character of the
+// interior (0 shows as a blank, 176 a shaded panel), the frame's style, and
+// a light grey on black shadow one row below and one column right.
+struct Frame {
+  int fg = 7, bg = 0;
+  LineStyle style = LineStyle::Double;
+  std::uint8_t fill = 0;
+  bool shadow = false;
+};
+
+// Draws the box; a box that touches row 25 or column 80 gets no shadow.
+// Leaves the colour at the frame's fg on bg.
+void DrawBox(Canvas& c, const Box& box, const Frame& frame);
 
 // The first column that centres a text of the given length on the screen.
 int CenteredColumn(std::size_t length);
 
+// The legends of the function bar, by the screen that asks for them.
+enum class BarMode : int {
+  Main = 1,
+  Options = 100,
+  NoteSearch = 4,
+  CategoryView = 41,
+  EntryEdit = 5,
+  CategoryPicker = 6,
+  BarsOnly = 7,  // the new-entry form: bars and title only
+  ReportParameters = 8,
+  Help = 9,
+  ColorSetup = 1000,
+};
+
 // Paints rows 1, 24 and 25 as solid bars of colour bg, the title with today's
 // date on row 25 and the legend and caption of the mode. Leaves fg on bg.
-void ShowFunctionBar(Session& s, int mode, int fg, int bg);
+void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock);
 
 }  // namespace coinspring

@@ -1,14 +1,10 @@
-// The sixteen configurable screen colours and the built-in scheme.
+// The colour table's entries by their labels on the colour screen.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "ledger/color_table.h"
 
 namespace coinspring {
 
-using ColorTable = std::array<std::int16_t, 16>;
-
-// Entries of the colour table, by their labels on the colour screen.
 enum ColorEntry : int {
   kMainBarFg = 0,
   kMainBarBg = 1,
@@ -28,6 +24,6 @@ enum ColorEntry : int {
   kSecondaryHighlight = 15,
 };
 
-void SetDefaultColors(ColorTable& colors);
+inline void SetDefaultColors(ColorTable& colors) { colors = kDefaultColors; }
 
 }  // namespace coinspring

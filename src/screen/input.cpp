@@ -44,13 +44,13 @@ int ActionOfKey(Key key) {
   }
 }
 
-int PointAndSelect(Session& s, int top, int col, int bottom, int fg, int bg) {
-  SetColor(s, fg, bg);
+int PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg) {
+  SetColor(c, fg, bg);
   int row = top;
-  auto draw = [&](std::uint8_t ch) { s.console.put(row, col, ch, fg, bg); };
+  auto draw = [&](std::uint8_t ch) { c.console.put(row, col, ch, fg, bg); };
   draw(16);
   for (;;) {
-    Key key = s.console.wait();
+    Key key = c.console.wait();
     if (key.extended && (key.code == scan::Up || key.code == scan::Down)) {
       draw(0);
       if (key.code == scan::Up) {
@@ -74,17 +74,17 @@ bool NumericChar(int c) { return (c >= '0' && c <= '9') || c == '.' || c == '-';
 
 }  // namespace
 
-void EditField(Session& s, int mode, std::string& text, int row, int col, int width,
+void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, int width,
                int& exitCode) {
-  Console& con = s.console;
+  Console& con = c.console;
   con.setCursorShape(CursorShape::Overwrite);
   con.moveCursor(row, col);
   std::string work = PadField(text, static_cast<std::size_t>(width));
   int pos = 1;
   bool insert = false;
-  PrintAt(s, row, col, work);
+  PrintAt(c, row, col, work);
   // Rewrites the field from position p to its end.
-  auto rewrite = [&](int p) { PrintAt(s, row, col + p - 1, std::string_view(work).substr(p - 1)); };
+  auto rewrite = [&](int p) { PrintAt(c, row, col + p - 1, std::string_view(work).substr(p - 1)); };
 
   for (;;) {
     con.moveCursor(row, col + pos - 1);
@@ -106,7 +106,7 @@ void EditField(Session& s, int mode, std::string& text, int row, int col, int wi
       exitCode = code;
       break;
     } else if (code >= 32 && code <= 254) {
-      if (mode == 1 && !NumericChar(code)) continue;
+      if (mode == FieldMode::Numeric && !NumericChar(code)) continue;
       con.showCursor(false);
       if (insert) {
         work.insert(work.begin() + (pos - 1), static_cast<char>(code));
@@ -114,7 +114,7 @@ void EditField(Session& s, int mode, std::string& text, int row, int col, int wi
         rewrite(pos);
       } else {
         work[pos - 1] = static_cast<char>(code);
-        PrintAt(s, row, col + pos - 1, std::string_view(work).substr(pos - 1, 1));
+        PrintAt(c, row, col + pos - 1, std::string_view(work).substr(pos - 1, 1));
       }
       ++pos;
     } else if (code == -scan::Up) {
@@ -153,54 +153,57 @@ void EditField(Session& s, int mode, std::string& text, int row, int col, int wi
 
 namespace {
 
-// The number formed by the leading decimal digits of a text; 0 when it does
-// not begin with a digit.
-int LeadingNumber(std::string_view t) {
-  int n = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') break;
-    n = n * 10 + (c - '0');
-  }
-  return n;
-}
+bool IsDigit(Key k) { return !k.extended && k.code >= '0' && k.code <= '9'; }
 
-char KeyChar(Key k) { return k.extended ? '\0' : static_cast<char>(k.code); }
+// The two digits of a number below 100.
+std::string TwoDigits(int n) {
+  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
 
 }  // namespace
 
-std::string EnterDate(Session& s, int row, int col) {
-  auto fresh = [&] { return s.clock.today().substr(0, 6) + s.twoDigitYear(); };
+std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col) {
+  const std::string yy = TwoDigits(year % 100);
+  auto fresh = [&] { return clock.today().substr(0, 6) + yy; };
   std::string def = fresh();
   for (;;) {
-    PrintAt(s, row, col, def);
-    Key first = s.console.wait();
+    PrintAt(c, row, col, def);
+    const Key first = c.console.wait();
     if (!first.extended && (first.code == keys::Esc || first.code == keys::Enter)) return def;
 
-    std::string date(1, KeyChar(first) == '1' ? '1' : '0');
-    auto show = [&] { PrintAt(s, row, col, date); };
-    PrintAt(s, row, col, "        ");
+    // Only digits and "-" go into the date; a key that is no digit where a
+    // digit belongs is shown as a blank and fails the date at its check.
+    bool wrongKey = false;
+    std::string date(1, !first.extended && first.code == '1' ? '1' : '0');
+    auto show = [&] { PrintAt(c, row, col, date); };
+    auto digit = [&](Key k) {
+      if (IsDigit(k)) return static_cast<char>(k.code);
+      wrongKey = true;
+      return ' ';
+    };
+    PrintAt(c, row, col, "        ");
     show();
-    date += KeyChar(s.console.wait());
+    date += digit(c.console.wait());
     date += '-';
     show();
-    char d1 = KeyChar(s.console.wait());
-    if (d1 >= '4' && d1 <= '9') {
+    const Key d1 = c.console.wait();
+    if (IsDigit(d1) && d1.code >= '4') {
       date += '0';
-      date += d1;
+      date += static_cast<char>(d1.code);
       date += '-';
     } else {
-      date += d1;
+      date += digit(d1);
       show();
-      date += KeyChar(s.console.wait());
+      date += digit(c.console.wait());
       date += '-';
     }
-    date += s.twoDigitYear();
+    date += yy;
     show();
 
-    const int day = LeadingNumber(std::string_view(date).substr(3, 2));
-    const int month = LeadingNumber(std::string_view(date).substr(0, 2));
-    if (day < 1 || day > 31 || month < 1 || month > 12) {
-      s.console.beep();
+    const int month = (date[0] - '0') * 10 + (date[1] - '0');
+    const int day = (date[3] - '0') * 10 + (date[4] - '0');
+    if (wrongKey || day < 1 || day > 31 || month < 1 || month > 12) {
+      c.console.beep();
       def = fresh();
       continue;
     }
@@ -208,11 +211,11 @@ std::string EnterDate(Session& s, int row, int col) {
   }
 }
 
-char ReadAnswer(Session& s) {
-  Key k = s.console.wait();
+char ReadAnswer(Canvas& c) {
+  Key k = c.console.wait();
   if (k.extended) return 0;
-  char c = static_cast<char>(k.code);
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  char ch = static_cast<char>(k.code);
+  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
 
 }  // namespace coinspring

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "app/session.h"
+#include "platform/clock.h"
+#include "screen/canvas.h"
 
 namespace coinspring {
 
@@ -39,23 +40,31 @@ int ActionOfKey(Key key);
 // Moves the pointer (character 16) up and down column col between rows top
 // and bottom, wrapping at both ends, and returns the row chosen with Enter or
 // the action code of a command key. Leaves the pointer colours current.
-int PointAndSelect(Session& s, int top, int col, int bottom, int fg, int bg);
+int PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg);
 
 // Exit codes of EditField.
 enum FieldExit : int { kExitEnter = 13, kExitEsc = 27, kExitUp = 10, kExitDown = 11 };
 
-// Edits text in place in a field of width cells at (row, col), drawn in the
-// current colour. mode 1 takes only digits, "." and "-". Returns the text
-// without trailing blanks; exitCode tells whether Enter, Esc, Up or Down
-// ended it and stays as the caller set it when another key did.
-void EditField(Session& s, int mode, std::string& text, int row, int col, int width, int& exitCode);
+enum class FieldMode : int {
+  Text = 0,
+  Numeric = 1,  // only digits, "." and "-"
+};
 
-// Takes a date "MM-DD-YY" as a fixed sequence of keys; the year is that of the
-// ledger in use. Enter or Esc accepts the date shown.
-std::string EnterDate(Session& s, int row, int col);
+// Edits text in place in a field of width cells at (row, col), drawn in the
+// current colour. Returns the text without trailing blanks; exitCode tells
+// whether Enter, Esc, Up or Down ended it and stays as the caller set it when
+// another key did.
+void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, int width,
+               int& exitCode);
+
+// Takes a date "MM-DD-YY" as a fixed sequence of keys; YY is the last two
+// digits of `year` (the year in use), the default month and day today's.
+// Enter or Esc accepts the date shown. A key that is not a digit where a
+// digit belongs makes the date fail its check, like an impossible month.
+std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col);
 
 // Reads one key for a yes/no question. Returns its character folded to upper
 // case, or 0 for an extended key.
-char ReadAnswer(Session& s);
+char ReadAnswer(Canvas& c);
 
 }  // namespace coinspring

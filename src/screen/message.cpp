@@ -3,18 +3,31 @@
 #include <string>
 
 #include "screen/box.h"
+#include "screen/colors.h"
 #include "screen/text.h"
 
 namespace coinspring {
 
-void ShowFailure(Session& s, std::string_view text) {
-  std::string line(text.substr(0, 54));
-  DrawBox(s, 10, 12, 14, 68, 0, 2, s.colors[kWarningBoxFg], s.colors[kWarningBoxBg], 1);
-  PrintAt(s, 11, 14, " Error:");
-  PrintAt(s, 12, 40 - static_cast<int>(line.size()) / 2, line);
-  PrintAt(s, 14, 32, " (any key...) ");
-  s.console.beep();
-  s.console.wait();
+namespace {
+
+constexpr std::size_t kLineWidth = 54;
+
+void Centered(Canvas& c, int row, std::string_view text) {
+  text = text.substr(0, kLineWidth);
+  PrintAt(c, row, 40 - static_cast<int>(text.size()) / 2, text);
+}
+
+}  // namespace
+
+void ShowFailure(Canvas& c, std::string_view text, std::string_view fileName) {
+  DrawBox(c, {.top = 10, .left = 12, .bottom = 15, .right = 68},
+          {.fg = c.colors[kWarningBoxFg], .bg = c.colors[kWarningBoxBg], .shadow = true});
+  PrintAt(c, 11, 14, " Error:");
+  Centered(c, 12, text);
+  if (!fileName.empty()) Centered(c, 13, fileName);
+  PrintAt(c, 15, 32, " (any key...) ");
+  c.console.beep();
+  c.console.wait();
 }
 
 }  // namespace coinspring

@@ -1,13 +1,14 @@
-// A message box for failures of file operations: the standard failure text,
-// then a key returns to the screen that asked.
+// A message box for failures of file operations: the standard failure text
+// and the file it concerns, the bell, then a key returns to the screen that
+// asked. Nothing under the box is saved: the caller paints its screen again.
 #pragma once
 
 #include <string_view>
 
-#include "app/session.h"
+#include "screen/canvas.h"
 
 namespace coinspring {
 
-void ShowFailure(Session& s, std::string_view text);
+void ShowFailure(Canvas& c, std::string_view text, std::string_view fileName = {});
 
 }  // namespace coinspring

@@ -2,46 +2,46 @@
 
 namespace coinspring {
 
-void SetColor(Session& s, int fg, int bg) {
-  s.pen.fg = fg & 15;
-  s.pen.bg = bg & 15;
+void SetColor(Canvas& c, int fg, int bg) {
+  c.pen.fg = fg & 15;
+  c.pen.bg = bg & 15;
 }
 
-void SetForeground(Session& s, int fg) { s.pen.fg = fg & 15; }
+void SetForeground(Canvas& c, int fg) { c.pen.fg = fg & 15; }
 
-void GotoXY(Session& s, int row, int col) {
-  s.pen.row = row;
-  s.pen.col = col;
+void GotoXY(Canvas& c, int row, int col) {
+  c.pen.row = row;
+  c.pen.col = col;
 }
 
-void Write(Session& s, std::string_view text) {
-  for (char c : text) {
-    if (s.pen.col <= kScreenCols)
-      s.console.put(s.pen.row, s.pen.col, static_cast<std::uint8_t>(c), s.pen.fg, s.pen.bg);
-    ++s.pen.col;
+void Write(Canvas& c, std::string_view text) {
+  for (char ch : text) {
+    if (c.pen.col <= kScreenCols)
+      c.console.put(c.pen.row, c.pen.col, static_cast<std::uint8_t>(ch), c.pen.fg, c.pen.bg);
+    ++c.pen.col;
   }
 }
 
-void PrintAt(Session& s, int row, int col, std::string_view text) {
-  GotoXY(s, row, col);
-  Write(s, text);
+void PrintAt(Canvas& c, int row, int col, std::string_view text) {
+  GotoXY(c, row, col);
+  Write(c, text);
 }
 
-void EndLine(Session& s) {
-  if (s.pen.row < kScreenRows) ++s.pen.row;
-  s.pen.col = 1;
+void EndLine(Canvas& c) {
+  if (c.pen.row < kScreenRows) ++c.pen.row;
+  c.pen.col = 1;
 }
 
-void WriteRepeated(Session& s, std::uint8_t ch, int count) {
+void WriteRepeated(Canvas& c, std::uint8_t ch, int count) {
   for (int i = 0; i < count; ++i) {
-    if (s.pen.col <= kScreenCols) s.console.put(s.pen.row, s.pen.col, ch, s.pen.fg, s.pen.bg);
-    ++s.pen.col;
+    if (c.pen.col <= kScreenCols) c.console.put(c.pen.row, c.pen.col, ch, c.pen.fg, c.pen.bg);
+    ++c.pen.col;
   }
 }
 
-void ClearScreen(Session& s) {
-  s.console.clear(s.pen.fg, s.pen.bg);
-  GotoXY(s, 1, 1);
+void ClearScreen(Canvas& c) {
+  c.console.clear(c.pen.fg, c.pen.bg);
+  GotoXY(c, 1, 1);
 }
 
 }  // namespace coinspring

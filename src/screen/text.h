@@ -2,25 +2,26 @@
 // a write position that advances as text is written.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
-#include "app/session.h"
+#include "screen/canvas.h"
 
 namespace coinspring {
 
-void SetColor(Session& s, int fg, int bg);
-void SetForeground(Session& s, int fg);
-void GotoXY(Session& s, int row, int col);
+void SetColor(Canvas& c, int fg, int bg);
+void SetForeground(Canvas& c, int fg);
+void GotoXY(Canvas& c, int row, int col);
 // Writes text at the write position in the current colour and advances it.
 // Text that runs past column 80 is cut; the screen never scrolls.
-void Write(Session& s, std::string_view text);
+void Write(Canvas& c, std::string_view text);
 // Writes text at (row, col).
-void PrintAt(Session& s, int row, int col, std::string_view text);
+void PrintAt(Canvas& c, int row, int col, std::string_view text);
 // Ends the line: the write position moves to column 1 of the next row.
-void EndLine(Session& s);
+void EndLine(Canvas& c);
 // Writes count copies of a character.
-void WriteRepeated(Session& s, std::uint8_t ch, int count);
+void WriteRepeated(Canvas& c, std::uint8_t ch, int count);
 // Clears the screen in the current colours and homes the write position.
-void ClearScreen(Session& s);
+void ClearScreen(Canvas& c);
 
 }  // namespace coinspring

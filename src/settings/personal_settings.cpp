@@ -1,47 +1,16 @@
 #include "settings/personal_settings.h"
 
-#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "ledger/currency.h"
 #include "ledger/record_file.h"
-#include "ledger/text.h"
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/reminders.h"
 
 namespace coinspring {
-
-namespace {
-constexpr std::string_view kSettingsWorkFile = "tempset.$$$";
-}
-
-namespace {
-
-PersonalRecord RecordOf(const std::vector<std::uint8_t>& data) {
-  PersonalRecord r;
-  std::copy_n(data.begin(), std::min(data.size(), kPersonalRecordLength), r.bytes.begin());
-  return r;
-}
-
-// Rewrites the file whose bytes are `data` with record 1 replaced.
-void StoreRecord(const std::filesystem::path& file, std::vector<std::uint8_t> data,
-                 const PersonalRecord& record) {
-  if (data.size() < kPersonalRecordLength) data.resize(kPersonalRecordLength, 0);
-  std::copy(record.bytes.begin(), record.bytes.end(), data.begin());
-  ReplaceFileAtomically(file, data, kSettingsWorkFile);
-}
-
-}  // namespace
-
-PersonalRecord ReadPersonalRecord(const std::filesystem::path& file) {
-  return RecordOf(ReadFileBytes(file));
-}
-
-void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record) {
-  StoreRecord(file, ReadFileBytes(file), record);
-}
 
 long PasscodeValue(const std::string& typed) {
   std::optional<Currency> v = ParseCurrency(typed);
@@ -52,68 +21,71 @@ long PasscodeValue(const std::string& typed) {
 namespace {
 
 // Asks for the passcode until it is right; the third wrong answer ends the program.
-void AskPasscode(Session& s, std::int16_t passcode) {
+void AskPasscode(Canvas& c, std::int16_t passcode) {
   for (int failures = 0;;) {
-    PrintAt(s, 12, 26, "passcode please");
-    SetColor(s, 0, 0);
+    PrintAt(c, 12, 26, "passcode please");
+    SetColor(c, 0, 0);
     std::string typed;
     int exitCode = 0;
-    EditField(s, 1, typed, 12, 41, 4, exitCode);
+    EditField(c, FieldMode::Numeric, typed, 12, 41, 4, exitCode);
     if (PasscodeValue(typed) == passcode) return;
-    s.console.beep();
+    c.console.beep();
     ++failures;
-    SetColor(s, 7, 0);
-    PrintAt(s, 14, 20, "Invalid passcode. Try again.");
+    SetColor(c, 7, 0);
+    PrintAt(c, 14, 20, "Invalid passcode. Try again.");
     if (failures < 3) continue;
-    ClearScreen(s);
-    SetColor(s, 14, 12);
-    PrintAt(s, 12, 20, " Sorry. (Three strikes and 'yer OUT!) ");
-    SetColor(s, 7, 0);
-    s.console.pause(3);
-    ClearScreen(s);
-    throw ProgramExit{1};
+    ClearScreen(c);
+    SetColor(c, 14, 12);
+    PrintAt(c, 12, 20, " Sorry. (Three strikes and 'yer OUT!) ");
+    SetColor(c, 7, 0);
+    c.console.pause(3);
+    ClearScreen(c);
+    throw ProgramExit{1, {}};
   }
+}
+
+void TellFailure(Canvas& c, const StoreError& e) {
+  ShowFailure(c, e.what(), e.path().filename().string());
+  SetColor(c, 7, 0);
+  ClearScreen(c);
 }
 
 }  // namespace
 
 void LoadPersonalSettings(Session& s) {
-  const auto file = s.dataPath(std::string(kPersonalFileName));
+  Canvas& c = s.canvas;
+  const auto file = s.personalPath();
   const std::string today = s.clock.today();
-  auto tell = [&](const StoreError& e) {
-    // Without a settings file the program still runs on the built-in settings.
-    ShowFailure(s, e.what());
-    SetColor(s, 7, 0);
-    ClearScreen(s);
-  };
-  // A missing or empty file gets the new-file record, which is already
-  // stamped with today; one write then stores it with the start date.
+
   std::vector<std::uint8_t> data;
-  bool readable = true;
   try {
     data = ReadFileBytes(file);
   } catch (const StoreError& e) {
-    tell(e);
-    readable = false;
+    TellFailure(c, e);
+    // At start-up nothing is known of the passcode: the ledger stays closed.
+    if (!s.personalLoaded) throw ProgramExit{1, file.filename().string() + ": " + e.what()};
+    // After the hide command the passcode last read stays in force.
+    if (s.personal.passcode() != 0) AskPasscode(c, s.personal.passcode());
+    return;
   }
-  PersonalRecord record = data.empty() ? PersonalRecord::NewFile(today) : RecordOf(data);
+
+  // A missing or empty file gets the new-file record, already dated today.
+  PersonalRecord record =
+      data.empty() ? PersonalRecord::NewFile(today) : PersonalRecord::FromFileBytes(data);
   const std::string previousStart = record.lastStart();
   record.setLastStart(today);
-  if (readable) {
-    try {
-      StoreRecord(file, std::move(data), record);
-    } catch (const StoreError& e) {
-      tell(e);
-    }
+  try {
+    WritePersonalRecord(file, record, std::move(data));
+  } catch (const StoreError& e) {
+    // Without a settings file the program still runs on the built-in settings.
+    TellFailure(c, e);
   }
 
-  if (record.passcode() != 0) AskPasscode(s, record.passcode());
+  if (record.passcode() != 0) AskPasscode(c, record.passcode());
 
   s.personal = record;
-  s.userName = record.userName();
-  s.scratchPath = Trim(record.scratchPathField());
-  s.currency = record.currency();
-  s.colors = record.colors();
+  s.personalLoaded = true;
+  c.colors = record.colors();
 
   const std::int16_t mode = record.reminderMode();
   if (mode == kRemindAlways ||

@@ -1,21 +1,23 @@
-// Reading and writing "PERSONAL.DAT", and the start-up passcode check.
+// Reading the settings file at start-up and after the hide command, and the
+// passcode check.
 #pragma once
 
-#include "app/session.h"
-#include "settings/personal_record.h"
+#include <string>
+
+#include "session.h"
 
 namespace coinspring {
 
-// Record 1 of the settings file; a file shorter than a record reads with zero
-// bytes in place of the missing ones. Throws StoreError.
-PersonalRecord ReadPersonalRecord(const std::filesystem::path& file);
-// Writes record 1 (any further bytes of the file are kept). Throws StoreError.
-void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record);
-
 // Reads or creates the settings file, stamps today's date into it, asks for
 // the passcode when one is set (the third wrong answer ends the program by
-// throwing ProgramExit), fills the session's settings and shows the
-// reminders when they are due.
+// throwing ProgramExit), keeps the record in the session, takes its colours
+// and shows the reminders when they are due.
+//
+// A settings file that exists but cannot be read ends the program (at
+// start-up) or keeps the passcode last read in force (after the hide
+// command): the ledger is never shown past a passcode that was not checked.
+// Only a settings file that does not exist and cannot be created lets the
+// program run on the built-in settings.
 void LoadPersonalSettings(Session& s);
 
 // The value of a typed passcode: its leading number rounded to a whole one,

@@ -1,23 +1,34 @@
 #include "tools/category_list.h"
 
-#include "ledger/record_file.h"
+#include <string>
+
+#include "screen/box.h"
+#include "screen/colors.h"
 #include "screen/text.h"
 
 namespace coinspring {
 
-void ListCategories(Session& s, const std::filesystem::path& file, int& row, int col, int& first,
-                    int& last) {
-  std::vector<CategoryRecord> cats = ReadCategories(file);
-  const int n = static_cast<int>(cats.size());
+void ListCategories(Canvas& c, std::span<const CategoryRecord> categories, int& row, int col,
+                    int& first, int& last) {
+  const int n = static_cast<int>(categories.size());
   if (first < 1) first = 1;
   if (last > n) last = n;
   for (int i = first; i <= last; ++i) {
-    const CategoryRecord& c = cats[static_cast<std::size_t>(i - 1)];
-    PrintAt(s, row, col, c.code.str() + " " + c.name.str().substr(0, 10));
-    EndLine(s);
+    const CategoryRecord& cat = categories[static_cast<std::size_t>(i - 1)];
+    PrintAt(c, row, col, cat.code.str() + " " + cat.name.str().substr(0, 10));
+    EndLine(c);
     ++row;
   }
-  if (n > 18 && first == 1) PrintAt(s, 22, 63, " (MORE...)      ");
+  if (n > kCategoryPageRows && first == 1) PrintAt(c, 22, 63, " (MORE...)      ");
+}
+
+void ShowCategoryPanel(Canvas& c, std::span<const CategoryRecord> categories) {
+  DrawBox(
+      c, {.top = 2, .left = 61, .bottom = 23, .right = 80},
+      {.fg = c.colors[kPrimaryHighlight], .bg = c.colors[kPopUpBg], .style = LineStyle::Single});
+  PrintAt(c, 3, 64, "\x04 categories \x04");
+  int row = 4, first = 1, last = kCategoryPageRows;
+  ListCategories(c, categories, row, 64, first, last);
 }
 
 }  // namespace coinspring

@@ -28,8 +28,8 @@ TEST_F(DateOrderScreenTest, InsertPlacesTheEntryAndShowsTheWaitMessage) {
   InsertInOrder(session, Entry("03-05-26", "FO", -500, "new"));
   EXPECT_EQ(Notes(), (std::vector<std::string>{"a", "new", "b", "c"}));
   EXPECT_EQ(console.text(16, 13, 41), "Hold on... placing new record in order...");
-  EXPECT_EQ(Fg(16, 13), session.colors[kInfoBoxFg]);
-  EXPECT_EQ(Bg(16, 13), session.colors[kInfoBoxBg]);
+  EXPECT_EQ(Fg(16, 13), session.canvas.colors[kInfoBoxFg]);
+  EXPECT_EQ(Bg(16, 13), session.canvas.colors[kInfoBoxBg]);
   EXPECT_EQ(console.cell(18, 11).ch, 176);  // shadow
   // Under 100 records the message stands for a second.
   EXPECT_EQ(console.pauses(), std::vector<int>{1});

@@ -15,7 +15,7 @@ using test::SessionTest;
 
 class MainScreenTest : public SessionTest {
  protected:
-  MainScreenTest() { session.currency = '$'; }
+  MainScreenTest() { session.personal.setCurrency('$'); }
 
   // n entries, newest first, with notes "entry k" (k = record number).
   void Ledger(int n) {
@@ -48,7 +48,7 @@ TEST_F(MainScreenTest, EmptyLedger) {
   EXPECT_EQ(console.text(24, 8, 36), " 0  2026 records for all categories ");
   EXPECT_NE(console.text(24).find(" (Totaling $          0.00)"), std::string::npos);
   auto [row, col] = console.find("0.00)");
-  EXPECT_EQ(Fg(row, col), session.colors[kPositiveAmounts]);
+  EXPECT_EQ(Fg(row, col), session.canvas.colors[kPositiveAmounts]);
   // The files of the year come into being empty.
   EXPECT_TRUE(std::filesystem::exists(session.ledgerPath()));
   EXPECT_EQ(std::filesystem::file_size(session.ledgerPath()), 0u);
@@ -69,23 +69,23 @@ TEST_F(MainScreenTest, LayoutOfTheRebuiltScreen) {
   EXPECT_EQ(console.cell(2, 1).ch, 201);
   EXPECT_EQ(console.cell(23, 60).ch, 188);
   EXPECT_EQ(console.cell(3, 3).ch, 16);
-  EXPECT_EQ(Fg(3, 3), session.colors[kSecondaryHighlight]);
+  EXPECT_EQ(Fg(3, 3), session.canvas.colors[kSecondaryHighlight]);
   // A list row: date, blank, currency, masked amount, code, 24 characters of note.
   EXPECT_EQ(console.text(3, 5, 54), "03-07-26 $      1,234.50  FO  groceries at the corner ");
   EXPECT_EQ(console.cell(3, 59).ch, 0);
   EXPECT_EQ(console.cell(3, 60).ch, 186);
-  EXPECT_EQ(Fg(3, 5), session.colors[kMainScreenFg]);
-  EXPECT_EQ(Fg(3, 20), session.colors[kNegativeAmounts]);
-  EXPECT_EQ(Fg(4, 20), session.colors[kPositiveAmounts]);
-  EXPECT_EQ(Fg(3, 31), session.colors[kPrimaryHighlight]);
-  EXPECT_EQ(Fg(3, 35), session.colors[kMainScreenFg]);
+  EXPECT_EQ(Fg(3, 5), session.canvas.colors[kMainScreenFg]);
+  EXPECT_EQ(Fg(3, 20), session.canvas.colors[kNegativeAmounts]);
+  EXPECT_EQ(Fg(4, 20), session.canvas.colors[kPositiveAmounts]);
+  EXPECT_EQ(Fg(3, 31), session.canvas.colors[kPrimaryHighlight]);
+  EXPECT_EQ(Fg(3, 35), session.canvas.colors[kMainScreenFg]);
   // Category panel.
   EXPECT_EQ(console.cell(2, 61).ch, 218);
   EXPECT_EQ(console.text(3, 64, 14), "\x04 categories \x04");
   EXPECT_EQ(console.text(4, 64, 13), "FO Food and d");
   EXPECT_EQ(console.text(5, 64, 14), "SA Salary     ");
-  EXPECT_EQ(Fg(4, 64), session.colors[kPrimaryHighlight]);
-  EXPECT_EQ(Bg(4, 64), session.colors[kPopUpBg]);
+  EXPECT_EQ(Fg(4, 64), session.canvas.colors[kPrimaryHighlight]);
+  EXPECT_EQ(Bg(4, 64), session.canvas.colors[kPopUpBg]);
   // Status line: count and total.
   EXPECT_EQ(console.text(24, 1, 80),
             "        2  2026 records for all categories  (Totaling $      1,265.50)          ");
@@ -96,12 +96,12 @@ TEST_F(MainScreenTest, NegativeTotalShowsItsAbsoluteValueInTheNegativeColour) {
   EXPECT_THROW(MainScreen(session), ScriptExhausted);
   auto [row, col] = console.find("1,234.50)");
   ASSERT_EQ(row, 24);
-  EXPECT_EQ(Fg(row, col), session.colors[kNegativeAmounts]);
-  EXPECT_EQ(Fg(row, col - 3), session.colors[kNegativeAmounts]);
-  EXPECT_EQ(Fg(row, col + 8), session.colors[kSecondaryHighlight]);
+  EXPECT_EQ(Fg(row, col), session.canvas.colors[kNegativeAmounts]);
+  EXPECT_EQ(Fg(row, col - 3), session.canvas.colors[kNegativeAmounts]);
+  EXPECT_EQ(Fg(row, col + 8), session.canvas.colors[kSecondaryHighlight]);
   auto [trow, tcol] = console.find(" (Totaling");
-  EXPECT_EQ(Fg(trow, tcol), session.colors[kSecondaryHighlight]);
-  EXPECT_EQ(Fg(24, 8), session.colors[kMainScreenFg]);
+  EXPECT_EQ(Fg(trow, tcol), session.canvas.colors[kSecondaryHighlight]);
+  EXPECT_EQ(Fg(24, 8), session.canvas.colors[kMainScreenFg]);
 }
 
 TEST_F(MainScreenTest, ATotalBeyondTheRangeOfMoneyIsReported) {
@@ -171,8 +171,8 @@ TEST_F(MainScreenTest, QuitNeedsConfirmation) {
   MainScreen(session);
   EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(console.text(13, 32, 17), "Really Quit (Y/n)");
-  EXPECT_EQ(Fg(13, 32), session.colors[kWarningBoxFg]);
-  EXPECT_EQ(Bg(13, 32), session.colors[kWarningBoxBg]);
+  EXPECT_EQ(Fg(13, 32), session.canvas.colors[kWarningBoxFg]);
+  EXPECT_EQ(Bg(13, 32), session.canvas.colors[kWarningBoxBg]);
   EXPECT_EQ(console.cell(15, 31).ch, 176);  // the box has a shadow
 }
 

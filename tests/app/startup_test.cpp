@@ -25,7 +25,7 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, FirstRunInANewYearShowsRemindersThenTheEmptyLedgerThenQuits) {
   console.press(Key::Char('x'));                  // clears the reminders
   console.press({Key::Char(27), Key::Char(13)});  // quit, confirmed
-  EXPECT_EQ(RunProgram(console, clock, dir.path(), {}), 0);
+  EXPECT_EQ(RunProgram(console, clock, dir.path(), {}).status, 0);
   EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "PERSONAL.DAT"), 640u);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "2027CWL.DAT"), 0u);
@@ -59,7 +59,7 @@ TEST_F(StartupTest, ThirdWrongPasscodeEndsTheRun) {
   r.setPasscode(1);
   WritePersonalRecord(dir.path() / "PERSONAL.DAT", r);
   console.press({Key::Char(13), Key::Char(13), Key::Char(13)});
-  EXPECT_NE(RunProgram(console, clock, dir.path(), {}), 0);
+  EXPECT_NE(RunProgram(console, clock, dir.path(), {}).status, 0);
   EXPECT_EQ(console.pendingKeys(), 0u);
   // The ledger files were never opened.
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "2027CWL.DAT"));
@@ -91,7 +91,7 @@ TEST(StartupFailures, MissingDataDirectoryGivesMessagesNotACrash) {
   MemoryConsole again;
   again.press({Key::Char('x'), Key::Char('x'), Key::Char('x')});
   again.press({Key::Char(27), Key::Char(13)});
-  EXPECT_EQ(RunProgram(again, clock, gone, {}), 0);
+  EXPECT_EQ(RunProgram(again, clock, gone, {}).status, 0);
   EXPECT_EQ(again.pendingKeys(), 0u);
   EXPECT_FALSE(std::filesystem::exists(gone));
 }

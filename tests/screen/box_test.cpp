@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/colors.h"
 #include "screen/text.h"
+#include "support/documented_colors.h"
 #include "support/test_session.h"
 
 namespace coinspring {
@@ -13,7 +15,8 @@ using test::SessionTest;
 class BoxTest : public SessionTest {};
 
 TEST_F(BoxTest, DoubleFrameWithShadowOneRowBelowAndOneColumnRight) {
-  DrawBox(session, 2, 5, 6, 20, 0, 2, 15, 4, 1);
+  DrawBox(canvas(), {.top = 2, .left = 5, .bottom = 6, .right = 20},
+          {.fg = 15, .bg = 4, .style = LineStyle::Double, .shadow = true});
   EXPECT_EQ(console.cell(2, 5).ch, 201);
   EXPECT_EQ(console.cell(2, 20).ch, 187);
   EXPECT_EQ(console.cell(6, 5).ch, 200);
@@ -33,8 +36,8 @@ TEST_F(BoxTest, DoubleFrameWithShadowOneRowBelowAndOneColumnRight) {
   for (int r = 3; r <= 7; ++r) EXPECT_EQ(console.cell(r, 21).ch, 176) << r;
   EXPECT_EQ(console.cell(2, 21).ch, 0);
   // The caller goes on writing in the box's colours.
-  EXPECT_EQ(session.pen.fg, 15);
-  EXPECT_EQ(session.pen.bg, 4);
+  EXPECT_EQ(session.canvas.pen.fg, 15);
+  EXPECT_EQ(session.canvas.pen.bg, 4);
 }
 
 TEST_F(BoxTest, ShadowOnlyWhenTheBoxLeavesRoomForIt) {
@@ -44,7 +47,8 @@ TEST_F(BoxTest, ShadowOnlyWhenTheBoxLeavesRoomForIt) {
   } cases[] = {{25, 40, false}, {20, 80, false}, {24, 79, true}};
   for (const Case& c : cases) {
     console.clear(7, 0);
-    DrawBox(session, 10, 30, c.bottom, c.right, 0, 1, 0, 7, 1);
+    DrawBox(canvas(), {.top = 10, .left = 30, .bottom = c.bottom, .right = c.right},
+            {.fg = 0, .bg = 7, .style = LineStyle::Single, .shadow = true});
     const int below = c.bottom + 1, beside = c.right + 1;
     const bool drawn = console.cell(below > 25 ? 25 : below, 31).ch == 176 ||
                        console.cell(11, beside > 80 ? 80 : beside).ch == 176;
@@ -58,25 +62,28 @@ TEST_F(BoxTest, ShadowOnlyWhenTheBoxLeavesRoomForIt) {
 }
 
 TEST_F(BoxTest, NarrowAndFlatBoxes) {
-  DrawBox(session, 3, 10, 6, 11, 0, 1, 7, 0, 0);
+  DrawBox(canvas(), {.top = 3, .left = 10, .bottom = 6, .right = 11},
+          {.fg = 7, .bg = 0, .style = LineStyle::Single});
   EXPECT_EQ(console.text(3, 9, 4), " \xDA\xBF ");
   EXPECT_EQ(console.text(4, 9, 4), " \xB3\xB3 ");
   EXPECT_EQ(console.text(6, 9, 4), " \xC0\xD9 ");
 
-  DrawBox(session, 10, 1, 11, 5, 0, 2, 7, 0, 0);
+  DrawBox(canvas(), {.top = 10, .left = 1, .bottom = 11, .right = 5},
+          {.fg = 7, .bg = 0, .style = LineStyle::Double});
   EXPECT_EQ(console.text(10, 1, 6), "\xC9\xCD\xCD\xCD\xBB ");
   EXPECT_EQ(console.text(11, 1, 6), "\xC8\xCD\xCD\xCD\xBC ");
   EXPECT_EQ(console.text(12, 1, 6), "      ");
 }
 
 TEST_F(BoxTest, StyleZeroUsesTheFillCharacterEverywhere) {
-  DrawBox(session, 5, 5, 7, 9, 176, 0, 3, 1, 0);
+  DrawBox(canvas(), {.top = 5, .left = 5, .bottom = 7, .right = 9},
+          {.fg = 3, .bg = 1, .style = LineStyle::Fill, .fill = 176});
   for (int r = 5; r <= 7; ++r)
     for (int c = 5; c <= 9; ++c) EXPECT_EQ(console.cell(r, c).ch, 176);
 }
 
 TEST_F(BoxTest, TitleIsCentredOnRow25WithTodaysDate) {
-  ShowFunctionBar(session, 7, 4, 7);
+  ShowFunctionBar(canvas(), BarMode::BarsOnly, 4, 7, clock);
   const std::string title = " Coinspring 1.4(E) \x04 Today is: 03-15-2026";
   ASSERT_EQ(title.size(), 41u);
   EXPECT_EQ(console.text(25, 20, 41), title);
@@ -96,27 +103,28 @@ TEST_F(BoxTest, TitleIsCentredOnRow25WithTodaysDate) {
 }
 
 TEST_F(BoxTest, LegendsAndCaptions) {
-  ShowFunctionBar(session, 1, 4, 7);
+  ShowFunctionBar(canvas(), BarMode::Main, 4, 7, clock);
   EXPECT_EQ(console.text(1, 1, 15), " <ESC>\xB3\x1B\x12\x1A\xB3<F1>");
   EXPECT_NE(console.text(1).find("\xB3<TAB>OPTIONS"), std::string::npos);
 
-  ShowFunctionBar(session, 100, 4, 7);
+  ShowFunctionBar(canvas(), BarMode::Options, 4, 7, clock);
   EXPECT_NE(console.text(1).find("<F10>SETUP\xB3<TAB>"), std::string::npos);
   EXPECT_EQ(console.text(1).find("OPTIONS"), std::string::npos);
 
-  ShowFunctionBar(session, 4, 0, 7);
+  ShowFunctionBar(canvas(), BarMode::NoteSearch, 0, 7, clock);
   EXPECT_EQ(console.text(1, 1, 11), " <ESC>\xB3   \xB3");
 
-  ShowFunctionBar(session, 9, 4, 7);
+  ShowFunctionBar(canvas(), BarMode::Help, 4, 7, clock);
   const std::string caption = "General Help  (PRESS M *NOW* TO READ MANUAL)";
   EXPECT_EQ(console.text(24, CenteredColumn(caption.size()), caption.size()), caption);
 
-  ShowFunctionBar(session, 1000, 4, 7);
+  ShowFunctionBar(canvas(), BarMode::ColorSetup, 4, 7, clock);
   EXPECT_EQ(console.text(1, 1, 50), "                                Main Function Bar ");
   EXPECT_EQ(console.cell(1, 51).ch, 219);
   EXPECT_EQ(console.find("Screen Color Configuration").first, 24);
 
-  ShowFunctionBar(session, 55, 4, 7);  // not a mode: bars and title only
+  ShowFunctionBar(canvas(), static_cast<BarMode>(55), 4, 7,
+                  clock);  // not a mode: bars and title only
   EXPECT_EQ(console.cell(1, 1).ch, 219);
   EXPECT_EQ(console.cell(24, 40).ch, 219);
 }
@@ -124,7 +132,7 @@ TEST_F(BoxTest, LegendsAndCaptions) {
 TEST_F(BoxTest, DefaultColors) {
   ColorTable t{};
   SetDefaultColors(t);
-  EXPECT_EQ(t, (ColorTable{4, 7, 0, 7, 15, 1, 11, 1, 15, 5, 15, 4, 15, 12, 7, 14}));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(t[i], test::kDocumentedDefaultColors[i]) << "entry " << i;
 }
 
 }  // namespace

@@ -36,42 +36,42 @@ TEST_F(PointTest, CommandKeysReturnTheirActionCodes) {
   };
   for (const Case& c : cases) {
     console.press(c.key);
-    EXPECT_EQ(PointAndSelect(session, 3, 3, 22, 14, 1), c.action) << int(c.key.code);
+    EXPECT_EQ(PointAndSelect(canvas(), 3, 3, 22, 14, 1), c.action) << int(c.key.code);
   }
 }
 
 TEST_F(PointTest, ArrowsMoveAndWrapAndOtherKeysAreIgnored) {
   // Up from the top wraps to the bottom; Up again; Down twice wraps back to the top.
   console.press({Ext(scan::Up), Ext(scan::Up), Ch('x'), Ext(133), kEnter});
-  EXPECT_EQ(PointAndSelect(session, 5, 3, 9, 14, 1), 8);
+  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), 8);
   EXPECT_EQ(console.cell(8, 3).ch, 16);
   EXPECT_EQ(console.cell(9, 3).ch, 0);
   EXPECT_EQ(console.cell(5, 3).ch, 0);
   EXPECT_EQ(Fg(8, 3), 14);
-  EXPECT_EQ(session.pen.fg, 14);
+  EXPECT_EQ(session.canvas.pen.fg, 14);
 
   console.press({Ext(scan::Down), Ext(scan::Down), kEnter});
-  EXPECT_EQ(PointAndSelect(session, 5, 3, 6, 14, 1), 5);
+  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 6, 14, 1), 5);
 
   // The capital letter H is a command while the Up arrow (scan code 72) only moves.
   console.press({Ext(scan::Up), Ch('H')});
-  EXPECT_EQ(PointAndSelect(session, 5, 3, 9, 14, 1), 10000);
+  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), 10000);
 }
 
 TEST_F(PointTest, SingleRowPointer) {
   console.press({Ext(scan::Up), Ext(scan::Down), kEnter});
-  EXPECT_EQ(PointAndSelect(session, 7, 10, 7, 14, 1), 7);
+  EXPECT_EQ(PointAndSelect(canvas(), 7, 10, 7, 14, 1), 7);
   EXPECT_EQ(console.cell(7, 10).ch, 16);
 }
 
 class FieldTest : public SessionTest {
  protected:
   // Runs EditField over a script and returns the text; exit holds the exit code.
-  std::string Edit(std::string text, int width, std::initializer_list<Key> script, int mode = 0,
-                   int exitIn = -1) {
+  std::string Edit(std::string text, int width, std::initializer_list<Key> script,
+                   FieldMode mode = FieldMode::Text, int exitIn = -1) {
     console.press(script);
     exit = exitIn;
-    EditField(session, mode, text, 5, 10, width, exit);
+    EditField(canvas(), mode, text, 5, 10, width, exit);
     return text;
   }
   int exit = -1;
@@ -122,7 +122,7 @@ TEST_F(FieldTest, InsertAndOverwriteShowDifferentCursorShapes) {
   // script runs out.
   std::string text;
   int code = 0;
-  EXPECT_THROW(EditField(session, 0, text, 5, 10, 5, code), ScriptExhausted);
+  EXPECT_THROW(EditField(canvas(), FieldMode::Text, text, 5, 10, 5, code), ScriptExhausted);
   EXPECT_EQ(console.cursorState().shape, CursorShape::Insert);
   EXPECT_TRUE(console.cursorState().visible);
   EXPECT_EQ(console.cursorState().col, 11);
@@ -135,9 +135,9 @@ TEST_F(FieldTest, InsertAndOverwriteShowDifferentCursorShapes) {
 TEST_F(FieldTest, NumericFieldTakesDigitsPointAndMinusOnly) {
   EXPECT_EQ(
       Edit("", 10, {Ch('a'), Ch('1'), Ch(' '), Ch('2'), Ch('.'), Ch('5'), Ch('-'), Ch('x'), kEnter},
-           1),
+           FieldMode::Numeric),
       "12.5-");
-  EXPECT_EQ(Edit("", 10, {Ch('a'), Ch('b'), kEnter}, 0), "ab");
+  EXPECT_EQ(Edit("", 10, {Ch('a'), Ch('b'), kEnter}, FieldMode::Text), "ab");
 }
 
 TEST_F(FieldTest, ExitCodes) {
@@ -168,12 +168,12 @@ class DateTest : public SessionTest {
   std::string Date(std::string_view typed, std::initializer_list<Key> more = {kEnter}) {
     console.type(typed);
     console.press(more);
-    return EnterDate(session, 10, 13);
+    return EnterDate(canvas(), clock, session.year, 10, 13);
   }
 };
 
 TEST_F(DateTest, EnterTakesTodayWithTheYearInUse) {
-  session.ledgerFile = "2019CWL.DAT";
+  session.year = 2019;
   EXPECT_EQ(Date(""), "03-15-19");
   EXPECT_EQ(console.text(10, 13, 8), "03-15-19");
   EXPECT_EQ(Date("", {kEsc}), "03-15-19");
@@ -204,21 +204,21 @@ TEST_F(DateTest, FailedChecksRingAndStartAgainFromToday) {
   // "1", "3": month 13 fails once the day is typed.
   console.type("1305");
   console.press(kEnter);
-  EXPECT_EQ(EnterDate(session, 10, 13), "03-15-26");
+  EXPECT_EQ(EnterDate(canvas(), clock, session.year, 10, 13), "03-15-26");
   EXPECT_EQ(console.beeps(), 1);
 
   // Day 00 and day 32 fail; month 00 fails.
   for (const char* bad : {"0100", "0132", "0010"}) {
     console.type(bad);
     console.press(kEnter);
-    EXPECT_EQ(EnterDate(session, 10, 13), "03-15-26") << bad;
+    EXPECT_EQ(EnterDate(canvas(), clock, session.year, 10, 13), "03-15-26") << bad;
   }
   EXPECT_EQ(console.beeps(), 4);
 }
 
 TEST_F(DateTest, TheDateSoFarIsShownAfterEachKey) {
   console.type("12");
-  EXPECT_THROW(EnterDate(session, 10, 13), ScriptExhausted);
+  EXPECT_THROW(EnterDate(canvas(), clock, session.year, 10, 13), ScriptExhausted);
   EXPECT_EQ(console.text(10, 13, 8), "12-     ");
 }
 

@@ -61,10 +61,10 @@ TEST_F(SettingsTest, FirstStartCreatesTheNewFileRecord) {
   EXPECT_EQ(console.find("passcode please").first, 0);
   EXPECT_TRUE(RemindersShown());
   EXPECT_EQ(console.pendingKeys(), 0u);
-  EXPECT_EQ(session.currency, '$');
-  EXPECT_EQ(session.userName, PadField("Your Name (run SETUP)", 28));
-  EXPECT_EQ(session.scratchPath, "");
-  EXPECT_EQ(session.colors[kMainScreenBg], 1);
+  EXPECT_EQ(session.currency(), '$');
+  EXPECT_EQ(session.userName(), PadField("Your Name (run SETUP)", 28));
+  EXPECT_EQ(session.scratchPath(), "");
+  EXPECT_EQ(session.canvas.colors[kMainScreenBg], 1);
 }
 
 TEST_F(SettingsTest, StoredSettingsComeIntoForceAndTheStartIsStamped) {
@@ -78,9 +78,9 @@ TEST_F(SettingsTest, StoredSettingsComeIntoForceAndTheStartIsStamped) {
   WritePersonalRecord(File(), r);
 
   LoadPersonalSettings(session);
-  EXPECT_EQ(session.currency, 156);
-  EXPECT_EQ(session.scratchPath, "/tmp/work/");
-  EXPECT_EQ(session.colors, colors);
+  EXPECT_EQ(session.currency(), 156);
+  EXPECT_EQ(session.scratchPath(), "/tmp/work/");
+  EXPECT_EQ(session.canvas.colors, colors);
   EXPECT_FALSE(RemindersShown());
   PersonalRecord after = ReadPersonalRecord(File());
   EXPECT_EQ(after.lastStart(), "03-15-2026");
@@ -180,7 +180,7 @@ struct SnapshotConsole : MemoryConsole {
 TEST_F(SettingsTest, TheStrikeMessageStandsDuringTheWait) {
   Store(5, kRemindNever, "03-01-2026");
   SnapshotConsole con;
-  Session s(con, clock, dir.path());
+  Session s(con, clock, dir.path(), 2026);
   con.type("1").press(kEnter).type("2").press(kEnter).type("3").press(kEnter);
   EXPECT_THROW(LoadPersonalSettings(s), ProgramExit);
   EXPECT_EQ(con.atPause.substr(19, 38), " Sorry. (Three strikes and 'yer OUT!) ");
@@ -218,8 +218,8 @@ TEST_F(SettingsTest, ShortFileReadsWithZeroBytes) {
   console.press(kEnter);
   LoadPersonalSettings(session);  // mode 0 from the zero bytes: reminders shown
   EXPECT_EQ(FileBytes("PERSONAL.DAT").size(), 640u);
-  EXPECT_EQ(session.userName.substr(0, 2), "Jo");
-  EXPECT_EQ(session.currency, 0);
+  EXPECT_EQ(session.userName().substr(0, 2), "Jo");
+  EXPECT_EQ(session.currency(), 0);
 }
 
 }  // namespace

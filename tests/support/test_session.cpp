@@ -3,21 +3,14 @@
 #include <fstream>
 
 #include "ledger/record_file.h"
-#include "screen/colors.h"
 
 namespace coinspring::test {
 
-SessionTest::SessionTest() : session(console, clock, dir.path()) {
-  session.ledgerFile = "2026CWL.DAT";
-  session.categoryFile = "2026CATS.DAT";
-  SetDefaultColors(session.colors);
-}
+SessionTest::SessionTest() : session(console, clock, dir.path(), 2026) {}
 
 Session SessionTest::SessionOn(Console& con) {
-  Session s(con, clock, dir.path());
-  s.ledgerFile = session.ledgerFile;
-  s.categoryFile = session.categoryFile;
-  s.colors = session.colors;
+  Session s(con, clock, dir.path(), session.year);
+  s.canvas.colors = session.canvas.colors;
   return s;
 }
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "ledger/records.h"
 #include "platform/clock.h"
 #include "platform/memory_console.h"
+#include "screen/colors.h"
+#include "session.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
@@ -32,6 +33,8 @@ class SessionTest : public ::testing::Test {
   void WriteLedger(const std::vector<LedgerRecord>& records);
   void WriteCategories(const std::vector<CategoryRecord>& records);
   std::vector<std::uint8_t> FileBytes(const std::string& name) const;
+
+  Canvas& canvas() { return session.canvas; }
 
   // Foreground and background of a cell.
   int Fg(int row, int col) const { return console.cell(row, col).fg; }

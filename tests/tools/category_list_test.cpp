@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ledger/record_file.h"
 #include "support/test_session.h"
-#include "tools/category_picker.h"
 
 namespace coinspring {
 namespace {
@@ -18,13 +18,15 @@ class CategoryListTest : public SessionTest {
       cats.push_back({std::string{char('A' + i / 26), char('A' + i % 26)},
                       "Category number " + std::to_string(i + 1)});
     WriteCategories(cats);
+    categories = ReadCategories(session.categoryPath());
   }
+  std::vector<CategoryRecord> categories;
 };
 
 TEST_F(CategoryListTest, ListsCodeAndTenLettersOfTheNameAndClampsThePage) {
   Categories(5);
   int row = 4, first = -3, last = 18;
-  ListCategories(session, session.categoryPath(), row, 65, first, last);
+  ListCategories(canvas(), categories, row, 65, first, last);
   EXPECT_EQ(first, 1);
   EXPECT_EQ(last, 5);
   EXPECT_EQ(row, 9);
@@ -43,7 +45,7 @@ TEST_F(CategoryListTest, MoreNoteOnlyOnTheFirstPageOfALongList) {
     Categories(c.count);
     console.clear(7, 0);
     int row = 4, first = c.first, last = c.first + 17;
-    ListCategories(session, session.categoryPath(), row, 65, first, last);
+    ListCategories(canvas(), categories, row, 65, first, last);
     EXPECT_EQ(console.text(22, 63, 16) == " (MORE...)      ", c.more) << c.count << " " << c.first;
     EXPECT_EQ(last, std::min(c.count, c.first + 17));
   }
@@ -51,10 +53,8 @@ TEST_F(CategoryListTest, MoreNoteOnlyOnTheFirstPageOfALongList) {
 
 TEST_F(CategoryListTest, PassivePanelPaintsTheFirstPageAndReadsNoKey) {
   Categories(20);
-  std::string name(kPassivePanelName), code = "??";
-  SelectCategory(session, name, code, kPassivePanelMode);
-  EXPECT_EQ(name, "firstscreen");
-  EXPECT_EQ(code, "??");
+  ShowCategoryPanel(canvas(), categories);
+  EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(console.text(3, 64, 14), "\x04 categories \x04");
   EXPECT_EQ(console.text(4, 64, 13), "AA Category n");
   EXPECT_EQ(console.text(21, 64, 2), "AR");  // record 18 on row 21

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "screen/colors.h"
+#include "ledger/color_table.h"
 
 namespace coinspring {
 
@@ -41,6 +44,20 @@ struct PersonalRecord {
 
   // The record a new settings file gets, dated today.
   static PersonalRecord NewFile(std::string_view today);
+  // Record 1 of a settings file of these bytes. Missing bytes of a short
+  // file read as zero, except those of the colour table, which take the
+  // built-in colours: a zero table would draw black on black.
+  static PersonalRecord FromFileBytes(std::span<const std::uint8_t> file);
 };
+
+// Record 1 of the settings file (see FromFileBytes); a missing file reads as
+// an empty one and is not created. Throws StoreError.
+PersonalRecord ReadPersonalRecord(const std::filesystem::path& file);
+// Writes record 1 through the atomic rewrite; the bytes of the file after
+// record 1 are kept. `current` is the file's content as just read (so that a
+// caller who read it does not read it again). Throws StoreError.
+void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record,
+                         std::vector<std::uint8_t> current);
+void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record);
 
 }  // namespace coinspring

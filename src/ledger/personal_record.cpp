@@ -1,7 +1,8 @@
-#include "settings/personal_record.h"
+#include "ledger/personal_record.h"
 
 #include <algorithm>
 
+#include "ledger/record_file.h"
 #include "ledger/text.h"
 
 namespace coinspring {
@@ -17,6 +18,8 @@ constexpr std::size_t kColors = 96;
 constexpr std::size_t kReminders = 128, kSlotLen = 50, kSlotDateLen = 10, kSlotTextLen = 40;
 constexpr std::size_t kReminderMode = 628;
 constexpr std::size_t kLastStart = 630, kLastStartLen = 10;
+
+constexpr std::string_view kSettingsWorkFile = "tempset.$$$";
 
 }  // namespace
 
@@ -91,9 +94,7 @@ PersonalRecord PersonalRecord::NewFile(std::string_view today) {
   PersonalRecord r;  // every byte zero, as the reserved fields are stored
   r.setPasscode(0);
   r.setUserName("Your Name (run SETUP)");
-  ColorTable colors;
-  SetDefaultColors(colors);
-  r.setColors(colors);
+  r.setColors(kDefaultColors);
   r.setCurrency('$');
   std::string blanks(kReserved33Len, ' ');
   std::copy(blanks.begin(), blanks.end(), r.bytes.begin() + kReserved33);
@@ -102,6 +103,34 @@ PersonalRecord PersonalRecord::NewFile(std::string_view today) {
   r.setReminderMode(kRemindAlways);
   r.setLastStart(today);
   return r;
+}
+
+PersonalRecord PersonalRecord::FromFileBytes(std::span<const std::uint8_t> file) {
+  PersonalRecord r;
+  std::copy_n(file.begin(), std::min(file.size(), kPersonalRecordLength), r.bytes.begin());
+  constexpr std::size_t kColorsEnd = kColors + 2 * kDefaultColors.size();
+  if (file.size() < kColorsEnd) {
+    PersonalRecord defaults;
+    defaults.setColors(kDefaultColors);
+    for (std::size_t i = std::max(file.size(), kColors); i < kColorsEnd; ++i)
+      r.bytes[i] = defaults.bytes[i];
+  }
+  return r;
+}
+
+PersonalRecord ReadPersonalRecord(const std::filesystem::path& file) {
+  return PersonalRecord::FromFileBytes(ReadFileBytes(file));
+}
+
+void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record,
+                         std::vector<std::uint8_t> current) {
+  if (current.size() < kPersonalRecordLength) current.resize(kPersonalRecordLength, 0);
+  std::copy(record.bytes.begin(), record.bytes.end(), current.begin());
+  ReplaceFileAtomically(file, current, kSettingsWorkFile);
+}
+
+void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record) {
+  WritePersonalRecord(file, record, ReadFileBytes(file));
 }
 
 }  // namespace coinspring

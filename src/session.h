@@ -1,0 +1,73 @@
+// What the screens share during one run, passed by reference: the drawing
+// context, the clock, the data directory and the year in use, the editor
+// command, the settings record, the selected record and the last search
+// text. No globals, so a test can run many sessions in one process.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "ledger/personal_record.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "screen/canvas.h"
+
+namespace coinspring {
+
+// Thrown to end the program from deep inside a screen (the passcode's third
+// strike, a settings file that cannot be read); the entry point catches it
+// and shuts down cleanly. A message is printed once the terminal is back.
+struct ProgramExit {
+  int status = 0;
+  std::string message;
+};
+
+struct Session {
+  Session(Console& con, Clock& clk, std::filesystem::path dir, int yearInUse)
+      : canvas(con), clock(clk), dataDir(std::move(dir)), year(yearInUse) {}
+
+  Canvas canvas;
+  Clock& clock;
+  std::filesystem::path dataDir;
+
+  int year;  // the year in use, 1000 to 9999; the data file names derive from it
+  std::string editorCommand = "EDIT";
+  bool commandTailEmpty = true;
+
+  // The settings record as last read or written; the settings are read
+  // through it (the colours in use are the canvas's).
+  PersonalRecord personal;
+  bool personalLoaded = false;  // whether `personal` was read (or made new) this run
+
+  int selectedRecord = 0;
+  std::string searchText;
+  // Data files whose damaged length was already told during this run.
+  std::set<std::filesystem::path> toldDamaged;
+
+  Console& console() { return canvas.console; }
+
+  std::string userName() const { return personal.userName(); }
+  std::uint8_t currency() const { return personal.currency(); }
+  // The scratch-file path without the blanks around it: a plain prefix of
+  // the names of work files that do not replace a data file.
+  std::string scratchPath() const;
+
+  std::string ledgerFile() const;    // "2026CWL.DAT"
+  std::string categoryFile() const;  // "2026CATS.DAT"
+  std::string yearText() const;      // "2026"
+  std::string twoDigitYear() const;  // "26", as in the entries' dates
+
+  std::filesystem::path dataPath(const std::string& name) const { return dataDir / name; }
+  std::filesystem::path ledgerPath() const { return dataPath(ledgerFile()); }
+  std::filesystem::path categoryPath() const { return dataPath(categoryFile()); }
+  std::filesystem::path personalPath() const;
+  // A work file under the scratch-file path (a relative path is taken from
+  // the data directory).
+  std::filesystem::path scratchFile(const std::string& name) const {
+    return dataDir / std::filesystem::path(scratchPath() + name);
+  }
+};
+
+}  // namespace coinspring
