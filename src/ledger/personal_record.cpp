@@ -108,13 +108,11 @@ PersonalRecord PersonalRecord::NewFile(std::string_view today) {
 PersonalRecord PersonalRecord::FromFileBytes(std::span<const std::uint8_t> file) {
   PersonalRecord r;
   std::copy_n(file.begin(), std::min(file.size(), kPersonalRecordLength), r.bytes.begin());
-  constexpr std::size_t kColorsEnd = kColors + 2 * kDefaultColors.size();
-  if (file.size() < kColorsEnd) {
-    PersonalRecord defaults;
-    defaults.setColors(kDefaultColors);
-    for (std::size_t i = std::max(file.size(), kColors); i < kColorsEnd; ++i)
-      r.bytes[i] = defaults.bytes[i];
-  }
+  // A colour entry whose two bytes are not both in the file takes the default.
+  ColorTable colors = r.colors();
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    if (file.size() < kColors + 2 * i + 2) colors[i] = kDefaultColors[i];
+  r.setColors(colors);
   return r;
 }
 

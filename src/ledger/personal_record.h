@@ -45,8 +45,8 @@ struct PersonalRecord {
   // The record a new settings file gets, dated today.
   static PersonalRecord NewFile(std::string_view today);
   // Record 1 of a settings file of these bytes. Missing bytes of a short
-  // file read as zero, except those of the colour table, which take the
-  // built-in colours: a zero table would draw black on black.
+  // file read as zero, except that colour entries the file does not hold
+  // take the built-in colours: a zero table would draw black on black.
   static PersonalRecord FromFileBytes(std::span<const std::uint8_t> file);
 };
 

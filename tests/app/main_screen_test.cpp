@@ -13,6 +13,18 @@ namespace {
 using test::Entry;
 using test::SessionTest;
 
+// The cells of a box's area (rows 10-16, columns 12-69, where the failure box
+// and its shadow fall) that still show it: warning colours or shadow glyphs.
+int FailureBoxLeftovers(const MemoryConsole& con, const ColorTable& colors) {
+  int left = 0;
+  for (int r = 10; r <= 16; ++r)
+    for (int c = 12; c <= 69; ++c) {
+      const Cell& cell = con.cell(r, c);
+      if (cell.ch == 176 || (cell.bg == colors[kWarningBoxBg] && r < 16)) ++left;
+    }
+  return left;
+}
+
 class MainScreenTest : public SessionTest {
  protected:
   MainScreenTest() { session.personal.setCurrency('$'); }
@@ -110,8 +122,13 @@ TEST_F(MainScreenTest, ATotalBeyondTheRangeOfMoneyIsReported) {
   WriteLedger({huge, huge});
   console.press(Ch('x'));  // clears the message
   EXPECT_THROW(MainScreen(session), ScriptExhausted);
-  // The list is still shown, with the count; the total stays at zero.
+  // The list is still shown, with the count; in place of the total that was
+  // never computed the status line names the failure.
   EXPECT_EQ(console.text(24, 8, 36), " 2  2026 records for all categories ");
+  const std::string status = console.text(24);
+  EXPECT_NE(status.find("(Total out of range)"), std::string::npos) << status;
+  EXPECT_EQ(status.find("Totaling"), std::string::npos) << status;
+  EXPECT_EQ(FailureBoxLeftovers(console, session.canvas.colors), 0) << console.dump();
   // The row keeps its 54 columns: the wide amount pushes the note out, not the frame.
   EXPECT_EQ(console.text(3, 5, 54), "03-02-26 $ %922,337,203,685,477.58  FO  huge          ");
   EXPECT_EQ(console.cell(3, 60).ch, 186);
@@ -236,6 +253,55 @@ TEST_F(MainScreenTest, CommandKeysNotYetBuiltRebuildTheScreen) {
   MainScreen(session);
   EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(console.text(24, 8, 36), " 3  2026 records for all categories ");
+}
+
+TEST_F(MainScreenTest, AfterAFailureBoxTheWholeScreenIsPaintedAndNoFigureIsMadeUp) {
+  Ledger(3);
+  std::filesystem::remove(session.ledgerPath());
+  std::filesystem::create_directory(session.ledgerPath());
+  console.press(Ch('x'));  // dismisses the failure box
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_EQ(console.beeps(), 1);  // the box rang
+  EXPECT_EQ(FailureBoxLeftovers(console, session.canvas.colors), 0) << console.dump();
+  // The panel stands whole again, its frame where the box's shadow was.
+  EXPECT_EQ(console.cell(16, 61).ch, 179);
+  const std::string status = console.text(24);
+  EXPECT_NE(status.find("2026CWL.DAT"), std::string::npos) << status;
+  EXPECT_NE(status.find("Path/File access error"), std::string::npos) << status;
+  EXPECT_EQ(status.find("records"), std::string::npos) << status;
+  EXPECT_EQ(status.find("Totaling"), std::string::npos) << status;
+
+  // Once the file is back the next start shows a clean screen.
+  std::filesystem::remove(session.ledgerPath());
+  Ledger(3);
+  MemoryConsole fresh;
+  Session again = SessionOn(fresh);
+  again.personal.setCurrency('$');
+  EXPECT_THROW(MainScreen(again), ScriptExhausted);
+  EXPECT_EQ(fresh.beeps(), 0);
+  EXPECT_EQ(fresh.text(24, 8, 36), " 3  2026 records for all categories ");
+  EXPECT_EQ(FailureBoxLeftovers(fresh, again.canvas.colors), 0);
+}
+
+TEST_F(MainScreenTest, EnterSelectsTheRecordPointedAt) {
+  Ledger(45);
+  struct Case {
+    std::vector<Key> keys;
+    int record;
+  } cases[] = {
+      {{kEnter}, 1},
+      {{Ext(scan::Down), Ext(scan::Down), kEnter}, 3},
+      {{Ext(scan::PgDn), Ext(scan::Down), Ext(scan::Down), kEnter}, 23},
+      {{Ext(scan::End), Ext(scan::Up), kEnter}, 45},  // Up wraps to the bottom row
+      {{Ext(scan::End), Ext(scan::Down), kEnter}, 27},
+  };
+  for (const Case& c : cases) {
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    for (Key k : c.keys) con.press(k);
+    EXPECT_THROW(MainScreen(s), ScriptExhausted);
+    EXPECT_EQ(s.selectedRecord, c.record) << c.keys.size();
+  }
 }
 
 }  // namespace

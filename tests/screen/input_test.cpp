@@ -216,6 +216,32 @@ TEST_F(DateTest, FailedChecksRingAndStartAgainFromToday) {
   EXPECT_EQ(console.beeps(), 4);
 }
 
+TEST_F(DateTest, AKeyThatIsNoDigitWhereADigitBelongsFailsTheDate) {
+  // Every key still counts: the date ends where it would, then fails.
+  struct Case {
+    std::vector<Key> keys;
+  } cases[] = {
+      {{Ch('1'), Ext(scan::Up), Ch('1'), Ch('5')}},  // month's second digit
+      {{Ch('0'), Ch('3'), Ext(scan::Right), Ch('5')}},
+      {{Ch('0'), Ch('3'), Ch('1'), Ch('x')}},  // day's second digit
+      {{Ch('0'), Ch('3'), Ch(' '), Ch('1')}},
+  };
+  for (const Case& c : cases) {
+    console.clear(7, 0);
+    for (Key k : c.keys) console.press(k);
+    console.press(kEnter);
+    const int beeps = console.beeps();
+    const std::string date = EnterDate(canvas(), clock, session.year, 10, 13);
+    EXPECT_EQ(date, "03-15-26") << c.keys.size();
+    EXPECT_EQ(console.beeps(), beeps + 1);
+    EXPECT_EQ(console.pendingKeys(), 0u);
+  }
+  // Nothing but digits and "-" is ever in a date that is given back.
+  console.press({Ch('1'), Ext(scan::Up), Ch('1'), Ch('5'), Ch('0'), Ch('7'), Ch('1'), Ch('2')});
+  console.press(kEnter);
+  EXPECT_EQ(EnterDate(canvas(), clock, session.year, 10, 13), "07-12-26");
+}
+
 TEST_F(DateTest, TheDateSoFarIsShownAfterEachKey) {
   console.type("12");
   EXPECT_THROW(EnterDate(canvas(), clock, session.year, 10, 13), ScriptExhausted);

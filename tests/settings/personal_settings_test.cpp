@@ -210,7 +210,7 @@ TEST(PasscodeValue, LeadingNumberRoundedHalfToEven) {
   for (const Case& c : cases) EXPECT_EQ(PasscodeValue(c.typed), c.value) << c.typed;
 }
 
-TEST_F(SettingsTest, ShortFileReadsWithZeroBytes) {
+TEST_F(SettingsTest, ShortFileReadsWithZeroBytesButTheMissingColoursAreTheBuiltInOnes) {
   {
     std::ofstream out(File(), std::ios::binary);
     out << "Jo";
@@ -220,6 +220,55 @@ TEST_F(SettingsTest, ShortFileReadsWithZeroBytes) {
   EXPECT_EQ(FileBytes("PERSONAL.DAT").size(), 640u);
   EXPECT_EQ(session.userName().substr(0, 2), "Jo");
   EXPECT_EQ(session.currency(), 0);
+  EXPECT_EQ(session.canvas.colors, kDefaultColors);  // not black on black
+  EXPECT_EQ(ReadPersonalRecord(File()).colors(), kDefaultColors);
+}
+
+TEST(PersonalRecordBytes, ColourEntriesTheFileHoldsAreKeptWhateverTheyAre) {
+  struct Case {
+    std::size_t length;
+    int entriesFromFile;  // the rest take the built-in colours
+  } cases[] = {{2, 0}, {96, 0}, {97, 0}, {100, 2}, {127, 15}, {128, 16}, {640, 16}};
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> file(c.length, 0);  // every stored colour 0
+    const ColorTable colors = PersonalRecord::FromFileBytes(file).colors();
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(colors[i], i < c.entriesFromFile ? 0 : kDefaultColors[i])
+          << "length " << c.length << ", entry " << i;
+  }
+}
+
+TEST_F(SettingsTest, AnUnreadableSettingsFileNeverOpensTheLedgerAtStartUp) {
+  std::filesystem::create_directory(File());  // exists, cannot be read as a file
+  console.press(Ch('x'));                     // dismisses the failure box
+  try {
+    LoadPersonalSettings(session);
+    FAIL() << "the start must end";
+  } catch (const ProgramExit& e) {
+    EXPECT_NE(e.status, 0);
+    EXPECT_NE(e.message.find("PERSONAL.DAT"), std::string::npos) << e.message;
+  }
+  EXPECT_FALSE(session.personalLoaded);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+}
+
+TEST_F(SettingsTest, AfterHideAnUnreadableSettingsFileKeepsThePasscodeLastRead) {
+  Store(321, kRemindNever, "03-01-2026");
+  console.type("321").press(kEnter);
+  LoadPersonalSettings(session);
+  ASSERT_EQ(console.pendingKeys(), 0u);
+
+  std::filesystem::remove(File());
+  std::filesystem::create_directory(File());
+  // The failure is told, then the passcode is asked for all the same.
+  console.press(Ch('x')).type("1").press(kEnter).type("2").press(kEnter).type("3").press(kEnter);
+  EXPECT_THROW(LoadPersonalSettings(session), ProgramExit);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+
+  console.press(Ch('x')).type("321").press(kEnter);
+  LoadPersonalSettings(session);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(session.personal.passcode(), 321);
 }
 
 }  // namespace
