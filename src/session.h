@@ -46,8 +46,6 @@ struct Session {
   // Data files whose damaged length was already told during this run.
   std::set<std::filesystem::path> toldDamaged;
 
-  Console& console() { return canvas.console; }
-
   std::string userName() const { return personal.userName(); }
   std::uint8_t currency() const { return personal.currency(); }
   // The scratch-file path without the blanks around it: a plain prefix of
