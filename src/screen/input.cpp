@@ -84,7 +84,12 @@ void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, i
   bool insert = false;
   PrintAt(c, row, col, work);
   // Rewrites the field from position p to its end.
-  auto rewrite = [&](int p) { PrintAt(c, row, col + p - 1, std::string_view(work).substr(p - 1)); };
+  // The character at position p (1-based) of the working copy, and the
+  // field rewritten from there to its end.
+  auto at = [&](int p) -> char& { return work[static_cast<std::size_t>(p - 1)]; };
+  auto rewrite = [&](int p) {
+    PrintAt(c, row, col + p - 1, std::string_view(work).substr(static_cast<std::size_t>(p - 1)));
+  };
 
   for (;;) {
     con.moveCursor(row, col + pos - 1);
@@ -98,7 +103,7 @@ void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, i
           work.erase(static_cast<std::size_t>(pos - 1), 1);
           work.push_back(' ');
         } else {
-          work[pos - 1] = ' ';
+          at(pos) = ' ';
         }
         rewrite(pos);
       }
@@ -113,8 +118,8 @@ void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, i
         work.pop_back();
         rewrite(pos);
       } else {
-        work[pos - 1] = static_cast<char>(code);
-        PrintAt(c, row, col + pos - 1, std::string_view(work).substr(pos - 1, 1));
+        at(pos) = static_cast<char>(code);
+        PrintAt(c, row, col + pos - 1, std::string_view(&at(pos), 1));
       }
       ++pos;
     } else if (code == -scan::Up) {

@@ -29,8 +29,8 @@ TEST_F(LedgerRowsTest, AWorkFileShowsTheWholeNoteTheLedgerItsFirst24Characters) 
     ShowLedgerRows(canvas(), rows, row, 5, NoteWidthOf(dir / c.file), '$');
     EXPECT_EQ(row, 4);
     EXPECT_EQ(console.text(3, 5, 30), "03-07-26 $        950.00  RE  ");
-    EXPECT_EQ(console.text(3, 35, 40), kLongNote.substr(0, c.noteWidth) +
-                                           std::string(40 - c.noteWidth, ' '));
+    EXPECT_EQ(console.text(3, 35, 40),
+              kLongNote.substr(0, c.noteWidth) + std::string(40 - c.noteWidth, ' '));
   }
 }
 

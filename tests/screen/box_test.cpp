@@ -116,7 +116,8 @@ TEST_F(BoxTest, LegendsAndCaptions) {
 
   ShowFunctionBar(canvas(), BarMode::Help, 4, 7, clock);
   const std::string caption = "General Help  (PRESS M *NOW* TO READ MANUAL)";
-  EXPECT_EQ(console.text(24, CenteredColumn(caption.size()), caption.size()), caption);
+  EXPECT_EQ(console.text(24, CenteredColumn(caption.size()), static_cast<int>(caption.size())),
+            caption);
 
   ShowFunctionBar(canvas(), BarMode::ColorSetup, 4, 7, clock);
   EXPECT_EQ(console.text(1, 1, 50), "                                Main Function Bar ");
@@ -132,7 +133,8 @@ TEST_F(BoxTest, LegendsAndCaptions) {
 TEST_F(BoxTest, DefaultColors) {
   ColorTable t{};
   SetDefaultColors(t);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(t[i], test::kDocumentedDefaultColors[i]) << "entry " << i;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    EXPECT_EQ(t[i], test::kDocumentedDefaultColors[i]) << "entry " << i;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(SettingsTest, FirstStartCreatesTheNewFileRecord) {
   std::vector<std::uint8_t> b = FileBytes("PERSONAL.DAT");
   ASSERT_EQ(b.size(), 640u);
   auto text = [&](std::size_t at, std::size_t n) {
-    return std::string(b.begin() + at, b.begin() + at + n);
+    return std::string(reinterpret_cast<const char*>(b.data()) + at, n);
   };
   EXPECT_EQ(text(0, 28), PadField("Your Name (run SETUP)", 28));
   EXPECT_EQ(text(28, 3), std::string(3, '\0'));
@@ -73,7 +73,7 @@ TEST_F(SettingsTest, StoredSettingsComeIntoForceAndTheStartIsStamped) {
   r.setScratchPathField("  /tmp/work/  ");
   r.setReminderMode(kRemindNever);
   ColorTable colors{};
-  for (int i = 0; i < 16; ++i) colors[i] = static_cast<std::int16_t>(15 - i);
+  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = static_cast<std::int16_t>(15 - i);
   r.setColors(colors);
   WritePersonalRecord(File(), r);
 
@@ -227,12 +227,12 @@ TEST_F(SettingsTest, ShortFileReadsWithZeroBytesButTheMissingColoursAreTheBuiltI
 TEST(PersonalRecordBytes, ColourEntriesTheFileHoldsAreKeptWhateverTheyAre) {
   struct Case {
     std::size_t length;
-    int entriesFromFile;  // the rest take the built-in colours
+    std::size_t entriesFromFile;  // the rest take the built-in colours
   } cases[] = {{2, 0}, {96, 0}, {97, 0}, {100, 2}, {127, 15}, {128, 16}, {640, 16}};
   for (const Case& c : cases) {
     const std::vector<std::uint8_t> file(c.length, 0);  // every stored colour 0
     const ColorTable colors = PersonalRecord::FromFileBytes(file).colors();
-    for (int i = 0; i < 16; ++i)
+    for (std::size_t i = 0; i < colors.size(); ++i)
       EXPECT_EQ(colors[i], i < c.entriesFromFile ? 0 : kDefaultColors[i])
           << "length " << c.length << ", entry " << i;
   }
