@@ -11,8 +11,8 @@ namespace coinspring {
 void InsertInOrder(Session& s, const LedgerRecord& entry) {
   DrawBox(s, 15, 10, 17, 58, 0, 2, s.colors[kInfoBoxFg], s.colors[kInfoBoxBg], 1);
   PrintAt(s, 16, 13, "Hold on... placing new record in order...");
-  if (CountRecords(s.ledgerPath(), kLedgerRecordLength) < 100) s.console.pause(1);
-  InsertInOrderFile(s.ledgerPath(), entry);
+  if (CountRecords(SystemFileOps(), s.ledgerPath(), kLedgerRecordLength) < 100) s.console.pause(1);
+  InsertInOrderFile(SystemFileOps(), s.ledgerPath(), entry);
 }
 
 void ResortLedger(Session& s) {
@@ -23,7 +23,7 @@ void ResortLedger(Session& s) {
   DrawBox(s, 16, 18, 18, 62, 0, 2, fg, bg, 0);
 
   bool stopped = false;
-  ResortLedgerFile(s.ledgerPath(), [&](int pass, int passes) {
+  ResortLedgerFile(SystemFileOps(), s.ledgerPath(), [&](int pass, int passes) {
     // A key pressed between passes is taken; only Esc stops the re-sort.
     if (std::optional<Key> key = s.console.poll();
         key && !key->extended && key->code == keys::Esc) {

@@ -34,9 +34,9 @@ void ShowLedgerRow(Session& s, const LedgerRecord& r, int noteWidth) {
 
 void ShowLedgerRows(Session& s, const std::filesystem::path& file, int& row, int col, int first,
                     int& last) {
-  last = std::min(last, CountRecords(file, kLedgerRecordLength));
+  last = std::min(last, CountRecords(SystemFileOps(), file, kLedgerRecordLength));
   const int noteWidth = IsWorkFileName(file.filename().string()) ? 40 : 24;
-  for (const LedgerRecord& r : ReadLedgerRange(file, std::max(first, 1), last)) {
+  for (const LedgerRecord& r : ReadLedgerRange(SystemFileOps(), file, std::max(first, 1), last)) {
     GotoXY(s, row, col);
     ShowLedgerRow(s, r, noteWidth);
     ++row;

@@ -104,8 +104,8 @@ void MainScreen(Session& s) {
     DrawLedgerBox(s);
     int first = 1, last = kPageRows;
     try {
-      count = CountRecords(s.ledgerPath(), kLedgerRecordLength);
-      total = SumAmounts(s.ledgerPath());
+      count = CountRecords(SystemFileOps(), s.ledgerPath(), kLedgerRecordLength);
+      total = SumAmounts(SystemFileOps(), s.ledgerPath());
     } catch (const StoreError& e) {
       report(e);
       ShowFunctionBar(s, 1, s.colors[kMainBarFg], s.colors[kMainBarBg]);
@@ -146,7 +146,7 @@ void MainScreen(Session& s) {
         }
       } else if (action == kActEnd) {
         try {
-          last = CountRecords(s.ledgerPath(), kLedgerRecordLength);
+          last = CountRecords(SystemFileOps(), s.ledgerPath(), kLedgerRecordLength);
         } catch (const StoreError& e) {
           ShowFailure(s, e.what());
         }

@@ -30,17 +30,17 @@ void StoreRecord(const std::filesystem::path& file, std::vector<std::uint8_t> da
                  const PersonalRecord& record) {
   if (data.size() < kPersonalRecordLength) data.resize(kPersonalRecordLength, 0);
   std::copy(record.bytes.begin(), record.bytes.end(), data.begin());
-  ReplaceFileAtomically(file, data, kSettingsWorkFile);
+  ReplaceFileAtomically(SystemFileOps(), file, data, kSettingsWorkFile);
 }
 
 }  // namespace
 
 PersonalRecord ReadPersonalRecord(const std::filesystem::path& file) {
-  return RecordOf(ReadFileBytes(file));
+  return RecordOf(ReadFileBytes(SystemFileOps(), file));
 }
 
 void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record) {
-  StoreRecord(file, ReadFileBytes(file), record);
+  StoreRecord(file, ReadFileBytes(SystemFileOps(), file), record);
 }
 
 long PasscodeValue(const std::string& typed) {
@@ -91,7 +91,7 @@ void LoadPersonalSettings(Session& s) {
   std::vector<std::uint8_t> data;
   bool readable = true;
   try {
-    data = ReadFileBytes(file);
+    data = ReadFileBytes(SystemFileOps(), file);
   } catch (const StoreError& e) {
     tell(e);
     readable = false;

@@ -7,7 +7,7 @@ namespace coinspring {
 
 void ListCategories(Session& s, const std::filesystem::path& file, int& row, int col, int& first,
                     int& last) {
-  std::vector<CategoryRecord> cats = ReadCategories(file);
+  std::vector<CategoryRecord> cats = ReadCategories(SystemFileOps(), file);
   const int n = static_cast<int>(cats.size());
   if (first < 1) first = 1;
   if (last > n) last = n;

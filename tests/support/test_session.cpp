@@ -22,11 +22,11 @@ Session SessionTest::SessionOn(Console& con) {
 }
 
 void SessionTest::WriteLedger(const std::vector<LedgerRecord>& records) {
-  ReplaceLedger(session.ledgerPath(), records, "temp.$$$");
+  ReplaceLedger(SystemFileOps(), session.ledgerPath(), records, "temp.$$$");
 }
 
 void SessionTest::WriteCategories(const std::vector<CategoryRecord>& records) {
-  ReplaceCategories(session.categoryPath(), records, "tempkeys.$$$");
+  ReplaceCategories(SystemFileOps(), session.categoryPath(), records, "tempkeys.$$$");
 }
 
 std::vector<std::uint8_t> SessionTest::FileBytes(const std::string& name) const {
