@@ -217,9 +217,6 @@ void KeepDamagedCopy(FileOps& files, const fs::path& file) {
 // file apply too.
 void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_t> content,
              std::string_view workFileName, std::size_t recordLength) {
-  if (recordLength != 0 && content.size() / recordLength > std::size_t{kMaxRecordCount})
-    Fail(target, kFileFull);
-
   const fs::path file = ResolveLinks(files, target);
   FileInfo old;
   const int statResult = files.LStat(file, old);
@@ -234,6 +231,8 @@ void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_
       damaged = old.size % recordLength != 0;
     }
   }
+  if (recordLength != 0 && content.size() / recordLength > std::size_t{kMaxRecordCount})
+    Fail(target, kFileFull);
 
   const fs::path directory = file.parent_path();
   const fs::path work = directory / fs::path(workFileName);

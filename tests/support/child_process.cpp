@@ -65,7 +65,9 @@ std::string RunInChild(const std::function<std::string()>& body, bool unprivileg
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + result;
+  if (WIFSIGNALED(status))
+    return "child ended by signal " + std::to_string(WTERMSIG(status)) + ": " + result;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + result;
   return result;
 }
 
