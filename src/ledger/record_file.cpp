@@ -176,13 +176,13 @@ void KeepDamagedCopy(FileOps& files, const fs::path& file) {
   const int sourceFd = files.Open(file, O_RDONLY | kDataOpenFlags, 0);
   if (sourceFd < 0) Fail(files, file, -sourceFd);
   Fd source(files, sourceFd);
-  InfoOf(files, source, file);
+  const FileInfo info = InfoOf(files, source, file);
 
   fs::path copy;
   int copyFd = -EEXIST;
   for (int number = 1; copyFd == -EEXIST && number <= 1000; ++number) {
     copy = DamagedCopyName(file, number);
-    copyFd = files.Open(copy, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    copyFd = files.Open(copy, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
   }
   if (copyFd < 0) Fail(files, copy, -copyFd);
   Fd target(files, copyFd);
@@ -191,6 +191,10 @@ void KeepDamagedCopy(FileOps& files, const fs::path& file) {
     files.Unlink(copy);
     Fail(files, copy, errnum);
   };
+  // The copy is as private as the file: made readable only by us, then given
+  // the file's owner, group and permission bits.
+  files.FChown(target.get(), info.owner, info.group);
+  if (const int err = files.FChmod(target.get(), info.mode & 0777); err < 0) failAndRemove(-err);
 
   std::array<std::uint8_t, 64 * 1024> buffer;
   for (std::uint64_t at = 0;;) {

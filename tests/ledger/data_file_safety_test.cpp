@@ -552,6 +552,19 @@ TEST_F(DamagedLengthTest, CategoryFileAndLinkedFileAreKeptToo) {
   EXPECT_TRUE(fs::is_symlink(ledger));
 }
 
+TEST_F(DamagedLengthTest, CopyIsAsPrivateAsTheFile) {
+  for (const mode_t mode : {0600, 0640, 0664}) {
+    SCOPED_TRACE(mode);
+    test::TempDir here;
+    const fs::path file = here / "1997CWL.DAT";
+    test::WriteBytes(file, Damaged(10));
+    ::chmod(file.c_str(), mode);
+    ReplaceLedger(files, file, std::vector<LedgerRecord>{Dated(1, "x")}, kSortWorkFile);
+    EXPECT_EQ(ModeOf(here / "1997CWL.DAT.damaged") & 07777, mode);
+    EXPECT_EQ(ModeOf(file) & 07777, mode);
+  }
+}
+
 TEST_F(DamagedLengthTest, SettingsFileIsNotARecordFile) {
   const fs::path settings = dir / "PERSONAL.DAT";
   test::WriteBytes(settings, std::vector<std::uint8_t>(301, 1));
