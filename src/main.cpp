@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "ledger/data_lock.h"
+#include "ledger/file_ops.h"
+#include "ledger/record_file.h"
 #include "platform/clock.h"
 #include "platform/terminal_console.h"
 
@@ -26,11 +29,33 @@ int main(int argc, char** argv) {
                  ec.message().c_str());
     return 1;
   }
+  coinspring::FileOps& files = coinspring::SystemFileOps();
+  // One run per data directory: a second one would use the same work files.
+  coinspring::DataDirectoryLock lock;
+  try {
+    lock = coinspring::DataDirectoryLock::Acquire(files, dataDir);
+    if (!lock.held()) {
+      std::fprintf(stderr,
+                   "coinspring: the ledger in %s is already open in another window; "
+                   "use that one, or quit it first\n",
+                   dataDir.c_str());
+      return 1;
+    }
+  } catch (const coinspring::StoreError& e) {
+    // A folder that cannot be written (a read-only disk) can still be read:
+    // nothing can be written there for a second run to spoil.
+    const std::string text = e.what();
+    if (text != "Permission denied" && text != "Disk write-protected") {
+      std::fprintf(stderr, "coinspring: cannot lock %s: %s\n", e.path().c_str(), e.what());
+      return 1;
+    }
+  }
+
   coinspring::RunResult result{1, {}};
   try {
     coinspring::TerminalConsole console;
     coinspring::SystemClock clock;
-    result = coinspring::RunProgram(console, clock, dataDir, args);
+    result = coinspring::RunProgram(console, clock, files, dataDir, args);
   } catch (const std::exception& e) {
     result = {1, e.what()};
   }

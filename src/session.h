@@ -1,5 +1,5 @@
 // What the screens share during one run, passed by reference: the drawing
-// context, the clock, the data directory and the year in use, the editor
+// context, the clock, the file operations, the data directory and the year in use, the editor
 // command, the settings record, the selected record and the last search
 // text. No globals, so a test can run many sessions in one process.
 #pragma once
@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "ledger/file_ops.h"
 #include "ledger/personal_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -25,11 +26,12 @@ struct ProgramExit {
 };
 
 struct Session {
-  Session(Console& con, Clock& clk, std::filesystem::path dir, int yearInUse)
-      : canvas(con), clock(clk), dataDir(std::move(dir)), year(yearInUse) {}
+  Session(Console& con, Clock& clk, FileOps& fileOps, std::filesystem::path dir, int yearInUse)
+      : canvas(con), clock(clk), files(fileOps), dataDir(std::move(dir)), year(yearInUse) {}
 
   Canvas canvas;
   Clock& clock;
+  FileOps& files;  // every store call goes through it
   std::filesystem::path dataDir;
 
   int year;  // the year in use, 1000 to 9999; the data file names derive from it

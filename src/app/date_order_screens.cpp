@@ -14,8 +14,8 @@ void InsertInOrder(Session& s, const LedgerRecord& entry) {
   DrawBox(c, {.top = 15, .left = 10, .bottom = 17, .right = 58},
           {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
   PrintAt(c, 16, 13, "Hold on... placing new record in order...");
-  if (CountRecords(s.ledgerPath(), kLedgerRecordLength) < 100) c.console.pause(1);
-  InsertInOrderFile(s.ledgerPath(), entry);
+  if (CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength) < 100) c.console.pause(1);
+  InsertInOrderFile(s.files, s.ledgerPath(), entry);
 }
 
 void ResortLedger(Session& s) {
@@ -27,7 +27,7 @@ void ResortLedger(Session& s) {
   DrawBox(c, {.top = 16, .left = 18, .bottom = 18, .right = 62}, frame);
 
   bool stopped = false;
-  ResortLedgerFile(s.ledgerPath(), [&](int pass, int passes) {
+  ResortLedgerFile(s.files, s.ledgerPath(), [&](int pass, int passes) {
     // A key pressed between passes is taken; only Esc stops the re-sort.
     if (std::optional<Key> key = c.console.poll();
         key && !key->extended && key->code == keys::Esc) {

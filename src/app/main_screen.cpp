@@ -128,14 +128,15 @@ void LoadPage(const Session& s, MainScreenView& view, int first) {
   view.first = first;
   view.last = std::min(first + kPageRows - 1, view.count.value_or(0));
   view.rows.clear();
-  if (view.first <= view.last) view.rows = ReadLedgerRange(s.ledgerPath(), view.first, view.last);
+  if (view.first <= view.last)
+    view.rows = ReadLedgerRange(s.files, s.ledgerPath(), view.first, view.last);
 }
 
 MainScreenView LoadMainScreen(const Session& s, int first) {
   MainScreenView view;
-  Try(view, [&] { view.categories = ReadCategories(s.categoryPath()); });
-  Try(view, [&] { view.count = CountRecords(s.ledgerPath(), kLedgerRecordLength); });
-  if (view.count) Try(view, [&] { view.total = SumAmounts(s.ledgerPath()); });
+  Try(view, [&] { view.categories = ReadCategories(s.files, s.categoryPath()); });
+  Try(view, [&] { view.count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength); });
+  if (view.count) Try(view, [&] { view.total = SumAmounts(s.files, s.ledgerPath()); });
   if (view.count) Try(view, [&] { LoadPage(s, view, first); });
   return view;
 }
@@ -181,7 +182,7 @@ void MainScreen(Session& s) {
         }
       } else if (action == kActEnd) {
         // The count is taken afresh.
-        Try(view, [&] { view.count = CountRecords(s.ledgerPath(), kLedgerRecordLength); });
+        Try(view, [&] { view.count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength); });
         first = std::max(1, view.count.value_or(0) - (kPageRows - 1));
       } else if (action == kActTab) {
         optionsBar = !optionsBar;

@@ -37,9 +37,9 @@ int YearOfDate(std::string_view today) {
   return std::clamp(year, kFirstYear, kLastYear);
 }
 
-RunResult RunProgram(Console& console, Clock& clock, const std::filesystem::path& dataDir,
-                     const std::vector<std::string>& args) {
-  Session s(console, clock, dataDir, YearOfDate(clock.today()));
+RunResult RunProgram(Console& console, Clock& clock, FileOps& files,
+                     const std::filesystem::path& dataDir, const std::vector<std::string>& args) {
+  Session s(console, clock, files, dataDir, YearOfDate(clock.today()));
   s.editorCommand = EditorCommandFromArgs(args);
   s.commandTailEmpty = CommandTail(args).empty();
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/file_ops.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
@@ -26,7 +27,7 @@ struct RunResult {
 };
 
 // Runs the program on the data directory.
-RunResult RunProgram(Console& console, Clock& clock, const std::filesystem::path& dataDir,
-                     const std::vector<std::string>& args);
+RunResult RunProgram(Console& console, Clock& clock, FileOps& files,
+                     const std::filesystem::path& dataDir, const std::vector<std::string>& args);
 
 }  // namespace coinspring

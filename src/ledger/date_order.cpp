@@ -133,22 +133,27 @@ std::vector<LedgerRecord> ResortRun::Records() const {
   return sorted;
 }
 
-int InsertInOrderFile(const std::filesystem::path& ledger, const LedgerRecord& record) {
-  std::vector<LedgerRecord> records = ReadLedger(ledger);
+int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
+                      const LedgerRecord& record) {
+  std::vector<LedgerRecord> records = ReadLedger(files, ledger);
   const std::size_t at = InsertRecord(records, record);
-  ReplaceLedger(ledger, records, kSortWorkFile);
+  ReplaceLedger(files, ledger, records, kSortWorkFile);
   return static_cast<int>(at) + 1;
 }
 
-int ResortLedgerFile(const std::filesystem::path& ledger,
+int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
                      const std::function<bool(int pass, int passes)>& beforePass) {
-  ResortRun run(ReadLedger(ledger));
+  // The rewrite would refuse at the end; refuse before the user waits for
+  // the passes.
+  if (InspectRecordFile(files, ledger, kLedgerRecordLength).tooManyRecords)
+    throw StoreError(ledger, std::string(kTooManyRecords));
+  ResortRun run(ReadLedger(files, ledger));
   const int passes = run.RecordCount();
   for (int p = 1; p <= passes; ++p) {
     if (!beforePass(p, passes)) break;
     run.Pass();
   }
-  if (run.Changed()) ReplaceLedger(ledger, run.Records(), kSortWorkFile);
+  if (run.Changed()) ReplaceLedger(files, ledger, run.Records(), kSortWorkFile);
   return run.PassesDone();
 }
 

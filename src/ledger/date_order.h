@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "ledger/file_ops.h"
 #include "ledger/records.h"
 
 namespace coinspring {
@@ -70,15 +71,19 @@ class ResortRun {
 // Inserts `record` into the ledger file at its place in date order: reads
 // the file, inserts in memory and rewrites it atomically through the work
 // file kSortWorkFile. Returns the new entry's record number (1-based).
-int InsertInOrderFile(const std::filesystem::path& ledger, const LedgerRecord& record);
+// Throws StoreError (a ledger longer than kMaxRecordCount records, or one
+// that is full, is not rewritten).
+int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
+                      const LedgerRecord& record);
 
 // The full re-sort of a ledger file: n passes for n records. Before pass p
 // (1 .. n) `beforePass(p, n)` is called; returning false stops the re-sort
 // there (the Esc key). Passes after the order settled cost nothing, but
 // beforePass still sees every pass number. The file is then rewritten once,
 // atomically through kSortWorkFile, if any record moved. Returns the number
-// of passes run.
-int ResortLedgerFile(const std::filesystem::path& ledger,
+// of passes run. A ledger longer than kMaxRecordCount records is refused
+// before the first pass (StoreError kTooManyRecords).
+int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
                      const std::function<bool(int pass, int passes)>& beforePass);
 
 }  // namespace coinspring

@@ -116,19 +116,20 @@ PersonalRecord PersonalRecord::FromFileBytes(std::span<const std::uint8_t> file)
   return r;
 }
 
-PersonalRecord ReadPersonalRecord(const std::filesystem::path& file) {
-  return PersonalRecord::FromFileBytes(ReadFileBytes(file));
+PersonalRecord ReadPersonalRecord(FileOps& files, const std::filesystem::path& file) {
+  return PersonalRecord::FromFileBytes(ReadFileBytes(files, file));
 }
 
-void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record,
-                         std::vector<std::uint8_t> current) {
+void WritePersonalRecord(FileOps& files, const std::filesystem::path& file,
+                         const PersonalRecord& record, std::vector<std::uint8_t> current) {
   if (current.size() < kPersonalRecordLength) current.resize(kPersonalRecordLength, 0);
   std::copy(record.bytes.begin(), record.bytes.end(), current.begin());
-  ReplaceFileAtomically(file, current, kSettingsWorkFile);
+  ReplaceFileAtomically(files, file, current, kSettingsWorkFile);
 }
 
-void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record) {
-  WritePersonalRecord(file, record, ReadFileBytes(file));
+void WritePersonalRecord(FileOps& files, const std::filesystem::path& file,
+                         const PersonalRecord& record) {
+  WritePersonalRecord(files, file, record, ReadFileBytes(files, file));
 }
 
 }  // namespace coinspring

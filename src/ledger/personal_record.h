@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ledger/color_table.h"
+#include "ledger/file_ops.h"
 
 namespace coinspring {
 
@@ -52,12 +53,13 @@ struct PersonalRecord {
 
 // Record 1 of the settings file (see FromFileBytes); a missing file reads as
 // an empty one and is not created. Throws StoreError.
-PersonalRecord ReadPersonalRecord(const std::filesystem::path& file);
+PersonalRecord ReadPersonalRecord(FileOps& files, const std::filesystem::path& file);
 // Writes record 1 through the atomic rewrite; the bytes of the file after
 // record 1 are kept. `current` is the file's content as just read (so that a
 // caller who read it does not read it again). Throws StoreError.
-void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record,
-                         std::vector<std::uint8_t> current);
-void WritePersonalRecord(const std::filesystem::path& file, const PersonalRecord& record);
+void WritePersonalRecord(FileOps& files, const std::filesystem::path& file,
+                         const PersonalRecord& record, std::vector<std::uint8_t> current);
+void WritePersonalRecord(FileOps& files, const std::filesystem::path& file,
+                         const PersonalRecord& record);
 
 }  // namespace coinspring

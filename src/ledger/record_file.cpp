@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "ledger/text.h"
 
@@ -17,52 +17,60 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Data files are never opened as a controlling terminal, and opening one
+// that is a FIFO or a device must not wait for a partner.
+constexpr int kDataOpenFlags = O_NOCTTY | O_NONBLOCK;
+
+// More links in a row than this are taken as a loop.
+constexpr int kMaxLinkHops = 40;
+
 // Closes the descriptor when it goes out of scope (on the error paths).
 class Fd {
  public:
-  explicit Fd(int fd) : fd_(fd) {}
+  Fd(FileOps& files, int fd) : files_(files), fd_(fd) {}
+  Fd(Fd&& other) noexcept : files_(other.files_), fd_(other.fd_) { other.fd_ = -1; }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) files_.Close(fd_);
   }
   int get() const { return fd_; }
-  // Closes now and reports the result, so a failing close can be noticed.
+  // Closes now and returns 0 or the errno, so a failing close can be noticed.
   int Close() {
-    const int result = ::close(fd_);
+    const int result = files_.Close(fd_);
     fd_ = -1;
-    return result;
+    return -result;
   }
 
  private:
+  FileOps& files_;
   int fd_;
 };
 
-[[noreturn]] void Fail(const fs::path& path, int errnum) {
-  throw StoreError(path, FailureText(errnum, path));
+[[noreturn]] void Fail(FileOps& files, const fs::path& path, int errnum) {
+  throw StoreError(path, FailureText(files, errnum, path));
 }
 
-int OpenRetrying(const fs::path& path, int flags, mode_t mode = 0666) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+[[noreturn]] void Fail(const fs::path& path, std::string_view text) {
+  throw StoreError(path, std::string(text));
 }
 
-// Opens an existing file for reading, or creates it empty.
-Fd OpenOrCreateForReading(const fs::path& path) {
-  int fd = OpenRetrying(path, O_RDONLY);
-  if (fd < 0 && errno == ENOENT) fd = OpenRetrying(path, O_RDONLY | O_CREAT);
-  if (fd < 0) Fail(path, errno);
-  return Fd(fd);
+FileInfo InfoOf(FileOps& files, const Fd& fd, const fs::path& path) {
+  FileInfo info;
+  if (const int err = files.FStat(fd.get(), info); err < 0) Fail(files, path, -err);
+  if (!info.regular()) Fail(path, kAccessError);
+  return info;
 }
 
-std::uint64_t FileLength(const Fd& fd, const fs::path& path) {
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) Fail(path, errno);
-  if (S_ISDIR(info.st_mode)) Fail(path, EISDIR);
-  return info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+// Opens an existing data file for reading, or creates it empty; only a
+// regular file is taken.
+Fd OpenOrCreateForReading(FileOps& files, const fs::path& path, FileInfo& info) {
+  int fd = files.Open(path, O_RDONLY | kDataOpenFlags, 0);
+  if (fd == -ENOENT) fd = files.Open(path, O_RDONLY | O_CREAT | kDataOpenFlags, 0666);
+  if (fd < 0) Fail(files, path, -fd);
+  Fd handle(files, fd);
+  info = InfoOf(files, handle, path);
+  return handle;
 }
 
 // Records in a file of `length` bytes, rounded to nearest, halves up.
@@ -72,65 +80,228 @@ std::uint64_t RoundedCount(std::uint64_t length, std::size_t recordLength) {
   return whole + (2 * rest >= recordLength ? 1 : 0);
 }
 
+// The records a reader uses: the rounded count, at most kMaxRecordCount.
+std::uint64_t ReadableCount(std::uint64_t length, std::size_t recordLength) {
+  return std::min<std::uint64_t>(RoundedCount(length, recordLength), kMaxRecordCount);
+}
+
+void CheckRecordLength(std::size_t recordLength) {
+  if (recordLength == 0) throw std::invalid_argument("record length 0");
+}
+
 // Reads up to size bytes at offset; stops early at the end of the file.
-std::size_t ReadAt(const Fd& fd, const fs::path& path, std::uint8_t* out, std::size_t size,
-                   off_t offset) {
+std::size_t ReadAt(FileOps& files, const Fd& fd, const fs::path& path, std::uint8_t* out,
+                   std::size_t size, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got =
-        ::pread(fd.get(), out + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail(path, errno);
-    }
+    const long got = files.PRead(fd.get(), out + done, size - done, offset + done);
+    if (got < 0) Fail(files, path, static_cast<int>(-got));
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
   return done;
 }
 
-// Writes all bytes at offset; returns 0 or the errno of the failure.
-int WriteAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
+// Writes all bytes at offset, going on after a short write; returns 0 or the
+// errno of the failure.
+int WriteAt(FileOps& files, int fd, const std::uint8_t* data, std::size_t size,
+            std::uint64_t offset) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t put = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    const long put = files.PWrite(fd, data + done, size - done, offset + done);
+    if (put < 0) return static_cast<int>(-put);
     if (put == 0) return ENOSPC;
     done += static_cast<std::size_t>(put);
   }
   return 0;
 }
 
-// All records of the file as bytes: the rounded count of records, a counted
-// partial record completed with zero bytes.
-std::vector<std::uint8_t> ReadRecordBytes(const fs::path& path, std::size_t recordLength) {
-  if (recordLength == 0) throw std::invalid_argument("record length 0");
-  Fd fd = OpenOrCreateForReading(path);
-  const std::uint64_t count = RoundedCount(FileLength(fd, path), recordLength);
-  std::vector<std::uint8_t> bytes(count * recordLength, 0);
-  ReadAt(fd, path, bytes.data(), bytes.size(), 0);
+// The readable records of the file as bytes, a counted partial record
+// completed with zero bytes.
+std::vector<std::uint8_t> ReadRecordBytes(FileOps& files, const fs::path& path,
+                                          std::size_t recordLength) {
+  CheckRecordLength(recordLength);
+  FileInfo info;
+  Fd fd = OpenOrCreateForReading(files, path, info);
+  std::vector<std::uint8_t> bytes(ReadableCount(info.size, recordLength) * recordLength, 0);
+  ReadAt(files, fd, path, bytes.data(), bytes.size(), 0);
   return bytes;
 }
 
-void ReadRecord(const fs::path& path, int n, std::uint8_t* out, std::size_t recordLength) {
+void ReadRecord(FileOps& files, const fs::path& path, int n, std::uint8_t* out,
+                std::size_t recordLength) {
   if (n < 1) throw std::invalid_argument("record number below 1");
-  Fd fd = OpenOrCreateForReading(path);
+  FileInfo info;
+  Fd fd = OpenOrCreateForReading(files, path, info);
   std::memset(out, 0, recordLength);
-  ReadAt(fd, path, out, recordLength, static_cast<off_t>(n - 1) * static_cast<off_t>(recordLength));
+  if (n > kMaxRecordCount) return;
+  ReadAt(files, fd, path, out, recordLength, static_cast<std::uint64_t>(n - 1) * recordLength);
 }
 
-void WriteRecord(const fs::path& path, int n, const std::uint8_t* data, std::size_t recordLength) {
+// The file a path names after following symbolic links (a chain too). A
+// missing file (also at the end of a dangling link) is returned as it is:
+// that is where a rewrite creates it.
+fs::path ResolveLinks(FileOps& files, const fs::path& path) {
+  fs::path current = path;
+  for (int hops = 0;; ++hops) {
+    FileInfo info;
+    if (files.LStat(current, info) < 0 || !info.symlink()) return current;
+    if (hops == kMaxLinkHops) Fail(files, path, ELOOP);
+    fs::path text;
+    if (const int err = files.ReadLink(current, text); err < 0) Fail(files, path, -err);
+    // A relative link is taken from the directory the link stands in.
+    current = text.is_absolute() ? text : current.parent_path() / text;
+  }
+}
+
+// The file refuses to be written: it has no write permission bit at all
+// (which root would ignore), or the system says so.
+void CheckWritable(FileOps& files, const fs::path& file, const FileInfo& info,
+                   const fs::path& reported) {
+  if ((info.mode & 0222) == 0) Fail(files, reported, EACCES);
+  if (const int err = files.Access(file, W_OK); err < 0) Fail(files, reported, -err);
+}
+
+// The name of the next damaged copy of `file`: ".damaged", ".damaged.2", ...
+fs::path DamagedCopyName(const fs::path& file, int number) {
+  std::string name = file.filename().string() + std::string(kDamagedCopySuffix);
+  if (number > 1) name += "." + std::to_string(number);
+  return file.parent_path() / name;
+}
+
+// Copies `file` byte for byte to a new damaged copy beside it, durably
+// (file and directory synced), before the file is changed. An earlier copy
+// is never overwritten. On failure nothing of the copy stays.
+void KeepDamagedCopy(FileOps& files, const fs::path& file) {
+  const int sourceFd = files.Open(file, O_RDONLY | kDataOpenFlags, 0);
+  if (sourceFd < 0) Fail(files, file, -sourceFd);
+  Fd source(files, sourceFd);
+  const FileInfo info = InfoOf(files, source, file);
+
+  fs::path copy;
+  int copyFd = -EEXIST;
+  for (int number = 1; copyFd == -EEXIST && number <= 1000; ++number) {
+    copy = DamagedCopyName(file, number);
+    copyFd = files.Open(copy, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
+  }
+  if (copyFd < 0) Fail(files, copy, -copyFd);
+  Fd target(files, copyFd);
+  const auto failAndRemove = [&](int errnum) {
+    target.Close();
+    files.Unlink(copy);
+    Fail(files, copy, errnum);
+  };
+  // The copy is as private as the file: made readable only by us, then given
+  // the file's owner, group and permission bits.
+  files.FChown(target.get(), info.owner, info.group);
+  if (const int err = files.FChmod(target.get(), info.mode & 0777); err < 0) failAndRemove(-err);
+
+  std::array<std::uint8_t, 64 * 1024> buffer;
+  for (std::uint64_t at = 0;;) {
+    const long got = files.PRead(source.get(), buffer.data(), buffer.size(), at);
+    if (got < 0) failAndRemove(static_cast<int>(-got));
+    if (got == 0) break;
+    const auto size = static_cast<std::size_t>(got);
+    if (const int err = WriteAt(files, target.get(), buffer.data(), size, at); err != 0)
+      failAndRemove(err);
+    at += size;
+  }
+  if (const int err = files.FSync(target.get()); err < 0) failAndRemove(-err);
+  if (const int err = target.Close(); err != 0) {
+    files.Unlink(copy);
+    Fail(files, copy, err);
+  }
+  if (const int err = files.SyncDirectory(file.parent_path()); err < 0) {
+    files.Unlink(copy);
+    Fail(files, copy, -err);
+  }
+}
+
+// The atomic rewrite. With a recordLength (not 0) the guards of a record
+// file apply too.
+void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_t> content,
+             std::string_view workFileName, std::size_t recordLength) {
+  const fs::path file = ResolveLinks(files, target);
+  FileInfo old;
+  const int statResult = files.LStat(file, old);
+  if (statResult < 0 && statResult != -ENOENT) Fail(files, target, -statResult);
+  const bool exists = statResult == 0;
+  bool damaged = false;
+  if (exists) {
+    if (!old.regular()) Fail(target, kAccessError);
+    CheckWritable(files, file, old, target);
+    if (recordLength != 0) {
+      if (RoundedCount(old.size, recordLength) > kMaxRecordCount) Fail(target, kTooManyRecords);
+      damaged = old.size % recordLength != 0;
+    }
+  }
+  if (recordLength != 0 && content.size() / recordLength > std::size_t{kMaxRecordCount})
+    Fail(target, kFileFull);
+
+  const fs::path directory = file.parent_path();
+  const fs::path work = directory / fs::path(workFileName);
+
+  // Discard a left-over work file, whatever it was.
+  if (const int err = files.Unlink(work); err < 0 && err != -ENOENT) Fail(files, work, -err);
+
+  const int fd = files.Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (fd < 0) Fail(files, work, -fd);
+  Fd handle(files, fd);
+  const auto failAndRemove = [&](const fs::path& path, int errnum) {
+    if (handle.get() >= 0) handle.Close();
+    files.Unlink(work);
+    Fail(files, path, errnum);
+  };
+
+  if (exists) {
+    // The new file keeps the owner and group where the system allows it
+    // (only root may give a file away), then the permission bits, which a
+    // change of owner may have cleared in part.
+    files.FChown(fd, old.owner, old.group);
+    if (const int err = files.FChmod(fd, old.mode & 07777); err < 0) failAndRemove(work, -err);
+  }
+  if (const int err = WriteAt(files, fd, content.data(), content.size(), 0); err != 0)
+    failAndRemove(work, err);
+  if (const int err = files.FSync(fd); err < 0) failAndRemove(work, -err);
+  if (const int err = handle.Close(); err != 0) failAndRemove(work, err);
+
+  if (damaged) {
+    try {
+      KeepDamagedCopy(files, file);
+    } catch (const StoreError&) {
+      files.Unlink(work);
+      throw;
+    }
+  }
+
+  // rename replaces the data file atomically, so a crash leaves either the
+  // old or the new file, never neither.
+  if (const int err = files.Rename(work, file); err < 0) failAndRemove(target, -err);
+  // Only the synced directory makes the rename survive a crash.
+  if (const int err = files.SyncDirectory(directory); err < 0) Fail(files, target, -err);
+}
+
+void WriteRecord(FileOps& files, const fs::path& path, int n, const std::uint8_t* data,
+                 std::size_t recordLength) {
   if (n < 1) throw std::invalid_argument("record number below 1");
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT);
-  if (fd < 0) Fail(path, errno);
-  Fd file(fd);
-  const off_t offset = static_cast<off_t>(n - 1) * static_cast<off_t>(recordLength);
-  if (const int err = WriteAt(fd, data, recordLength, offset); err != 0) Fail(path, err);
-  if (::fsync(fd) != 0 && errno != EINVAL) Fail(path, errno);
-  if (file.Close() != 0) Fail(path, errno);
+  if (n > kMaxRecordCount) Fail(path, kFileFull);
+  const int fd = files.Open(path, O_WRONLY | O_CREAT | kDataOpenFlags, 0666);
+  if (fd < 0) Fail(files, path, -fd);
+  Fd file(files, fd);
+  const FileInfo info = InfoOf(files, file, path);
+  if ((info.mode & 0222) == 0) Fail(files, path, EACCES);
+
+  // A write that reaches the stray bytes after the last whole record would
+  // make them part of a record: keep the file as it was first.
+  const std::uint64_t whole = info.size / recordLength;
+  if (info.size % recordLength != 0 && static_cast<std::uint64_t>(n) > whole)
+    KeepDamagedCopy(files, ResolveLinks(files, path));
+
+  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordLength;
+  if (const int err = WriteAt(files, fd, data, recordLength, offset); err != 0)
+    Fail(files, path, err);
+  if (const int err = files.FSync(fd); err < 0 && err != -EINVAL) Fail(files, path, -err);
+  if (const int err = file.Close(); err != 0) Fail(files, path, err);
 }
 
 template <typename Record, typename Pack>
@@ -155,22 +326,15 @@ std::vector<Record> UnpackAll(std::span<const std::uint8_t> bytes, std::size_t r
   return records;
 }
 
-void SyncDirectory(const fs::path& directory) {
-  const int fd =
-      OpenRetrying(directory.empty() ? fs::path(".") : directory, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
-std::string FailureText(int errnum, const fs::path& path) {
+std::string FailureText(FileOps& files, int errnum, const fs::path& path) {
   switch (errnum) {
     case ENOENT: {
       const fs::path directory = path.parent_path();
-      std::error_code ec;
-      if (!directory.empty() && !fs::is_directory(directory, ec)) return "Path not found";
+      FileInfo info;
+      if (!directory.empty() && (files.Stat(directory, info) < 0 || !info.directory()))
+        return "Path not found";
       return "File not found";
     }
     case ENOTDIR:
@@ -183,134 +347,138 @@ std::string FailureText(int errnum, const fs::path& path) {
     case ENOSPC:
     case EDQUOT:
       return "Disk full";
+    case EIO:
+      return "Device I/O error";
+    case EMFILE:
+    case ENFILE:
+      return "Too many files";
     case EISDIR:
-      return "Path/File access error";
+    case ENXIO:
+    case ENODEV:
+    case ELOOP:
+      return std::string(kAccessError);
     default:
       return std::strerror(errnum);
   }
 }
 
-void EnsureFile(const fs::path& file) { OpenOrCreateForReading(file); }
-
-int CountRecords(const fs::path& file, std::size_t recordLength) {
-  if (recordLength == 0) throw std::invalid_argument("record length 0");
-  Fd fd = OpenOrCreateForReading(file);
-  const std::uint64_t count = RoundedCount(FileLength(fd, file), recordLength);
-  return count > static_cast<std::uint64_t>(kMaxRecordCount) ? kMaxRecordCount
-                                                             : static_cast<int>(count);
+void EnsureFile(FileOps& files, const fs::path& file) {
+  FileInfo info;
+  OpenOrCreateForReading(files, file, info);
 }
 
-std::vector<std::uint8_t> ReadFileBytes(const fs::path& file) {
-  const int fd = OpenRetrying(file, O_RDONLY);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    Fail(file, errno);
-  }
-  Fd handle(fd);
-  std::vector<std::uint8_t> bytes(FileLength(handle, file));
-  bytes.resize(ReadAt(handle, file, bytes.data(), bytes.size(), 0));
+int CountRecords(FileOps& files, const fs::path& file, std::size_t recordLength) {
+  return InspectRecordFile(files, file, recordLength).count;
+}
+
+RecordFileShape InspectRecordFile(FileOps& files, const fs::path& file, std::size_t recordLength) {
+  CheckRecordLength(recordLength);
+  FileInfo info;
+  OpenOrCreateForReading(files, file, info);
+  RecordFileShape shape;
+  shape.length = info.size;
+  shape.wholeRecords = info.size / recordLength;
+  shape.strayBytes = static_cast<std::size_t>(info.size % recordLength);
+  shape.count = static_cast<int>(ReadableCount(info.size, recordLength));
+  shape.tooManyRecords = RoundedCount(info.size, recordLength) > kMaxRecordCount;
+  return shape;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(FileOps& files, const fs::path& file) {
+  const int fd = files.Open(file, O_RDONLY | kDataOpenFlags, 0);
+  if (fd == -ENOENT) return {};
+  if (fd < 0) Fail(files, file, -fd);
+  Fd handle(files, fd);
+  std::vector<std::uint8_t> bytes(InfoOf(files, handle, file).size);
+  bytes.resize(ReadAt(files, handle, file, bytes.data(), bytes.size(), 0));
   return bytes;
 }
 
-LedgerRecord ReadLedgerRecord(const fs::path& file, int n) {
+LedgerRecord ReadLedgerRecord(FileOps& files, const fs::path& file, int n) {
   LedgerBytes bytes;
-  ReadRecord(file, n, bytes.data(), bytes.size());
+  ReadRecord(files, file, n, bytes.data(), bytes.size());
   return UnpackLedger(bytes.data());
 }
 
-CategoryRecord ReadCategoryRecord(const fs::path& file, int n) {
+CategoryRecord ReadCategoryRecord(FileOps& files, const fs::path& file, int n) {
   CategoryBytes bytes;
-  ReadRecord(file, n, bytes.data(), bytes.size());
+  ReadRecord(files, file, n, bytes.data(), bytes.size());
   return UnpackCategory(bytes.data());
 }
 
-std::vector<LedgerRecord> ReadLedger(const fs::path& file) {
-  return UnpackAll<LedgerRecord>(ReadRecordBytes(file, kLedgerRecordLength), kLedgerRecordLength,
-                                 UnpackLedger);
+std::vector<LedgerRecord> ReadLedger(FileOps& files, const fs::path& file) {
+  return UnpackAll<LedgerRecord>(ReadRecordBytes(files, file, kLedgerRecordLength),
+                                 kLedgerRecordLength, UnpackLedger);
 }
 
-std::vector<LedgerRecord> ReadLedgerRange(const fs::path& file, int first, int last) {
+std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const fs::path& file, int first,
+                                          int last) {
   if (first < 1) throw std::invalid_argument("record number below 1");
-  Fd fd = OpenOrCreateForReading(file);
-  const std::uint64_t count = RoundedCount(FileLength(fd, file), kLedgerRecordLength);
+  FileInfo info;
+  Fd fd = OpenOrCreateForReading(files, file, info);
+  const std::uint64_t count = ReadableCount(info.size, kLedgerRecordLength);
   const std::uint64_t end = std::min<std::uint64_t>(count, last < 0 ? 0 : last);
   if (static_cast<std::uint64_t>(first) > end) return {};
   // A counted partial record at the end is completed with zero bytes.
   std::vector<std::uint8_t> bytes((end - first + 1) * kLedgerRecordLength, 0);
-  ReadAt(fd, file, bytes.data(), bytes.size(),
-         static_cast<off_t>(first - 1) * static_cast<off_t>(kLedgerRecordLength));
+  ReadAt(files, fd, file, bytes.data(), bytes.size(),
+         static_cast<std::uint64_t>(first - 1) * kLedgerRecordLength);
   return UnpackAll<LedgerRecord>(bytes, kLedgerRecordLength, UnpackLedger);
 }
 
-std::vector<CategoryRecord> ReadCategories(const fs::path& file) {
-  return UnpackAll<CategoryRecord>(ReadRecordBytes(file, kCategoryRecordLength),
+std::vector<CategoryRecord> ReadCategories(FileOps& files, const fs::path& file) {
+  return UnpackAll<CategoryRecord>(ReadRecordBytes(files, file, kCategoryRecordLength),
                                    kCategoryRecordLength, UnpackCategory);
 }
 
-void WriteLedgerRecord(const fs::path& file, int n, const LedgerRecord& record) {
+void WriteLedgerRecord(FileOps& files, const fs::path& file, int n, const LedgerRecord& record) {
   const LedgerBytes bytes = PackLedger(record);
-  WriteRecord(file, n, bytes.data(), bytes.size());
+  WriteRecord(files, file, n, bytes.data(), bytes.size());
 }
 
-void WriteCategoryRecord(const fs::path& file, int n, const CategoryRecord& record) {
+void WriteCategoryRecord(FileOps& files, const fs::path& file, int n,
+                         const CategoryRecord& record) {
   const CategoryBytes bytes = PackCategory(record);
-  WriteRecord(file, n, bytes.data(), bytes.size());
+  WriteRecord(files, file, n, bytes.data(), bytes.size());
 }
 
-void ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> content,
-                           std::string_view workFileName) {
-  const fs::path directory = target.parent_path();
-  const fs::path work = directory / fs::path(workFileName);
-
-  // Discard a left-over work file, whatever it was.
-  if (::unlink(work.c_str()) != 0 && errno != ENOENT) Fail(work, errno);
-
-  const int fd = OpenRetrying(work, O_WRONLY | O_CREAT | O_TRUNC | O_EXCL);
-  if (fd < 0) Fail(work, errno);
-  Fd file(fd);
-
-  const auto failAndRemove = [&work](const fs::path& path, int errnum) {
-    ::unlink(work.c_str());
-    Fail(path, errnum);
-  };
-  // The new file keeps the permission bits of the one it replaces.
-  if (struct stat old{}; ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    if (::fchmod(fd, old.st_mode & 07777) != 0) failAndRemove(work, errno);
-  }
-  if (const int err = WriteAt(fd, content.data(), content.size(), 0); err != 0) {
-    failAndRemove(work, err);
-  }
-  if (::fsync(fd) != 0) failAndRemove(work, errno);
-  if (file.Close() != 0) failAndRemove(work, errno);
-
-  // rename replaces the data file atomically, so a crash leaves either the
-  // old or the new file, never neither.
-  if (::rename(work.c_str(), target.c_str()) != 0) failAndRemove(target, errno);
-  SyncDirectory(directory);
+void ReplaceFileAtomically(FileOps& files, const fs::path& target,
+                           std::span<const std::uint8_t> content, std::string_view workFileName) {
+  Rewrite(files, target, content, workFileName, 0);
 }
 
-void ReplaceLedger(const fs::path& file, std::span<const LedgerRecord> records,
-                   std::string_view workFileName) {
-  ReplaceFileAtomically(file, PackAll(records, kLedgerRecordLength, PackLedger), workFileName);
-}
-
-void ReplaceCategories(const fs::path& file, std::span<const CategoryRecord> records,
+void ReplaceRecordFile(FileOps& files, const fs::path& target,
+                       std::span<const std::uint8_t> content, std::size_t recordLength,
                        std::string_view workFileName) {
-  ReplaceFileAtomically(file, PackAll(records, kCategoryRecordLength, PackCategory), workFileName);
+  CheckRecordLength(recordLength);
+  Rewrite(files, target, content, workFileName, recordLength);
 }
 
-void ReplaceByWorkFile(const fs::path& dataFile, std::string_view workFileName,
+void ReplaceLedger(FileOps& files, const fs::path& file, std::span<const LedgerRecord> records,
+                   std::string_view workFileName) {
+  ReplaceRecordFile(files, file, PackAll(records, kLedgerRecordLength, PackLedger),
+                    kLedgerRecordLength, workFileName);
+}
+
+void ReplaceCategories(FileOps& files, const fs::path& file,
+                       std::span<const CategoryRecord> records, std::string_view workFileName) {
+  ReplaceRecordFile(files, file, PackAll(records, kCategoryRecordLength, PackCategory),
+                    kCategoryRecordLength, workFileName);
+}
+
+void ReplaceByWorkFile(FileOps& files, const fs::path& dataFile, std::string_view workFileName,
                        std::span<const LedgerRecord> keep) {
-  ReplaceLedger(dataFile, keep, workFileName);
+  ReplaceLedger(files, dataFile, keep, workFileName);
 }
 
-void ReplaceByWorkFile(const fs::path& dataFile, std::string_view workFileName,
+void ReplaceByWorkFile(FileOps& files, const fs::path& dataFile, std::string_view workFileName,
                        std::span<const CategoryRecord> keep) {
-  ReplaceCategories(dataFile, keep, workFileName);
+  ReplaceCategories(files, dataFile, keep, workFileName);
 }
 
-Currency SumAmounts(const fs::path& ledgerFormatFile, Currency total) {
-  const std::vector<std::uint8_t> bytes = ReadRecordBytes(ledgerFormatFile, kLedgerRecordLength);
+Currency SumAmounts(FileOps& files, const fs::path& ledgerFormatFile, Currency total) {
+  const std::vector<std::uint8_t> bytes =
+      ReadRecordBytes(files, ledgerFormatFile, kLedgerRecordLength);
   for (std::size_t at = 0; at < bytes.size(); at += kLedgerRecordLength) {
     const auto sum = AddCurrency(total, GetLE64(bytes.data() + at + kAmountOffset));
     if (!sum) throw StoreError(ledgerFormatFile, std::string(kTotalOutOfRange));
@@ -319,10 +487,12 @@ Currency SumAmounts(const fs::path& ledgerFormatFile, Currency total) {
   return total;
 }
 
-void LookUpCategoryName(const fs::path& categoryFile, std::string_view code, std::string& name) {
+void LookUpCategoryName(FileOps& files, const fs::path& categoryFile, std::string_view code,
+                        std::string& name) {
   if (code.size() > kCodeWidth) return;
   const FixedText<kCodeWidth> wanted(code);
-  const std::vector<std::uint8_t> bytes = ReadRecordBytes(categoryFile, kCategoryRecordLength);
+  const std::vector<std::uint8_t> bytes =
+      ReadRecordBytes(files, categoryFile, kCategoryRecordLength);
   for (std::size_t at = 0; at < bytes.size(); at += kCategoryRecordLength) {
     const CategoryRecord record = UnpackCategory(bytes.data() + at);
     if (record.code == wanted) {

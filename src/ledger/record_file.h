@@ -1,7 +1,15 @@
 // Record files on disk. Every call opens the file, does its work and closes
 // it again; nothing is cached, so each call sees what the previous one wrote.
-// Failures of the operating system come back as StoreError whose what() is
-// the short standard failure text a message box shows.
+// Every call reaches the system through `files` (SystemFileOps() in the
+// program). Failures of the operating system come back as StoreError whose
+// what() is the short standard failure text a message box shows.
+//
+// Data files are opened without blocking and only regular files are taken:
+// a directory, FIFO, device or socket of a data file's name is a StoreError
+// with kAccessError naming that file. A data file that is a symbolic link
+// (also a chain of links) is read and rewritten through the link: a rewrite
+// replaces the file the link points to and the link stays. A dangling link
+// gets the file it points to created, as a missing file is.
 #pragma once
 
 #include <cstddef>
@@ -14,14 +22,27 @@
 #include <vector>
 
 #include "ledger/currency.h"
+#include "ledger/file_ops.h"
 #include "ledger/records.h"
 
 namespace coinspring {
 
-// The largest record count a file reports (record numbers are 16-bit).
+// The most records a file can hold (record numbers are 16-bit). Readers use
+// only records 1 .. kMaxRecordCount of a longer file.
 inline constexpr int kMaxRecordCount = 32767;
 
 inline constexpr std::string_view kTotalOutOfRange = "Total out of range";
+// A data file that is not a regular file (directory, FIFO, device, socket).
+inline constexpr std::string_view kAccessError = "Path/File access error";
+// A rewrite of a file longer than kMaxRecordCount records is refused, so
+// that the records beyond (which no reader sees) are not lost.
+inline constexpr std::string_view kTooManyRecords = "File has more than 32767 records";
+// A write that would make a file longer than kMaxRecordCount records.
+inline constexpr std::string_view kFileFull = "File is full (32767 records)";
+// A data file whose length is not a whole number of records is kept under
+// its name plus this before its first rewrite ("2026CWL.DAT.damaged", then
+// "2026CWL.DAT.damaged.2", ... so that no kept copy is overwritten).
+inline constexpr std::string_view kDamagedCopySuffix = ".damaged";
 
 class StoreError : public std::runtime_error {
  public:
@@ -37,79 +58,116 @@ class StoreError : public std::runtime_error {
 // The standard text of a failure `errnum` while working on `path`:
 // ENOENT -> "File not found", or "Path not found" when the directory of
 // `path` does not exist (ENOTDIR too); EACCES/EPERM -> "Permission denied";
-// EROFS -> "Disk write-protected"; ENOSPC/EDQUOT -> "Disk full";
-// EISDIR -> "Path/File access error"; anything else strerror's text.
-std::string FailureText(int errnum, const std::filesystem::path& path);
+// EROFS -> "Disk write-protected"; ENOSPC/EDQUOT -> "Disk full"; EIO ->
+// "Device I/O error"; EMFILE/ENFILE -> "Too many files"; EISDIR, ENXIO,
+// ENODEV, ELOOP -> "Path/File access error"; anything else strerror's text.
+std::string FailureText(FileOps& files, int errnum, const std::filesystem::path& path);
 
 // Opens or creates: a missing file is created empty, an existing one is left
 // as it is.
-void EnsureFile(const std::filesystem::path& file);
+void EnsureFile(FileOps& files, const std::filesystem::path& file);
 
 // Number of records: the file length divided by recordLength, rounded to the
 // nearest integer, a remainder of exactly half a record rounding up. So a
 // truncated last record counts when at least half of it is there. Clamped to
 // kMaxRecordCount. A missing file is created empty and counts 0.
-int CountRecords(const std::filesystem::path& file, std::size_t recordLength);
+int CountRecords(FileOps& files, const std::filesystem::path& file, std::size_t recordLength);
+
+// How a record file's length divides into records, for telling the user
+// about a damaged file. Opens-or-creates like CountRecords.
+struct RecordFileShape {
+  std::uint64_t length = 0;        // bytes
+  std::uint64_t wholeRecords = 0;  // length / recordLength
+  std::size_t strayBytes = 0;      // length % recordLength: bytes after the last whole record
+  int count = 0;                   // CountRecords: what every reader uses
+  bool tooManyRecords = false;     // the rounded count exceeds kMaxRecordCount
+
+  bool whole() const { return strayBytes == 0; }
+};
+RecordFileShape InspectRecordFile(FileOps& files, const std::filesystem::path& file,
+                                  std::size_t recordLength);
 
 // The whole file. A missing file reads as empty and is not created.
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& file);
+std::vector<std::uint8_t> ReadFileBytes(FileOps& files, const std::filesystem::path& file);
 
 // The reads below open-or-create like EnsureFile, so looking at a year
 // without files leaves empty files behind; they never change a file's bytes.
+// They read no record beyond kMaxRecordCount.
 
 // Record n (1-based; n < 1 throws std::invalid_argument). Bytes beyond the
-// end of the file read as zero bytes, so a record past the end is the zero
-// record (texts of zero bytes, amount 0).
-LedgerRecord ReadLedgerRecord(const std::filesystem::path& file, int n);
-CategoryRecord ReadCategoryRecord(const std::filesystem::path& file, int n);
+// end of the file read as zero bytes, so a record past the end (or past
+// kMaxRecordCount) is the zero record (texts of zero bytes, amount 0).
+LedgerRecord ReadLedgerRecord(FileOps& files, const std::filesystem::path& file, int n);
+CategoryRecord ReadCategoryRecord(FileOps& files, const std::filesystem::path& file, int n);
 
-// All records, as many as CountRecords gives (but not clamped); a trailing
-// partial record that counts is completed with zero bytes.
-std::vector<LedgerRecord> ReadLedger(const std::filesystem::path& file);
+// All records, as many as CountRecords gives; a trailing partial record that
+// counts is completed with zero bytes.
+std::vector<LedgerRecord> ReadLedger(FileOps& files, const std::filesystem::path& file);
 // Records first..last (1-based) as far as the file has them, with one read;
 // nothing when first > last. The file is created empty when missing.
-std::vector<LedgerRecord> ReadLedgerRange(const std::filesystem::path& file, int first, int last);
-std::vector<CategoryRecord> ReadCategories(const std::filesystem::path& file);
+std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const std::filesystem::path& file,
+                                          int first, int last);
+std::vector<CategoryRecord> ReadCategories(FileOps& files, const std::filesystem::path& file);
 
 // Overwrites record n (1-based) in place with one write followed by fsync;
 // n = count + 1 appends. A missing file is created. Writing further past the
-// end leaves zero records in between.
-void WriteLedgerRecord(const std::filesystem::path& file, int n, const LedgerRecord& record);
-void WriteCategoryRecord(const std::filesystem::path& file, int n, const CategoryRecord& record);
+// end leaves zero records in between. A file without any write permission
+// bit is refused ("Permission denied"), as is n > kMaxRecordCount
+// (kFileFull). A write that would take up stray bytes after the last whole
+// record first keeps the damaged file (kDamagedCopySuffix).
+void WriteLedgerRecord(FileOps& files, const std::filesystem::path& file, int n,
+                       const LedgerRecord& record);
+void WriteCategoryRecord(FileOps& files, const std::filesystem::path& file, int n,
+                         const CategoryRecord& record);
 
-// The one way a data file is rewritten: `content` goes to the work file
-// `workFileName` in the directory of `target` (a left-over work file of that
-// name is discarded first), which takes the permission bits of an existing
-// `target`, is fsynced and renamed over `target`; then the directory is
-// synced. On failure the work file is removed, `target` keeps its old bytes
-// and StoreError is thrown. The directory sync is best effort: once the
-// rename is done the new file is in place, and a failing sync is not
-// reported.
-void ReplaceFileAtomically(const std::filesystem::path& target,
+// The one way a data file is rewritten. `target` is resolved through
+// symbolic links to the file itself. When that exists it must be a regular
+// file (else kAccessError) that may be written: one without any write
+// permission bit is read-only even to root ("Permission denied"). Then
+// `content` goes to the work file `workFileName` in the directory of that
+// file (a left-over work file of that name is discarded first), which takes
+// the owner and group (best effort) and the permission bits of the old file,
+// is written, fsynced, closed and renamed over the file; then the directory
+// is synced. On a failure up to the rename, the work file is removed, the
+// file keeps its old bytes and StoreError is thrown. A failing directory
+// sync after the rename is reported too (the standard text of its errno):
+// the file then holds the new content but it may not survive a crash.
+void ReplaceFileAtomically(FileOps& files, const std::filesystem::path& target,
                            std::span<const std::uint8_t> content, std::string_view workFileName);
 
-// Typed forms: the file becomes exactly these records, in this order.
-void ReplaceLedger(const std::filesystem::path& file, std::span<const LedgerRecord> records,
-                   std::string_view workFileName);
-void ReplaceCategories(const std::filesystem::path& file, std::span<const CategoryRecord> records,
+// ReplaceFileAtomically for a file of records of `recordLength` bytes, with
+// two more guards: an existing file longer than kMaxRecordCount records is
+// not rewritten (kTooManyRecords), nor is content of more records
+// (kFileFull); an existing file whose length is not a whole number of
+// records is first copied, durably, to its name plus kDamagedCopySuffix.
+void ReplaceRecordFile(FileOps& files, const std::filesystem::path& target,
+                       std::span<const std::uint8_t> content, std::size_t recordLength,
                        std::string_view workFileName);
+
+// Typed forms: the file becomes exactly these records, in this order.
+void ReplaceLedger(FileOps& files, const std::filesystem::path& file,
+                   std::span<const LedgerRecord> records, std::string_view workFileName);
+void ReplaceCategories(FileOps& files, const std::filesystem::path& file,
+                       std::span<const CategoryRecord> records, std::string_view workFileName);
 
 // Removal of records: the records to keep are written, in their order, to the
 // work file, which then takes the data file's place.
-void ReplaceByWorkFile(const std::filesystem::path& dataFile, std::string_view workFileName,
-                       std::span<const LedgerRecord> keep);
-void ReplaceByWorkFile(const std::filesystem::path& dataFile, std::string_view workFileName,
-                       std::span<const CategoryRecord> keep);
+void ReplaceByWorkFile(FileOps& files, const std::filesystem::path& dataFile,
+                       std::string_view workFileName, std::span<const LedgerRecord> keep);
+void ReplaceByWorkFile(FileOps& files, const std::filesystem::path& dataFile,
+                       std::string_view workFileName, std::span<const CategoryRecord> keep);
 
-// `total` plus the amount of every record of a ledger-format file. Throws
-// StoreError(kTotalOutOfRange) when the sum leaves the Currency range.
-Currency SumAmounts(const std::filesystem::path& ledgerFormatFile, Currency total = 0);
+// `total` plus the amount of every record of a ledger-format file (the
+// records CountRecords counts). Throws StoreError(kTotalOutOfRange) when the
+// sum leaves the Currency range.
+Currency SumAmounts(FileOps& files, const std::filesystem::path& ledgerFormatFile,
+                    Currency total = 0);
 
 // Finds the first category whose code equals `code` padded with blanks to two
 // characters (exact bytes, case-sensitive) and sets `name` to its 16-byte
 // name, trailing blanks included. Without a match `name` is left unchanged;
 // a code longer than two characters matches nothing.
-void LookUpCategoryName(const std::filesystem::path& categoryFile, std::string_view code,
-                        std::string& name);
+void LookUpCategoryName(FileOps& files, const std::filesystem::path& categoryFile,
+                        std::string_view code, std::string& name);
 
 }  // namespace coinspring

@@ -59,7 +59,7 @@ void LoadPersonalSettings(Session& s) {
 
   std::vector<std::uint8_t> data;
   try {
-    data = ReadFileBytes(file);
+    data = ReadFileBytes(s.files, file);
   } catch (const StoreError& e) {
     TellFailure(c, e);
     // At start-up nothing is known of the passcode: the ledger stays closed.
@@ -75,7 +75,7 @@ void LoadPersonalSettings(Session& s) {
   const std::string previousStart = record.lastStart();
   record.setLastStart(today);
   try {
-    WritePersonalRecord(file, record, std::move(data));
+    WritePersonalRecord(s.files, file, record, std::move(data));
   } catch (const StoreError& e) {
     // Without a settings file the program still runs on the built-in settings.
     TellFailure(c, e);

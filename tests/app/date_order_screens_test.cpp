@@ -16,7 +16,7 @@ class DateOrderScreenTest : public SessionTest {
  protected:
   std::vector<std::string> Notes() {
     std::vector<std::string> notes;
-    for (const LedgerRecord& r : ReadLedger(session.ledgerPath()))
+    for (const LedgerRecord& r : ReadLedger(SystemFileOps(), session.ledgerPath()))
       notes.push_back(r.note.str().substr(0, r.note.str().find(' ')));
     return notes;
   }

@@ -219,7 +219,7 @@ TEST_F(MainScreenTest, HideLocksTheScreenBehindThePasscode) {
   PersonalRecord r = PersonalRecord::NewFile("03-01-2026");
   r.setPasscode(321);
   r.setReminderMode(kRemindNever);
-  WritePersonalRecord(dir.path() / "PERSONAL.DAT", r);
+  WritePersonalRecord(SystemFileOps(), dir.path() / "PERSONAL.DAT", r);
 
   // h clears the screen to "any key..." in light grey on black.
   console.press(Ch('h'));

@@ -25,7 +25,7 @@ class StartupTest : public ::testing::Test {
 TEST_F(StartupTest, FirstRunInANewYearShowsRemindersThenTheEmptyLedgerThenQuits) {
   console.press(Key::Char('x'));                  // clears the reminders
   console.press({Key::Char(27), Key::Char(13)});  // quit, confirmed
-  EXPECT_EQ(RunProgram(console, clock, dir.path(), {}).status, 0);
+  EXPECT_EQ(RunProgram(console, clock, SystemFileOps(), dir.path(), {}).status, 0);
   EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "PERSONAL.DAT"), 640u);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "2027CWL.DAT"), 0u);
@@ -40,7 +40,7 @@ TEST_F(StartupTest, FirstRunInANewYearShowsRemindersThenTheEmptyLedgerThenQuits)
 }
 
 TEST_F(StartupTest, RemindersNameTheEditorOnlyWithoutACommandTail) {
-  EXPECT_THROW(RunProgram(console, clock, dir.path(), {}), ScriptExhausted);
+  EXPECT_THROW(RunProgram(console, clock, SystemFileOps(), dir.path(), {}), ScriptExhausted);
   EXPECT_EQ(console.text(20, 14, 53), " No editor specified on command line. Will try: EDIT ");
   EXPECT_EQ(console.text(6, 14, 51), "00-00-0000 your mom's birthday (for example)       ");
   EXPECT_EQ(console.text(17, 13, 22), " Today is: 01-02-2027 ");
@@ -49,7 +49,8 @@ TEST_F(StartupTest, RemindersNameTheEditorOnlyWithoutACommandTail) {
 
   MemoryConsole other;
   test::TempDir dir2;
-  EXPECT_THROW(RunProgram(other, clock, dir2.path(), {"vi", "-n"}), ScriptExhausted);
+  EXPECT_THROW(RunProgram(other, clock, SystemFileOps(), dir2.path(), {"vi", "-n"}),
+               ScriptExhausted);
   EXPECT_EQ(other.find("Don't Forget...").first, 4);
   EXPECT_EQ(other.find("No editor").first, 0);
 }
@@ -57,9 +58,9 @@ TEST_F(StartupTest, RemindersNameTheEditorOnlyWithoutACommandTail) {
 TEST_F(StartupTest, ThirdWrongPasscodeEndsTheRun) {
   PersonalRecord r = PersonalRecord::NewFile("12-01-2026");
   r.setPasscode(1);
-  WritePersonalRecord(dir.path() / "PERSONAL.DAT", r);
+  WritePersonalRecord(SystemFileOps(), dir.path() / "PERSONAL.DAT", r);
   console.press({Key::Char(13), Key::Char(13), Key::Char(13)});
-  EXPECT_NE(RunProgram(console, clock, dir.path(), {}).status, 0);
+  EXPECT_NE(RunProgram(console, clock, SystemFileOps(), dir.path(), {}).status, 0);
   EXPECT_EQ(console.pendingKeys(), 0u);
   // The ledger files were never opened.
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "2027CWL.DAT"));
@@ -80,7 +81,7 @@ TEST(StartupFailures, MissingDataDirectoryGivesMessagesNotACrash) {
   console.press(Key::Char('x'));  // the settings failure
   console.press(Key::Char('x'));  // the reminders of the built-in settings
   // The script runs out at the main screen's failure box.
-  EXPECT_THROW(RunProgram(console, clock, gone, {}), ScriptExhausted);
+  EXPECT_THROW(RunProgram(console, clock, SystemFileOps(), gone, {}), ScriptExhausted);
   auto [row, col] = console.find("Path not found");
   ASSERT_NE(row, 0) << console.dump();
   // Readable before any settings were read: the built-in warning colours.
@@ -91,7 +92,7 @@ TEST(StartupFailures, MissingDataDirectoryGivesMessagesNotACrash) {
   MemoryConsole again;
   again.press({Key::Char('x'), Key::Char('x'), Key::Char('x')});
   again.press({Key::Char(27), Key::Char(13)});
-  EXPECT_EQ(RunProgram(again, clock, gone, {}).status, 0);
+  EXPECT_EQ(RunProgram(again, clock, SystemFileOps(), gone, {}).status, 0);
   EXPECT_EQ(again.pendingKeys(), 0u);
   EXPECT_FALSE(std::filesystem::exists(gone));
 }

@@ -194,10 +194,11 @@ TEST(ResortRun, SortedInputIsSettledAfterOnePassWithoutChange) {
 
 class LedgerFileOrderTest : public ::testing::Test {
  protected:
+  FileOps& files = SystemFileOps();
   test::TempDir dir;
   fs::path ledger = dir / "1997CWL.DAT";
 
-  std::vector<std::string> FileNotes() { return Notes(ReadLedger(ledger)); }
+  std::vector<std::string> FileNotes() { return Notes(ReadLedger(files, ledger)); }
   ino_t Inode() {
     struct stat info {};
     ::stat(ledger.c_str(), &info);
@@ -206,19 +207,19 @@ class LedgerFileOrderTest : public ::testing::Test {
 };
 
 TEST_F(LedgerFileOrderTest, InsertInOrderRewritesTheFileOnce) {
-  EXPECT_EQ(InsertInOrderFile(ledger, Rec("03-07-97", "FO", "first")), 1);
-  EXPECT_EQ(InsertInOrderFile(ledger, Rec("01-07-97", "FO", "earliest")), 2);
-  EXPECT_EQ(InsertInOrderFile(ledger, Rec("05-07-97", "FO", "latest")), 1);
-  EXPECT_EQ(InsertInOrderFile(ledger, Rec("03-07-97", "FO", "same key")), 2);
+  EXPECT_EQ(InsertInOrderFile(files, ledger, Rec("03-07-97", "FO", "first")), 1);
+  EXPECT_EQ(InsertInOrderFile(files, ledger, Rec("01-07-97", "FO", "earliest")), 2);
+  EXPECT_EQ(InsertInOrderFile(files, ledger, Rec("05-07-97", "FO", "latest")), 1);
+  EXPECT_EQ(InsertInOrderFile(files, ledger, Rec("03-07-97", "FO", "same key")), 2);
   EXPECT_EQ(FileNotes(), (std::vector<std::string>{"latest", "same key", "first", "earliest"}));
   EXPECT_EQ(fs::file_size(ledger), 4 * kLedgerRecordLength);
   EXPECT_FALSE(fs::exists(dir / "tempsort.$$$"));
 }
 
 TEST_F(LedgerFileOrderTest, ResortStopsWhereTheCallerSaysAndWritesThePartialOrder) {
-  ReplaceLedger(ledger, WithKeys({1, 2, 3, 4}), kSortWorkFile);
+  ReplaceLedger(files, ledger, WithKeys({1, 2, 3, 4}), kSortWorkFile);
   std::vector<int> seen;
-  const int passes = ResortLedgerFile(ledger, [&](int p, int n) {
+  const int passes = ResortLedgerFile(files, ledger, [&](int p, int n) {
     seen.push_back(p);
     EXPECT_EQ(n, 4);
     return p < 2;  // Esc before the second pass
@@ -230,9 +231,9 @@ TEST_F(LedgerFileOrderTest, ResortStopsWhereTheCallerSaysAndWritesThePartialOrde
 }
 
 TEST_F(LedgerFileOrderTest, ResortSeesEveryPassAndSortsCompletely) {
-  ReplaceLedger(ledger, WithKeys({3, 9, 1, 9, 4}), kSortWorkFile);
+  ReplaceLedger(files, ledger, WithKeys({3, 9, 1, 9, 4}), kSortWorkFile);
   std::vector<int> seen;
-  EXPECT_EQ(ResortLedgerFile(ledger,
+  EXPECT_EQ(ResortLedgerFile(files, ledger,
                              [&](int p, int) {
                                seen.push_back(p);
                                return true;
@@ -243,18 +244,18 @@ TEST_F(LedgerFileOrderTest, ResortSeesEveryPassAndSortsCompletely) {
 }
 
 TEST_F(LedgerFileOrderTest, ResortOfAnOrderedFileLeavesItAlone) {
-  ReplaceLedger(ledger, WithKeys({9, 5, 5, 1}), kSortWorkFile);
-  const auto bytes = ReadFileBytes(ledger);
+  ReplaceLedger(files, ledger, WithKeys({9, 5, 5, 1}), kSortWorkFile);
+  const auto bytes = ReadFileBytes(files, ledger);
   const ino_t before = Inode();
-  EXPECT_EQ(ResortLedgerFile(ledger, [](int, int) { return true; }), 4);
-  EXPECT_EQ(ReadFileBytes(ledger), bytes);
+  EXPECT_EQ(ResortLedgerFile(files, ledger, [](int, int) { return true; }), 4);
+  EXPECT_EQ(ReadFileBytes(files, ledger), bytes);
   EXPECT_EQ(Inode(), before);  // not rewritten
 }
 
 TEST_F(LedgerFileOrderTest, ResortOfOneRecordRunsOnePass) {
-  ReplaceLedger(ledger, WithKeys({7}), kSortWorkFile);
+  ReplaceLedger(files, ledger, WithKeys({7}), kSortWorkFile);
   int calls = 0;
-  EXPECT_EQ(ResortLedgerFile(ledger,
+  EXPECT_EQ(ResortLedgerFile(files, ledger,
                              [&](int, int n) {
                                EXPECT_EQ(n, 1);
                                ++calls;
@@ -262,7 +263,7 @@ TEST_F(LedgerFileOrderTest, ResortOfOneRecordRunsOnePass) {
                              }),
             1);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(ResortLedgerFile(dir / "1996CWL.DAT", [](int, int) { return true; }), 0);
+  EXPECT_EQ(ResortLedgerFile(files, dir / "1996CWL.DAT", [](int, int) { return true; }), 0);
 }
 
 }  // namespace

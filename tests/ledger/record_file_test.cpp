@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace coinspring {
@@ -55,14 +56,15 @@ std::vector<std::uint8_t> Packed(const std::vector<LedgerRecord>& records) {
 
 class RecordFileTest : public ::testing::Test {
  protected:
+  FileOps& files = SystemFileOps();
   TempDir dir;
   fs::path ledger = dir / "1997CWL.DAT";
   fs::path categories = dir / "1997CATS.DAT";
 };
 
 TEST_F(RecordFileTest, YearWithoutFilesCountsZeroAndLeavesEmptyFiles) {
-  EXPECT_EQ(CountRecords(ledger, kLedgerRecordLength), 0);
-  EXPECT_EQ(CountRecords(categories, kCategoryRecordLength), 0);
+  EXPECT_EQ(CountRecords(files, ledger, kLedgerRecordLength), 0);
+  EXPECT_EQ(CountRecords(files, categories, kCategoryRecordLength), 0);
   ASSERT_TRUE(fs::exists(ledger));
   ASSERT_TRUE(fs::exists(categories));
   EXPECT_EQ(fs::file_size(ledger), 0u);
@@ -70,10 +72,10 @@ TEST_F(RecordFileTest, YearWithoutFilesCountsZeroAndLeavesEmptyFiles) {
 }
 
 TEST_F(RecordFileTest, EnsureFileCreatesMissingAndKeepsExisting) {
-  EnsureFile(ledger);
+  EnsureFile(files, ledger);
   EXPECT_EQ(fs::file_size(ledger), 0u);
   WriteContent(ledger, {1, 2, 3});
-  EnsureFile(ledger);
+  EnsureFile(files, ledger);
   EXPECT_EQ(FileContent(ledger), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -89,21 +91,21 @@ TEST_F(RecordFileTest, CountRoundsToNearestWithHalfARecordCounting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.length << " bytes / " << c.recordLength);
     WriteContent(ledger, std::vector<std::uint8_t>(c.length, 'x'));
-    EXPECT_EQ(CountRecords(ledger, c.recordLength), c.expected);
+    EXPECT_EQ(CountRecords(files, ledger, c.recordLength), c.expected);
   }
 }
 
 TEST_F(RecordFileTest, CountIsClampedToSixteenBits) {
   WriteContent(ledger, {});
   fs::resize_file(ledger, 58u * 40000u);
-  EXPECT_EQ(CountRecords(ledger, kLedgerRecordLength), kMaxRecordCount);
+  EXPECT_EQ(CountRecords(files, ledger, kLedgerRecordLength), kMaxRecordCount);
   fs::resize_file(ledger, 58u * 32767u);
-  EXPECT_EQ(CountRecords(ledger, kLedgerRecordLength), 32767);
+  EXPECT_EQ(CountRecords(files, ledger, kLedgerRecordLength), 32767);
 }
 
 TEST_F(RecordFileTest, CountOfADirectoryFails) {
   try {
-    CountRecords(dir.path(), kLedgerRecordLength);
+    CountRecords(files, dir.path(), kLedgerRecordLength);
     FAIL() << "no StoreError";
   } catch (const StoreError& e) {
     EXPECT_STREQ(e.what(), "Path/File access error");
@@ -111,40 +113,40 @@ TEST_F(RecordFileTest, CountOfADirectoryFails) {
 }
 
 TEST_F(RecordFileTest, WritesInPlaceAndAppends) {
-  WriteLedgerRecord(ledger, 1, Entry(1));
-  WriteLedgerRecord(ledger, 2, Entry(2));
-  WriteLedgerRecord(ledger, 3, Entry(3));
-  WriteLedgerRecord(ledger, 2, Entry(7));
+  WriteLedgerRecord(files, ledger, 1, Entry(1));
+  WriteLedgerRecord(files, ledger, 2, Entry(2));
+  WriteLedgerRecord(files, ledger, 3, Entry(3));
+  WriteLedgerRecord(files, ledger, 2, Entry(7));
   EXPECT_EQ(FileContent(ledger), Packed({Entry(1), Entry(7), Entry(3)}));
-  EXPECT_EQ(ReadLedgerRecord(ledger, 2), Stored(Entry(7)));
-  EXPECT_EQ(ReadLedger(ledger),
+  EXPECT_EQ(ReadLedgerRecord(files, ledger, 2), Stored(Entry(7)));
+  EXPECT_EQ(ReadLedger(files, ledger),
             (std::vector<LedgerRecord>{Stored(Entry(1)), Stored(Entry(7)), Stored(Entry(3))}));
 
-  WriteCategoryRecord(categories, 1, {"FO", "Food"});
-  WriteCategoryRecord(categories, 2, {"CA", "Car"});
-  WriteCategoryRecord(categories, 1, {"AU", "Auto"});
+  WriteCategoryRecord(files, categories, 1, {"FO", "Food"});
+  WriteCategoryRecord(files, categories, 2, {"CA", "Car"});
+  WriteCategoryRecord(files, categories, 1, {"AU", "Auto"});
   EXPECT_EQ(fs::file_size(categories), 2 * kCategoryRecordLength);
-  EXPECT_EQ(ReadCategories(categories),
+  EXPECT_EQ(ReadCategories(files, categories),
             (std::vector<CategoryRecord>{{"AU", "Auto            "}, {"CA", "Car             "}}));
-  EXPECT_EQ(ReadCategoryRecord(categories, 2), (CategoryRecord{"CA", "Car             "}));
+  EXPECT_EQ(ReadCategoryRecord(files, categories, 2), (CategoryRecord{"CA", "Car             "}));
 }
 
 TEST_F(RecordFileTest, RecordNumberBelowOneIsRejected) {
-  EXPECT_THROW(ReadLedgerRecord(ledger, 0), std::invalid_argument);
-  EXPECT_THROW(WriteLedgerRecord(ledger, 0, Entry(1)), std::invalid_argument);
-  EXPECT_THROW(WriteCategoryRecord(categories, -1, {"FO", "Food"}), std::invalid_argument);
+  EXPECT_THROW(ReadLedgerRecord(files, ledger, 0), std::invalid_argument);
+  EXPECT_THROW(WriteLedgerRecord(files, ledger, 0, Entry(1)), std::invalid_argument);
+  EXPECT_THROW(WriteCategoryRecord(files, categories, -1, {"FO", "Food"}), std::invalid_argument);
 }
 
 TEST_F(RecordFileTest, ReadBeyondTheEndGivesTheZeroRecordAndChangesNothing) {
   const LedgerRecord zero = UnpackLedger(LedgerBytes{}.data());
-  EXPECT_EQ(ReadLedgerRecord(ledger, 1), zero);
+  EXPECT_EQ(ReadLedgerRecord(files, ledger, 1), zero);
   EXPECT_EQ(fs::file_size(ledger), 0u);
 
-  ReplaceLedger(ledger, Entries(2), kEntryDeletionWorkFile);
+  ReplaceLedger(files, ledger, Entries(2), kEntryDeletionWorkFile);
   const auto before = FileContent(ledger);
-  EXPECT_EQ(ReadLedgerRecord(ledger, 3), zero);
-  EXPECT_EQ(ReadLedgerRecord(ledger, 1000), zero);
-  EXPECT_EQ(ReadCategoryRecord(categories, 5),
+  EXPECT_EQ(ReadLedgerRecord(files, ledger, 3), zero);
+  EXPECT_EQ(ReadLedgerRecord(files, ledger, 1000), zero);
+  EXPECT_EQ(ReadCategoryRecord(files, categories, 5),
             (CategoryRecord{std::string(2, '\0'), std::string(16, '\0')}));
   EXPECT_EQ(FileContent(ledger), before);
 }
@@ -158,12 +160,12 @@ TEST_F(RecordFileTest, PartialLastRecordReadsAsItsBytesThenZeros) {
   LedgerBytes expected{};
   std::copy(third.begin(), third.begin() + 30, expected.begin());
   const LedgerRecord partial = UnpackLedger(expected.data());
-  EXPECT_EQ(ReadLedgerRecord(ledger, 3), partial);
+  EXPECT_EQ(ReadLedgerRecord(files, ledger, 3), partial);
   EXPECT_EQ(partial.date, "03-03-97");
   EXPECT_EQ(partial.note.view(), "entry 3     " + std::string(28, '\0'));
 
   // 30 of 58 bytes counts as a record, so the whole-file read includes it.
-  const std::vector<LedgerRecord> all = ReadLedger(ledger);
+  const std::vector<LedgerRecord> all = ReadLedger(files, ledger);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[2], partial);
   EXPECT_EQ(FileContent(ledger), bytes);
@@ -171,56 +173,59 @@ TEST_F(RecordFileTest, PartialLastRecordReadsAsItsBytesThenZeros) {
   // 28 bytes do not count.
   bytes.resize(2 * 58 + 28);
   WriteContent(ledger, bytes);
-  EXPECT_EQ(ReadLedger(ledger).size(), 2u);
+  EXPECT_EQ(ReadLedger(files, ledger).size(), 2u);
 }
 
 TEST_F(RecordFileTest, RangeReadGivesTheRecordsThatExist) {
-  ReplaceLedger(ledger, Entries(5), kEntryDeletionWorkFile);
-  const std::vector<LedgerRecord> all = ReadLedger(ledger);
-  EXPECT_EQ(ReadLedgerRange(ledger, 2, 4), (std::vector<LedgerRecord>{all[1], all[2], all[3]}));
-  EXPECT_EQ(ReadLedgerRange(ledger, 4, 20), (std::vector<LedgerRecord>{all[3], all[4]}));
-  EXPECT_TRUE(ReadLedgerRange(ledger, 6, 25).empty());
-  EXPECT_TRUE(ReadLedgerRange(ledger, 3, 2).empty());
+  ReplaceLedger(files, ledger, Entries(5), kEntryDeletionWorkFile);
+  const std::vector<LedgerRecord> all = ReadLedger(files, ledger);
+  EXPECT_EQ(ReadLedgerRange(files, ledger, 2, 4),
+            (std::vector<LedgerRecord>{all[1], all[2], all[3]}));
+  EXPECT_EQ(ReadLedgerRange(files, ledger, 4, 20), (std::vector<LedgerRecord>{all[3], all[4]}));
+  EXPECT_TRUE(ReadLedgerRange(files, ledger, 6, 25).empty());
+  EXPECT_TRUE(ReadLedgerRange(files, ledger, 3, 2).empty());
   // A counted partial record at the end reads as the whole-file read gives it.
   std::vector<std::uint8_t> bytes = FileContent(ledger);
   bytes.resize(4 * 58 + 30);
   WriteContent(ledger, bytes);
-  EXPECT_EQ(ReadLedgerRange(ledger, 5, 5), std::vector<LedgerRecord>{ReadLedger(ledger)[4]});
+  EXPECT_EQ(ReadLedgerRange(files, ledger, 5, 5),
+            std::vector<LedgerRecord>{ReadLedger(files, ledger)[4]});
 }
 
 TEST_F(RecordFileTest, ReadFileBytesOfAMissingFileIsEmptyAndCreatesNothing) {
-  EXPECT_TRUE(ReadFileBytes(ledger).empty());
+  EXPECT_TRUE(ReadFileBytes(files, ledger).empty());
   EXPECT_FALSE(fs::exists(ledger));
   WriteContent(ledger, {9, 8, 7});
-  EXPECT_EQ(ReadFileBytes(ledger), (std::vector<std::uint8_t>{9, 8, 7}));
+  EXPECT_EQ(ReadFileBytes(files, ledger), (std::vector<std::uint8_t>{9, 8, 7}));
 }
 
 TEST_F(RecordFileTest, RemovingRecordThreeOfFiveRenumbersTheRest) {
   const std::vector<LedgerRecord> five = Entries(5);
-  ReplaceLedger(ledger, five, kEntryDeletionWorkFile);
-  std::vector<LedgerRecord> keep = ReadLedger(ledger);
+  ReplaceLedger(files, ledger, five, kEntryDeletionWorkFile);
+  std::vector<LedgerRecord> keep = ReadLedger(files, ledger);
   keep.erase(keep.begin() + 2);
-  ReplaceByWorkFile(ledger, kEntryDeletionWorkFile, keep);
+  ReplaceByWorkFile(files, ledger, kEntryDeletionWorkFile, keep);
 
   EXPECT_EQ(fs::file_size(ledger), 4 * kLedgerRecordLength);
-  EXPECT_EQ(ReadLedgerRecord(ledger, 3), five[3]);
-  EXPECT_EQ(ReadLedgerRecord(ledger, 4), five[4]);
-  EXPECT_EQ(ReadLedger(ledger), (std::vector<LedgerRecord>{five[0], five[1], five[3], five[4]}));
+  EXPECT_EQ(ReadLedgerRecord(files, ledger, 3), five[3]);
+  EXPECT_EQ(ReadLedgerRecord(files, ledger, 4), five[4]);
+  EXPECT_EQ(ReadLedger(files, ledger),
+            (std::vector<LedgerRecord>{five[0], five[1], five[3], five[4]}));
   EXPECT_FALSE(fs::exists(dir / "temp.$$$"));
 }
 
 TEST_F(RecordFileTest, RemovingCategoriesGoesThroughTheirWorkFile) {
   const std::vector<CategoryRecord> cats{{"AU", "Auto            "}, {"FO", "Food            "}};
-  ReplaceCategories(categories, cats, kCategoryRemovalWorkFile);
-  ReplaceByWorkFile(categories, kCategoryRemovalWorkFile, std::span(cats).subspan(1));
-  EXPECT_EQ(ReadCategories(categories), (std::vector<CategoryRecord>{cats[1]}));
+  ReplaceCategories(files, categories, cats, kCategoryRemovalWorkFile);
+  ReplaceByWorkFile(files, categories, kCategoryRemovalWorkFile, std::span(cats).subspan(1));
+  EXPECT_EQ(ReadCategories(files, categories), (std::vector<CategoryRecord>{cats[1]}));
   EXPECT_EQ(fs::file_size(categories), kCategoryRecordLength);
   EXPECT_FALSE(fs::exists(dir / "tempkeys.$$$"));
 }
 
 TEST_F(RecordFileTest, RemovingEveryRecordLeavesAnEmptyFile) {
-  ReplaceLedger(ledger, Entries(3), kCategoryEntriesWorkFile);
-  ReplaceByWorkFile(ledger, kCategoryEntriesWorkFile, std::span<const LedgerRecord>());
+  ReplaceLedger(files, ledger, Entries(3), kCategoryEntriesWorkFile);
+  ReplaceByWorkFile(files, ledger, kCategoryEntriesWorkFile, std::span<const LedgerRecord>());
   EXPECT_TRUE(fs::exists(ledger));
   EXPECT_EQ(fs::file_size(ledger), 0u);
 }
@@ -230,23 +235,23 @@ TEST_F(RecordFileTest, LeftOverWorkFileIsDiscarded) {
   WriteContent(work, std::vector<std::uint8_t>(1000, 0xAA));
   fs::permissions(work, fs::perms::owner_read);
   const std::vector<std::uint8_t> content{1, 2, 3, 4};
-  ReplaceFileAtomically(ledger, content, "temp.$$$");
+  ReplaceFileAtomically(files, ledger, content, "temp.$$$");
   EXPECT_EQ(FileContent(ledger), content);
   EXPECT_FALSE(fs::exists(work));
 }
 
 TEST_F(RecordFileTest, ReplaceKeepsThePermissionBitsOfTheTarget) {
-  ReplaceLedger(ledger, Entries(1), kSortWorkFile);
+  ReplaceLedger(files, ledger, Entries(1), kSortWorkFile);
   const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   fs::permissions(ledger, mode);
-  ReplaceLedger(ledger, Entries(2), kSortWorkFile);
+  ReplaceLedger(files, ledger, Entries(2), kSortWorkFile);
   EXPECT_EQ(fs::status(ledger).permissions(), mode);
-  EXPECT_EQ(ReadLedger(ledger), Entries(2));
+  EXPECT_EQ(ReadLedger(files, ledger), Entries(2));
 }
 
 TEST_F(RecordFileTest, ReplaceCreatesAMissingTarget) {
-  ReplaceLedger(ledger, Entries(2), kSortWorkFile);
-  EXPECT_EQ(ReadLedger(ledger), Entries(2));
+  ReplaceLedger(files, ledger, Entries(2), kSortWorkFile);
+  EXPECT_EQ(ReadLedger(files, ledger), Entries(2));
 }
 
 // A failed rewrite throws the standard text, keeps the original bytes and
@@ -254,12 +259,12 @@ TEST_F(RecordFileTest, ReplaceCreatesAMissingTarget) {
 class FailedRewriteTest : public RecordFileTest {
  protected:
   void SetUp() override {
-    ReplaceLedger(ledger, Entries(3), kEntryDeletionWorkFile);
+    ReplaceLedger(files, ledger, Entries(3), kEntryDeletionWorkFile);
     original = FileContent(ledger);
   }
   std::string FailureOf(const fs::path& target, std::string_view work = kEntryDeletionWorkFile) {
     try {
-      ReplaceLedger(target, Entries(5), work);
+      ReplaceLedger(files, target, Entries(5), work);
     } catch (const StoreError& e) {
       return e.what();
     }
@@ -317,84 +322,89 @@ TEST_F(FailedRewriteTest, WriteFailsHalfway) {
 }
 
 TEST_F(FailedRewriteTest, ReadOnlyDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
+  // Root ignores directory permissions, so the rewrite runs as an
+  // unprivileged user then, who owns the directory and the ledger.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.path().c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup), 0);
+    ASSERT_EQ(::chown(ledger.c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup), 0);
+  }
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  const std::string failure = FailureOf(ledger);
+  const std::string failure = test::RunInChild([&] { return FailureOf(ledger); }, true);
   fs::permissions(dir.path(), fs::perms::owner_all);
   EXPECT_EQ(failure, "Permission denied");
   ExpectOriginalKept();
 }
 
-TEST(RecordWrite, FullDeviceReportsDiskFull) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  try {
-    WriteLedgerRecord("/dev/full", 1, Entry(1));
-    FAIL() << "no StoreError";
-  } catch (const StoreError& e) {
-    EXPECT_STREQ(e.what(), "Disk full");
-    EXPECT_EQ(e.path(), fs::path("/dev/full"));
-  }
-}
-
 TEST(FailureText, StandardTexts) {
+  FileOps& files = SystemFileOps();
   TempDir dir;
   const fs::path here = dir / "x.dat";
   const fs::path nowhere = dir / "missing" / "x.dat";
-  EXPECT_EQ(FailureText(ENOENT, here), "File not found");
-  EXPECT_EQ(FailureText(ENOENT, "x.dat"), "File not found");
-  EXPECT_EQ(FailureText(ENOENT, nowhere), "Path not found");
-  EXPECT_EQ(FailureText(ENOTDIR, here), "Path not found");
-  EXPECT_EQ(FailureText(EACCES, here), "Permission denied");
-  EXPECT_EQ(FailureText(EPERM, here), "Permission denied");
-  EXPECT_EQ(FailureText(EROFS, here), "Disk write-protected");
-  EXPECT_EQ(FailureText(ENOSPC, here), "Disk full");
-  EXPECT_EQ(FailureText(EDQUOT, here), "Disk full");
-  EXPECT_EQ(FailureText(EISDIR, here), "Path/File access error");
-  EXPECT_EQ(FailureText(EIO, here), std::strerror(EIO));
+  EXPECT_EQ(FailureText(files, ENOENT, here), "File not found");
+  EXPECT_EQ(FailureText(files, ENOENT, "x.dat"), "File not found");
+  EXPECT_EQ(FailureText(files, ENOENT, nowhere), "Path not found");
+  // A directory reached through a link is there.
+  fs::create_directory(dir / "real");
+  fs::create_directory_symlink(dir / "real", dir / "linked");
+  EXPECT_EQ(FailureText(files, ENOENT, dir / "linked" / "x.dat"), "File not found");
+  EXPECT_EQ(FailureText(files, ENOTDIR, here), "Path not found");
+  EXPECT_EQ(FailureText(files, EACCES, here), "Permission denied");
+  EXPECT_EQ(FailureText(files, EPERM, here), "Permission denied");
+  EXPECT_EQ(FailureText(files, EROFS, here), "Disk write-protected");
+  EXPECT_EQ(FailureText(files, ENOSPC, here), "Disk full");
+  EXPECT_EQ(FailureText(files, EDQUOT, here), "Disk full");
+  EXPECT_EQ(FailureText(files, EISDIR, here), "Path/File access error");
+  EXPECT_EQ(FailureText(files, EIO, here), "Device I/O error");
+  EXPECT_EQ(FailureText(files, EMFILE, here), "Too many files");
+  EXPECT_EQ(FailureText(files, ENFILE, here), "Too many files");
+  EXPECT_EQ(FailureText(files, ENXIO, here), "Path/File access error");
+  EXPECT_EQ(FailureText(files, ENODEV, here), "Path/File access error");
+  EXPECT_EQ(FailureText(files, ELOOP, here), "Path/File access error");
+  EXPECT_EQ(FailureText(files, EBUSY, here), std::strerror(EBUSY));
 }
 
 TEST_F(RecordFileTest, SumAddsEveryAmountToTheGivenTotal) {
-  EXPECT_EQ(SumAmounts(ledger), 0);
-  EXPECT_EQ(SumAmounts(ledger, 77), 77);
-  ReplaceLedger(ledger,
+  EXPECT_EQ(SumAmounts(files, ledger), 0);
+  EXPECT_EQ(SumAmounts(files, ledger, 77), 77);
+  ReplaceLedger(files, ledger,
                 std::vector<LedgerRecord>{{"03-07-97", "FO", -125000, ""},
                                           {"03-06-97", "IN", 1000000, ""},
                                           {"03-05-97", "FO", -1, ""}},
                 kSortWorkFile);
-  EXPECT_EQ(SumAmounts(ledger), 874999);
-  EXPECT_EQ(SumAmounts(ledger, 1), 875000);
+  EXPECT_EQ(SumAmounts(files, ledger), 874999);
+  EXPECT_EQ(SumAmounts(files, ledger, 1), 875000);
 }
 
 TEST_F(RecordFileTest, SumOverflowIsTotalOutOfRange) {
   constexpr Currency kMax = std::numeric_limits<Currency>::max();
   constexpr Currency kMin = std::numeric_limits<Currency>::min();
   // A sum that only passes through the range's end on the way is still fine.
-  ReplaceLedger(ledger,
+  ReplaceLedger(files, ledger,
                 std::vector<LedgerRecord>{{"", "", kMax, ""}, {"", "", -10, ""}, {"", "", 5, ""}},
                 kSortWorkFile);
-  EXPECT_EQ(SumAmounts(ledger), kMax - 5);
+  EXPECT_EQ(SumAmounts(files, ledger), kMax - 5);
   try {
-    SumAmounts(ledger, 6);
+    SumAmounts(files, ledger, 6);
     FAIL() << "no StoreError";
   } catch (const StoreError& e) {
     EXPECT_STREQ(e.what(), "Total out of range");
     EXPECT_EQ(e.path(), ledger);
   }
-  ReplaceLedger(ledger, std::vector<LedgerRecord>{{"", "", kMin, ""}, {"", "", -1, ""}},
+  ReplaceLedger(files, ledger, std::vector<LedgerRecord>{{"", "", kMin, ""}, {"", "", -1, ""}},
                 kSortWorkFile);
-  EXPECT_THROW(SumAmounts(ledger), StoreError);
+  EXPECT_THROW(SumAmounts(files, ledger), StoreError);
 }
 
 class LookUpCategoryNameTest : public RecordFileTest {
  protected:
   void SetUp() override {
-    ReplaceCategories(categories,
+    ReplaceCategories(files, categories,
                       std::vector<CategoryRecord>{
                           {"A", "Alone"}, {"AU", "Auto"}, {"FO", "Food"}, {"FO", "Second food"}},
                       kCategoryRemovalWorkFile);
   }
   std::string Look(std::string_view code, std::string name = "unchanged") {
-    LookUpCategoryName(categories, code, name);
+    LookUpCategoryName(files, categories, code, name);
     return name;
   }
 };
@@ -416,7 +426,7 @@ TEST_F(LookUpCategoryNameTest, NoMatchLeavesTheNameUnchanged) {
 
 TEST_F(RecordFileTest, LookUpInAMissingCategoryFileLeavesTheNameAndCreatesTheFile) {
   std::string name = "before";
-  LookUpCategoryName(categories, "FO", name);
+  LookUpCategoryName(files, categories, "FO", name);
   EXPECT_EQ(name, "before");
   EXPECT_EQ(fs::file_size(categories), 0u);
 }

@@ -21,7 +21,7 @@ class SettingsTest : public SessionTest {
     PersonalRecord r = PersonalRecord::NewFile(lastStart);
     r.setPasscode(passcode);
     r.setReminderMode(mode);
-    WritePersonalRecord(File(), r);
+    WritePersonalRecord(SystemFileOps(), File(), r);
   }
 
   bool RemindersShown() const { return console.find("Don't Forget...").first == 4; }
@@ -75,14 +75,14 @@ TEST_F(SettingsTest, StoredSettingsComeIntoForceAndTheStartIsStamped) {
   ColorTable colors{};
   for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = static_cast<std::int16_t>(15 - i);
   r.setColors(colors);
-  WritePersonalRecord(File(), r);
+  WritePersonalRecord(SystemFileOps(), File(), r);
 
   LoadPersonalSettings(session);
   EXPECT_EQ(session.currency(), 156);
   EXPECT_EQ(session.scratchPath(), "/tmp/work/");
   EXPECT_EQ(session.canvas.colors, colors);
   EXPECT_FALSE(RemindersShown());
-  PersonalRecord after = ReadPersonalRecord(File());
+  PersonalRecord after = ReadPersonalRecord(SystemFileOps(), File());
   EXPECT_EQ(after.lastStart(), "03-15-2026");
   // Everything else is as it was.
   after.setLastStart("11-30-2025");
@@ -162,8 +162,8 @@ TEST_F(SettingsTest, ThreeStrikesEndTheProgram) {
   EXPECT_EQ(console.pauses(), std::vector<int>{3});
   // The screen is cleared at the end; nothing in the file changed but the date.
   EXPECT_EQ(console.text(12).find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(ReadPersonalRecord(File()).passcode(), 77);
-  EXPECT_EQ(ReadPersonalRecord(File()).lastStart(), "03-15-2026");
+  EXPECT_EQ(ReadPersonalRecord(SystemFileOps(), File()).passcode(), 77);
+  EXPECT_EQ(ReadPersonalRecord(SystemFileOps(), File()).lastStart(), "03-15-2026");
 }
 
 // Remembers the screen at the moment of a pause.
@@ -180,7 +180,7 @@ struct SnapshotConsole : MemoryConsole {
 TEST_F(SettingsTest, TheStrikeMessageStandsDuringTheWait) {
   Store(5, kRemindNever, "03-01-2026");
   SnapshotConsole con;
-  Session s(con, clock, dir.path(), 2026);
+  Session s(con, clock, files, dir.path(), 2026);
   con.type("1").press(kEnter).type("2").press(kEnter).type("3").press(kEnter);
   EXPECT_THROW(LoadPersonalSettings(s), ProgramExit);
   EXPECT_EQ(con.atPause.substr(19, 38), " Sorry. (Three strikes and 'yer OUT!) ");
@@ -221,7 +221,7 @@ TEST_F(SettingsTest, ShortFileReadsWithZeroBytesButTheMissingColoursAreTheBuiltI
   EXPECT_EQ(session.userName().substr(0, 2), "Jo");
   EXPECT_EQ(session.currency(), 0);
   EXPECT_EQ(session.canvas.colors, kDefaultColors);  // not black on black
-  EXPECT_EQ(ReadPersonalRecord(File()).colors(), kDefaultColors);
+  EXPECT_EQ(ReadPersonalRecord(SystemFileOps(), File()).colors(), kDefaultColors);
 }
 
 TEST(PersonalRecordBytes, ColourEntriesTheFileHoldsAreKeptWhateverTheyAre) {

@@ -6,20 +6,20 @@
 
 namespace coinspring::test {
 
-SessionTest::SessionTest() : session(console, clock, dir.path(), 2026) {}
+SessionTest::SessionTest() : session(console, clock, files, dir.path(), 2026) {}
 
 Session SessionTest::SessionOn(Console& con) {
-  Session s(con, clock, dir.path(), session.year);
+  Session s(con, clock, files, dir.path(), session.year);
   s.canvas.colors = session.canvas.colors;
   return s;
 }
 
 void SessionTest::WriteLedger(const std::vector<LedgerRecord>& records) {
-  ReplaceLedger(session.ledgerPath(), records, "temp.$$$");
+  ReplaceLedger(SystemFileOps(), session.ledgerPath(), records, "temp.$$$");
 }
 
 void SessionTest::WriteCategories(const std::vector<CategoryRecord>& records) {
-  ReplaceCategories(session.categoryPath(), records, "tempkeys.$$$");
+  ReplaceCategories(SystemFileOps(), session.categoryPath(), records, "tempkeys.$$$");
 }
 
 std::vector<std::uint8_t> SessionTest::FileBytes(const std::string& name) const {

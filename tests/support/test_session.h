@@ -13,6 +13,7 @@
 #include "platform/memory_console.h"
 #include "screen/colors.h"
 #include "session.h"
+#include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
@@ -43,6 +44,8 @@ class SessionTest : public ::testing::Test {
   TempDir dir;
   MemoryConsole console;
   FixedClock clock{"03-15-2026"};
+  // The real file system, with faults a test may ask for.
+  FaultyFileOps files;
   Session session;
 };
 

@@ -18,7 +18,7 @@ class CategoryListTest : public SessionTest {
       cats.push_back({std::string{char('A' + i / 26), char('A' + i % 26)},
                       "Category number " + std::to_string(i + 1)});
     WriteCategories(cats);
-    categories = ReadCategories(session.categoryPath());
+    categories = ReadCategories(files, session.categoryPath());
   }
   std::vector<CategoryRecord> categories;
 };
