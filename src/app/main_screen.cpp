@@ -81,6 +81,10 @@ void TellFailures(Session& s, const MainScreenView& view) {
     told.push_back(f.text);
     ShowFailure(s.canvas, f.text, f.file.filename().string());
   }
+  for (const FileNotice& n : view.notices) {
+    if (!s.toldDamaged.insert(n.file).second) continue;
+    ShowFailure(s.canvas, n.text, n.file.filename().string() + ": " + n.consequence);
+  }
 }
 
 bool ConfirmQuit(Session& s) {
@@ -132,10 +136,30 @@ void LoadPage(const Session& s, MainScreenView& view, int first) {
     view.rows = ReadLedgerRange(s.files, s.ledgerPath(), view.first, view.last);
 }
 
+// A notice for a data file whose length the format cannot take as it is.
+void NoteShape(MainScreenView& view, const std::filesystem::path& file,
+               const RecordFileShape& shape) {
+  if (shape.tooManyRecords)
+    view.notices.push_back(
+        {file, "More than 32767 records: the rest are not used", "changes to it are refused"});
+  else if (!shape.whole())
+    view.notices.push_back(
+        {file, std::to_string(shape.strayBytes) + " stray bytes after the last whole record",
+         "a copy is kept before it changes"});
+}
+
 MainScreenView LoadMainScreen(const Session& s, int first) {
   MainScreenView view;
-  Try(view, [&] { view.categories = ReadCategories(s.files, s.categoryPath()); });
-  Try(view, [&] { view.count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength); });
+  Try(view, [&] {
+    NoteShape(view, s.categoryPath(),
+              InspectRecordFile(s.files, s.categoryPath(), kCategoryRecordLength));
+    view.categories = ReadCategories(s.files, s.categoryPath());
+  });
+  Try(view, [&] {
+    const RecordFileShape shape = InspectRecordFile(s.files, s.ledgerPath(), kLedgerRecordLength);
+    NoteShape(view, s.ledgerPath(), shape);
+    view.count = shape.count;
+  });
   if (view.count) Try(view, [&] { view.total = SumAmounts(s.files, s.ledgerPath()); });
   if (view.count) Try(view, [&] { LoadPage(s, view, first); });
   return view;

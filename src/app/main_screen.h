@@ -21,6 +21,14 @@ struct LoadFailure {
   std::filesystem::path file;
 };
 
+// Something about a data file the user should know once: what is wrong, and
+// what the program does about it.
+struct FileNotice {
+  std::filesystem::path file;
+  std::string text;
+  std::string consequence;
+};
+
 // Everything the main screen shows, read from the data files before a cell
 // is drawn. A figure that could not be computed is missing, and the failure
 // says why.
@@ -31,6 +39,9 @@ struct MainScreenView {
   int first = 1, last = kPageRows;  // the page; last lowered to the count
   std::vector<LedgerRecord> rows;   // records first..last
   std::vector<LoadFailure> failures;
+  // Data files that are not whole records, or longer than records can be
+  // numbered: told once per run.
+  std::vector<FileNotice> notices;
 };
 
 // Reads the screen's figures and the page first..first+19. Needs no console.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "settings/personal_settings.h"
@@ -301,6 +303,71 @@ TEST_F(MainScreenTest, EnterSelectsTheRecordPointedAt) {
     for (Key k : c.keys) con.press(k);
     EXPECT_THROW(MainScreen(s), ScriptExhausted);
     EXPECT_EQ(s.selectedRecord, c.record) << c.keys.size();
+  }
+}
+
+TEST_F(MainScreenTest, ADamagedLengthIsToldOnceAndTheUntouchedFileKeptBeforeARewrite) {
+  WriteLedger({Entry("03-01-26", "FO", -100, "older"), Entry("03-02-26", "FO", -200, "newer")});
+  {
+    std::ofstream out(session.ledgerPath(), std::ios::binary | std::ios::app);
+    out << std::string(10, 'x');
+  }
+  const std::vector<std::uint8_t> damaged = FileBytes("2026CWL.DAT");
+  // The notice, then Home rebuilds without it, then F5 re-sorts.
+  console.press(Ch('x')).press(Ext(scan::Home)).press(Ext(scan::F5));
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_EQ(console.beeps(), 2);  // the notice once, then the re-sort's " DONE! "
+  EXPECT_EQ(console.text(24, 8, 36), " 2  2026 records for all categories ");
+  // The re-sort wrote whole records; the file as it was is kept beside it.
+  EXPECT_EQ(FileBytes("2026CWL.DAT").size(), 2 * kLedgerRecordLength);
+  EXPECT_EQ(FileBytes("2026CWL.DAT.damaged"), damaged);
+
+  MemoryConsole con;
+  Session again = SessionOn(con);
+  EXPECT_THROW(MainScreen(again), ScriptExhausted);  // whole now: no notice
+  EXPECT_EQ(con.beeps(), 0);
+}
+
+TEST_F(MainScreenTest, TheDamagedLengthNoticeNamesTheFileAndTheStrayBytes) {
+  WriteCategories({{"FO", "Food"}});
+  {
+    std::ofstream out(session.categoryPath(), std::ios::binary | std::ios::app);
+    out << "abc";
+  }
+  EXPECT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_NE(console.find("3 stray bytes after the last whole record").first, 0) << console.dump();
+  EXPECT_NE(console.find("2026CATS.DAT: a copy is kept before it changes").first, 0);
+}
+
+TEST_F(MainScreenTest, AFailedReSortIsToldLeavesTheLedgerAndTheNextOneWorks) {
+  struct Case {
+    test::FileOp op;
+    int errnum;
+    const char* text;
+  } cases[] = {
+      {test::FileOp::PWrite, ENOSPC, "Disk full"},
+      {test::FileOp::FSync, EIO, "Device I/O error"},
+      {test::FileOp::Rename, EACCES, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteLedger({Entry("03-01-26", "FO", -100, "older"), Entry("03-02-26", "FO", -200, "newer")});
+    const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    files.Fail(c.op, 1, c.errnum);
+    con.press(Ext(scan::F5)).press(Ch('x'));  // the re-sort fails; the box is dismissed
+    EXPECT_THROW(MainScreen(s), ScriptExhausted);
+    EXPECT_NE(con.find(c.text).first, 0) << con.dump();
+    EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "tempsort.$$$"));
+
+    EXPECT_EQ(con.beeps(), 1);  // the failure box's bell
+
+    con.press(Ext(scan::F5));  // the fault is gone: the re-sort goes through
+    EXPECT_THROW(MainScreen(s), ScriptExhausted);
+    EXPECT_EQ(con.beeps(), 2);  // " DONE! "
+    EXPECT_EQ(ReadLedger(files, session.ledgerPath()).front().note.trimmed(), "newer");
   }
 }
 
