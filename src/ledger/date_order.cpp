@@ -43,7 +43,7 @@ double LeadingNumber(const char* begin, const char* end) {
 double LedgerSortKey(const LedgerRecord& record) {
   char text[12];
   char* p = text;
-  for (std::size_t i : {6, 7, 0, 1, 3, 4}) *p++ = record.date[i];
+  for (std::size_t i : {6u, 7u, 0u, 1u, 3u, 4u}) *p++ = record.date[i];
   p = PutCode(p, record.code[0]);
   p = PutCode(p, record.code[1]);
   return LeadingNumber(text, p);

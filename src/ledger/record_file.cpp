@@ -417,10 +417,12 @@ std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const fs::path& file, 
   FileInfo info;
   Fd fd = OpenOrCreateForReading(files, file, info);
   const std::uint64_t count = ReadableCount(info.size, kLedgerRecordLength);
-  const std::uint64_t end = std::min<std::uint64_t>(count, last < 0 ? 0 : last);
-  if (static_cast<std::uint64_t>(first) > end) return {};
+  const std::uint64_t end =
+      std::min<std::uint64_t>(count, last < 0 ? 0 : static_cast<std::uint64_t>(last));
+  const auto from = static_cast<std::uint64_t>(first);
+  if (from > end) return {};
   // A counted partial record at the end is completed with zero bytes.
-  std::vector<std::uint8_t> bytes((end - first + 1) * kLedgerRecordLength, 0);
+  std::vector<std::uint8_t> bytes((end - from + 1) * kLedgerRecordLength, 0);
   ReadAt(files, fd, file, bytes.data(), bytes.size(),
          static_cast<std::uint64_t>(first - 1) * kLedgerRecordLength);
   return UnpackAll<LedgerRecord>(bytes, kLedgerRecordLength, UnpackLedger);

@@ -104,7 +104,7 @@ TEST_P(LinkedDataFileTest, ChainOfLinksStaysAChain) {
 
 INSTANTIATE_TEST_SUITE_P(EveryRewrite, LinkedDataFileTest,
                          ::testing::ValuesIn(test::RewriteCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 class LinkTest : public ::testing::Test {
  protected:
@@ -188,7 +188,7 @@ class ReadOnlyDataFileTest : public ::testing::TestWithParam<RewriteCase> {
 };
 
 TEST_P(ReadOnlyDataFileTest, FileWithoutWriteBitsIsRefused) {
-  for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+  for (const mode_t mode : {0444u, 0400u, 0555u, 0000u}) {
     SCOPED_TRACE(mode);
     ::chmod(file().c_str(), mode);
     ExpectRefused(file());
@@ -242,7 +242,7 @@ TEST_P(ReadOnlyDataFileTest, NewFileKeepsOwnerGroupAndPermissionBits) {
 
 INSTANTIATE_TEST_SUITE_P(EveryRewrite, ReadOnlyDataFileTest,
                          ::testing::ValuesIn(test::RewriteCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(ReadOnlyRecordWrite, FileWithoutWriteBitsIsRefused) {
   FileOps& files = SystemFileOps();
@@ -553,7 +553,7 @@ TEST_F(DamagedLengthTest, CategoryFileAndLinkedFileAreKeptToo) {
 }
 
 TEST_F(DamagedLengthTest, CopyIsAsPrivateAsTheFile) {
-  for (const mode_t mode : {0600, 0640, 0664}) {
+  for (const mode_t mode : {0600u, 0640u, 0664u}) {
     SCOPED_TRACE(mode);
     test::TempDir here;
     const fs::path file = here / "1997CWL.DAT";

@@ -17,7 +17,7 @@ TEST(LedgerRecordFormat, AmountIsInt64LittleEndianInBytes10To17) {
   const LedgerBytes bytes = PackLedger({"03-07-97", "FO", -125000, "Groceries"});
   // -125,000 = 0xFFFFFFFFFFFE17B8, least significant byte first.
   const std::uint8_t expected[8] = {0xB8, 0x17, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(bytes[10 + i], expected[i]) << "byte " << 10 + i;
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(bytes[10 + i], expected[i]) << "byte " << 10 + i;
   EXPECT_EQ(Bytes(bytes, 0, 8), "03-07-97");
   EXPECT_EQ(Bytes(bytes, 8, 2), "FO");
   EXPECT_EQ(Bytes(bytes, 18, 40), "Groceries" + std::string(31, ' '));

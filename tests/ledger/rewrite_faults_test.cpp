@@ -182,7 +182,7 @@ TEST_P(RewriteFaultTest, OwnershipIsBestEffort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRewrite, RewriteFaultTest, ::testing::ValuesIn(test::RewriteCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // The in-place write of one record and the readers report their failures
 // too, and leave the file as it was.
