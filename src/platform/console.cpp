@@ -2,9 +2,16 @@
 
 namespace coinspring {
 
+namespace {
+
+// The grid index of a 1-based row or column already checked to be on the screen.
+std::size_t Index(int oneBased) { return static_cast<std::size_t>(oneBased - 1); }
+
+}  // namespace
+
 void Console::put(int row, int col, std::uint8_t ch, int fg, int bg) {
   if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
-  grid_[row - 1][col - 1] =
+  grid_[Index(row)][Index(col)] =
       Cell{ch, static_cast<std::uint8_t>(fg & 15), static_cast<std::uint8_t>(bg & 15)};
   touched();
 }
@@ -19,7 +26,7 @@ void Console::clear(int fg, int bg) {
 const Cell& Console::cell(int row, int col) const {
   static const Cell kOff{};
   if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return kOff;
-  return grid_[row - 1][col - 1];
+  return grid_[Index(row)][Index(col)];
 }
 
 void Console::moveCursor(int row, int col) {
