@@ -119,11 +119,24 @@ class TerminalConsole : public Console {
   void touched() override { dirty_ = true; }
 
  private:
+  // One read from curses: a key code (KEY_CODE_YES) or a character.
+  struct Input {
+    bool keyCode = false;
+    std::uint32_t value = 0;
+  };
+
   // Reads one key: waits up to `timeoutMs` (-1: forever, 0: not at all).
   // A resize repaints and keeps waiting; nothing when the time ran out.
-  // `anyInput` reports whether a read returned something, even a character
-  // the program ignores.
+  // Keys read while the terminal is too small are dropped. `anyInput`
+  // reports whether a read returned something, even a character or a
+  // sequence the program ignores.
   std::optional<Key> readKey(int timeoutMs, bool* anyInput = nullptr);
+  // One read (or the one kept back by readSequence); resizes repaint.
+  std::optional<Input> readInput(int timeoutMs);
+  // After an Esc: the Esc key itself, or nothing when it began a sequence
+  // that is no key to the program (the whole sequence is read and dropped).
+  std::optional<Key> readEscape();
+  bool readSequence(Input first, std::string& sequence);
   void repaintAll();
   void applyCursor(bool force);
 

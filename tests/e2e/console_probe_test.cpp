@@ -6,6 +6,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/tmux_session.h"
@@ -219,12 +220,16 @@ TEST(ConsoleProbe, ResizeShowsTheSizeMessageAndRepaintsWhenBigEnough) {
   s.resize(60, 20);
   ASSERT_TRUE(s.waitForText("Please make the terminal at least 80x25"));
   EXPECT_EQ(s.screen().find("glyphs:"), std::string::npos) << s.screen();
-  // Keys still reach the program meanwhile, and a resize is no key.
+  // Keys typed meanwhile are dropped: the screen they would act on is not
+  // shown. A resize is no key either.
   s.sendKey("Home");
+  s.type("x");
+  std::this_thread::sleep_for(300ms);
   s.resize(80, 25);
   ASSERT_TRUE(s.waitForText("glyphs: ░▒▓█ ►↑↓→← ♦"));
   EXPECT_TRUE(s.waitForTextGone("Please make"));
-  ASSERT_TRUE(probe.shows(true, 71));
+  EXPECT_EQ(s.line(20), "#0 no key yet");
+  ASSERT_TRUE(probe.press("Home", true, 71));
   // A larger terminal shows the screen at its top left, nothing beyond it.
   s.resize(100, 30);
   ASSERT_TRUE(s.waitForLine(25, std::string(79, ' ') + "*"));

@@ -82,9 +82,12 @@ class Program {
     return session_;
   }
 
-  // Quits from the main screen and checks the shell afterwards.
+  // Quits from the main screen and checks the shell afterwards. Esc goes
+  // alone: with Enter right behind it in one write it would be Alt+Enter.
   void quit() {
-    session_.sendKeys({"Escape", "Enter"});
+    session_.sendKey("Escape");
+    ASSERT_TRUE(session_.waitForText("Really Quit (Y/n)"));
+    session_.sendKey("Enter");
     expectShellUsable("0");
   }
 
