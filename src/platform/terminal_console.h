@@ -9,7 +9,16 @@
 // The constructor also installs the handlers that restore the terminal when
 // the process ends another way (SIGTERM, SIGHUP, SIGINT, SIGQUIT, crash
 // signals, std::exit, an uncaught exception); see platform/signals.h.
-// Only one TerminalConsole may exist at a time.
+// Only one TerminalConsole may exist at a time. It throws std::runtime_error
+// (a message for the user, the terminal untouched) for a terminal that
+// cannot place the cursor, such as TERM=dumb. On a terminal without an
+// alternate screen (linux, vt100) the screen is cleared on the way out.
+//
+// Keys: an Esc with more bytes right behind it is one key. A sequence the
+// terminal description or the extra table knows becomes its extended key;
+// any other (Alt with a key, Ctrl+arrows, keypad 5, paste markers, reports)
+// is read to its end and dropped whole, so no part of it reaches the
+// screens. Keys typed while the terminal is too small are dropped too.
 #pragma once
 
 #include <chrono>
