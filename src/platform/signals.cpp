@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,12 @@ int g_installs = 0;
 bool g_hooksRegistered = false;
 std::terminate_handler g_previousTerminate = nullptr;
 
-volatile sig_atomic_t g_armed = 0;
+// What a handler restores. It is written only while g_armed is false and
+// published by the release store that arms; a handler (on this thread or
+// another) reads it only after taking g_armed with an acquire exchange, so
+// it sees all of it. Lock-free atomics are safe in a signal handler.
+std::atomic<bool> g_armed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 int g_fd = -1;
 int g_ttyFd = -1;
 char g_sequence[1024];
@@ -48,6 +54,9 @@ bool IsFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE 
 
 void OnSignal(int sig, siginfo_t* info, void*) {
   const int savedErrno = errno;
+  // Pairs with the fence before the handler was installed: g_previous is
+  // complete here.
+  std::atomic_signal_fence(std::memory_order_acquire);
   RestoreTerminalNow();
   for (int i = 0; i < kSignalCount; ++i)
     if (kSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
@@ -62,10 +71,9 @@ void OnSignal(int sig, siginfo_t* info, void*) {
 // At exit and on terminate curses may still be used, so the armed cleanup
 // hands the terminal back the normal way.
 void RestoreNormally() {
-  if (!g_armed) return;
-  if (g_cleanup != nullptr) {
-    g_armed = 0;
-    g_cleanup();
+  if (!g_armed.load(std::memory_order_acquire)) return;
+  if (void (*cleanup)() = g_cleanup; cleanup != nullptr) {
+    if (g_armed.exchange(false, std::memory_order_acq_rel)) cleanup();
   } else {
     RestoreTerminalNow();
   }
@@ -92,6 +100,8 @@ void InstallTerminalRestoreHandlers() {
     g_previous[i] = now;
     g_caught[i] = now.sa_handler != SIG_IGN;
     if (!g_caught[i]) continue;
+    // What the handler hands the signal on to is in place before it can run.
+    std::atomic_signal_fence(std::memory_order_release);
     struct sigaction mine {};
     mine.sa_sigaction = OnSignal;
     mine.sa_flags = SA_SIGINFO;
@@ -110,7 +120,9 @@ void UninstallTerminalRestoreHandlers() {
 
 void ArmTerminalRestore(int fd, std::string_view resetSequence, int ttyFd, const termios* modes,
                         void (*cleanup)()) {
-  g_armed = 0;
+  // Disarmed first (and nothing below moves above it), so that a handler
+  // never reads the state half rewritten.
+  g_armed.exchange(false, std::memory_order_acq_rel);
   g_fd = fd;
   g_sequenceLength = std::min(resetSequence.size(), sizeof(g_sequence));
   std::memcpy(g_sequence, resetSequence.data(), g_sequenceLength);
@@ -118,16 +130,16 @@ void ArmTerminalRestore(int fd, std::string_view resetSequence, int ttyFd, const
   g_haveModes = modes != nullptr;
   if (modes != nullptr) g_modes = *modes;
   g_cleanup = cleanup;
-  g_armed = 1;
+  g_armed.store(true, std::memory_order_release);
 }
 
-void DisarmTerminalRestore() { g_armed = 0; }
+void DisarmTerminalRestore() { g_armed.store(false, std::memory_order_release); }
 
-bool TerminalRestoreArmed() { return g_armed != 0; }
+bool TerminalRestoreArmed() { return g_armed.load(std::memory_order_acquire); }
 
 void RestoreTerminalNow() {
-  if (!g_armed) return;
-  g_armed = 0;
+  // Taken once: of two signals at the same time, only one restores.
+  if (!g_armed.exchange(false, std::memory_order_acq_rel)) return;
   WriteAll(g_fd, g_sequence, g_sequenceLength);
   if (g_haveModes) tcsetattr(g_ttyFd, TCSANOW, &g_modes);
 }

@@ -25,6 +25,7 @@
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <curses.h>
+#include <term.h>
 
 namespace coinspring {
 
@@ -114,15 +115,20 @@ constexpr std::size_t kExtraKeyCount = sizeof(kExtraKeys) / sizeof(kExtraKeys[0]
 
 std::span<const ExtraKeySequence> ExtraKeySequences() { return kExtraKeys; }
 
-int ExtraKeyCode(std::size_t index) { return KEY_MAX + 1 + static_cast<int>(index); }
+// ncurses numbers the keys of a terminal description's extended capabilities
+// (xterm's kUP5 for Ctrl+Up, kDC5 for Ctrl+Del...) upwards from KEY_MAX, one
+// per extended string; the extra keys start far above any such count.
+constexpr int kExtraKeyBase = KEY_MAX + 1 + 4096;
+
+int ExtraKeyCode(std::size_t index) { return kExtraKeyBase + static_cast<int>(index); }
 
 std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value) {
   if (isKeyCode) {
     const int code = static_cast<int>(value);
     if (code >= KEY_F(1) && code <= KEY_F(10))
       return Key::Ext(static_cast<std::uint8_t>(scan::F1 + (code - KEY_F(1))));
-    if (code > KEY_MAX && code <= KEY_MAX + static_cast<int>(kExtraKeyCount))
-      return kExtraKeys[code - KEY_MAX - 1].key;
+    if (code >= kExtraKeyBase && code < kExtraKeyBase + static_cast<int>(kExtraKeyCount))
+      return kExtraKeys[code - kExtraKeyBase].key;
     switch (code) {
       case KEY_HOME:
       case KEY_A1:    // keypad upper left
@@ -190,6 +196,11 @@ constexpr const char* kCursorOverwrite = "\033[4 q";  // steady underline
 constexpr const char* kCursorInsert = "\033[2 q";     // steady block
 constexpr const char* kCursorDefault = "\033[0 q";
 constexpr auto kPollFlushInterval = std::chrono::milliseconds(50);
+// How long curses waits after an Esc for the rest of a key's sequence.
+constexpr int kEscapeDelayMs = 25;
+// How long a sequence that curses did not know may pause between its bytes
+// before it counts as cut short.
+constexpr int kSequenceGapMs = 100;
 
 void WriteAll(int fd, std::string_view s) {
   while (!s.empty()) {
@@ -250,6 +261,12 @@ struct TerminalConsole::Impl {
   bool haveModes = false;
   termios modes{};
   std::string resetSequence;
+  // Without an alternate screen the program's rows would stay on the
+  // terminal after it ends: the screen is cleared instead.
+  bool alternateScreen = false;
+  std::string clearScreen;
+  // A read that ended a sequence without being part of it: the next input.
+  std::optional<Input> pending;
   std::chrono::milliseconds pollWait{0};
   // What the terminal shows now.
   bool tooSmall = false;
@@ -268,7 +285,34 @@ void LeaveTerminal(TerminalConsole::Impl& impl) {
   if (impl.screen == nullptr) return;
   set_term(impl.screen);
   endwin();
+  if (!impl.alternateScreen) WriteAll(impl.outFd, impl.clearScreen);
   if (impl.cursorEscapes) WriteAll(impl.outFd, kCursorDefault);
+}
+
+// The terminal type to start curses with, checked before curses touches the
+// terminal: a refused terminal is left exactly as it was.
+std::string ChooseTerminal(const TerminalOptions& options, int fd) {
+  std::vector<std::string> candidates;
+  if (!options.term.empty()) {
+    candidates.push_back(options.term);
+  } else {
+    if (const char* env = std::getenv("TERM"); env != nullptr && *env != '\0')
+      candidates.push_back(env);
+    candidates.push_back("xterm");
+    candidates.push_back("vt100");
+  }
+  for (const auto& name : candidates) {
+    int err = 0;
+    if (setupterm(name.c_str(), fd, &err) != OK) continue;
+    const bool addressable = !TerminfoString("cup").empty();
+    del_curterm(cur_term);
+    if (!addressable)
+      throw std::runtime_error("the terminal type \"" + name +
+                               "\" cannot place the cursor; run the program in a full-screen "
+                               "terminal (such as TERM=xterm)");
+    return name;
+  }
+  throw std::runtime_error("cannot start the terminal (unknown terminal type?)");
 }
 
 void CleanupAtExit() {
@@ -287,6 +331,9 @@ TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::ma
   m.pollWait = options.pollWait;
   m.haveModes = tcgetattr(m.inFd, &m.modes) == 0;
   EnsureUtf8Locale();
+  // The window size from the terminal itself, even when LINES/COLUMNS are set.
+  use_tioctl(TRUE);
+  m.term = ChooseTerminal(options, m.outFd);
 
   // Before curses starts, so that it leaves SIGINT and SIGTERM to us.
   if (options.restoreOnSignals) {
@@ -310,24 +357,7 @@ TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::ma
     throw std::runtime_error("cannot open the terminal: " + std::string(std::strerror(errno)));
   }
 
-  // The window size from the terminal itself, even when LINES/COLUMNS are set.
-  use_tioctl(TRUE);
-  std::vector<std::string> candidates;
-  if (!options.term.empty()) {
-    candidates.push_back(options.term);
-  } else {
-    if (const char* env = std::getenv("TERM"); env != nullptr && *env != '\0')
-      candidates.push_back(env);
-    candidates.push_back("xterm");
-    candidates.push_back("vt100");
-  }
-  for (const auto& name : candidates) {
-    m.screen = newterm(name.c_str(), m.out, m.in);
-    if (m.screen != nullptr) {
-      m.term = name;
-      break;
-    }
-  }
+  m.screen = newterm(m.term.c_str(), m.out, m.in);
   if (m.screen == nullptr) {
     std::fclose(m.in);
     std::fclose(m.out);
@@ -345,7 +375,7 @@ TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::ma
   meta(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  set_escdelay(25);
+  set_escdelay(kEscapeDelayMs);
 
   if (has_colors() && start_color() == OK && COLORS >= 8) {
     m.colors = (COLORS >= 16 && COLOR_PAIRS >= 1 + 16 * 8) ? 16 : 8;
@@ -367,18 +397,27 @@ TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::ma
 
   for (std::size_t i = 0; i < kExtraKeyCount; ++i) {
     const std::string seq(kExtraKeys[i].bytes);
-    if (key_defined(seq.c_str()) == 0) define_key(seq.c_str(), ExtraKeyCode(i));
+    if (key_defined(seq.c_str()) != 0) continue;
+    // A code that the terminal description took already would decode as
+    // the wrong key: leave the sequence out.
+    if (char* bound = keybound(ExtraKeyCode(i), 0); bound != nullptr) {
+      std::free(bound);
+      continue;
+    }
+    define_key(seq.c_str(), ExtraKeyCode(i));
   }
 
   const char* ss = tigetstr("Ss");
   m.cursorEscapes =
       TakesCursorShapeEscapes(m.term, ss != nullptr && ss != reinterpret_cast<const char*>(-1));
 
+  const std::string rmcup = TerminfoString("rmcup");
+  m.alternateScreen = !TerminfoString("smcup").empty() && !rmcup.empty();
+  m.clearScreen = TerminfoString("clear");
   // What a signal handler writes: plain attributes, the normal cursor, the
-  // keypad and the screen as the shell had them.
+  // keypad and the screen as the shell had them (or a blank one).
   m.resetSequence = TerminfoString("sgr0") + TerminfoString("cnorm") + TerminfoString("rmkx");
-  std::string rmcup = TerminfoString("rmcup");
-  m.resetSequence += rmcup.empty() ? std::string("\r\n") : rmcup;
+  m.resetSequence += m.alternateScreen ? rmcup : m.clearScreen;
   if (m.cursorEscapes) m.resetSequence += kCursorDefault;
   if (m.restoreHandlers)
     ArmTerminalRestore(m.outFd, m.resetSequence, m.inFd, m.haveModes ? &m.modes : nullptr,
@@ -511,9 +550,15 @@ void TerminalConsole::beep() {
   ::beep();
 }
 
-std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
+std::optional<TerminalConsole::Input> TerminalConsole::readInput(int timeoutMs) {
   using Clock = std::chrono::steady_clock;
-  set_term(impl_->screen);
+  Impl& m = *impl_;
+  if (m.pending) {
+    Input in = *m.pending;
+    m.pending.reset();
+    return in;
+  }
+  set_term(m.screen);
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   int emptyReads = 0;
   for (;;) {
@@ -531,7 +576,7 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
       if (timeoutMs == 0) return std::nullopt;
       // A closed terminal also ends reads at once, with nothing to read:
       // stop instead of spinning.
-      pollfd p{impl_->inFd, POLLIN, 0};
+      pollfd p{m.inFd, POLLIN, 0};
       if (::poll(&p, 1, 0) > 0) {
         if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || ++emptyReads >= 3)
           throw std::runtime_error("the terminal was closed");
@@ -544,15 +589,100 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
       repaintAll();
       continue;
     }
+    return Input{rc == KEY_CODE_YES, static_cast<std::uint32_t>(ch)};
+  }
+}
+
+namespace {
+
+// Whether a read is an ASCII character from `low` to `high`.
+template <typename Input>
+bool IsAscii(const std::optional<Input>& in, std::uint32_t low, std::uint32_t high) {
+  return in && !in->keyCode && in->value >= low && in->value <= high;
+}
+
+}  // namespace
+
+// Curses hands back an Esc on its own when the bytes after it are no
+// sequence it knows, and keeps those bytes queued: they are here at once. A
+// lone Esc has nothing behind it, since curses already waited the escape
+// delay for more.
+std::optional<Key> TerminalConsole::readEscape() {
+  std::optional<Input> next = readInput(0);
+  if (!next) return Key::Char(keys::Esc);
+  // Alt with a key that sends a sequence itself (ESC ESC [ A): that key,
+  // whatever it is, comes with Alt and is no key to the program.
+  bool withAlt = false;
+  while (IsAscii(next, keys::Esc, keys::Esc)) {
+    withAlt = true;
+    next = readInput(0);
+    if (!next) return std::nullopt;
+  }
+  std::string sequence = "\033";
+  if (!readSequence(*next, sequence) || withAlt) return std::nullopt;
+  // A sequence that curses knows but got in pieces, too slowly.
+  set_term(impl_->screen);
+  const int code = key_defined(sequence.c_str());
+  if (code <= 0) return std::nullopt;
+  return DecodeTerminalKey(true, static_cast<std::uint32_t>(code));
+}
+
+// Reads the rest of a sequence after its Esc, starting with `first`, and
+// appends it to `sequence`: a control sequence (ESC [, parameter bytes
+// 0x30-0x3F, intermediate bytes 0x20-0x2F, a final byte 0x40-0x7E), the
+// linux console's ESC [ [ and one letter, an SS3 sequence (ESC O, parameter
+// bytes, one final byte), or ESC and one character (a key with Alt). A read
+// that cannot continue the sequence ends it and is kept as the next input.
+// Returns whether the sequence came whole: no pause of more than
+// kSequenceGapMs and nothing out of place.
+bool TerminalConsole::readSequence(Input first, std::string& sequence) {
+  // Alt with a key that curses decoded, or with a letter beyond ASCII.
+  if (first.keyCode || first.value >= 0x80) return false;
+  sequence.push_back(static_cast<char>(first.value));
+  if (first.value != '[' && first.value != 'O') return true;
+  auto take = [&](std::optional<Input>& in) {
+    sequence.push_back(static_cast<char>(in->value));
+    in = readInput(kSequenceGapMs);
+  };
+  std::optional<Input> in = readInput(kSequenceGapMs);
+  if (first.value == '[' && IsAscii(in, '[', '[')) {
+    take(in);
+  } else {
+    while (IsAscii(in, 0x30, 0x3F)) take(in);
+    if (first.value == '[')
+      while (IsAscii(in, 0x20, 0x2F)) take(in);
+  }
+  if (IsAscii(in, 0x40, 0x7E)) {
+    sequence.push_back(static_cast<char>(in->value));
+    return true;
+  }
+  if (in) impl_->pending = in;
+  return false;
+}
+
+std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      wait = static_cast<int>(std::max<long long>(left.count(), 0));
+    }
+    std::optional<Input> in = readInput(wait);
+    if (!in) return std::nullopt;
+    std::optional<Key> key = !in->keyCode && in->value == keys::Esc
+                                 ? readEscape()
+                                 : DecodeTerminalKey(in->keyCode, in->value);
+    // While the terminal is too small the screen that the key would act on
+    // is not shown: the key is dropped.
+    if (impl_->tooSmall) continue;
     if (anyInput != nullptr) {
       *anyInput = true;
-      if (auto key = DecodeTerminalKey(rc == KEY_CODE_YES, static_cast<std::uint32_t>(ch)))
-        return key;
-      return std::nullopt;
-    }
-    if (auto key = DecodeTerminalKey(rc == KEY_CODE_YES, static_cast<std::uint32_t>(ch)))
       return key;
-    // A character the program does not take: look for the next one.
+    }
+    if (key) return key;
+    // A character or sequence the program does not take: look for the next.
   }
 }
 
@@ -635,10 +765,12 @@ int TerminalConsole::run(const std::string& command) {
 
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
-  reset_prog_mode();
+  // Armed before the raw modes are back, so that no moment leaves them
+  // unguarded.
   if (m.restoreHandlers)
     ArmTerminalRestore(m.outFd, m.resetSequence, m.inFd, m.haveModes ? &m.modes : nullptr,
                        CleanupAtExit);
+  reset_prog_mode();
   repaintAll();
   return status;
 }

@@ -9,7 +9,16 @@
 // The constructor also installs the handlers that restore the terminal when
 // the process ends another way (SIGTERM, SIGHUP, SIGINT, SIGQUIT, crash
 // signals, std::exit, an uncaught exception); see platform/signals.h.
-// Only one TerminalConsole may exist at a time.
+// Only one TerminalConsole may exist at a time. It throws std::runtime_error
+// (a message for the user, the terminal untouched) for a terminal that
+// cannot place the cursor, such as TERM=dumb. On a terminal without an
+// alternate screen (linux, vt100) the screen is cleared on the way out.
+//
+// Keys: an Esc with more bytes right behind it is one key. A sequence the
+// terminal description or the extra table knows becomes its extended key;
+// any other (Alt with a key, Ctrl+arrows, keypad 5, paste markers, reports)
+// is read to its end and dropped whole, so no part of it reaches the
+// screens. Keys typed while the terminal is too small are dropped too.
 #pragma once
 
 #include <chrono>
@@ -119,11 +128,24 @@ class TerminalConsole : public Console {
   void touched() override { dirty_ = true; }
 
  private:
+  // One read from curses: a key code (KEY_CODE_YES) or a character.
+  struct Input {
+    bool keyCode = false;
+    std::uint32_t value = 0;
+  };
+
   // Reads one key: waits up to `timeoutMs` (-1: forever, 0: not at all).
   // A resize repaints and keeps waiting; nothing when the time ran out.
-  // `anyInput` reports whether a read returned something, even a character
-  // the program ignores.
+  // Keys read while the terminal is too small are dropped. `anyInput`
+  // reports whether a read returned something, even a character or a
+  // sequence the program ignores.
   std::optional<Key> readKey(int timeoutMs, bool* anyInput = nullptr);
+  // One read (or the one kept back by readSequence); resizes repaint.
+  std::optional<Input> readInput(int timeoutMs);
+  // After an Esc: the Esc key itself, or nothing when it began a sequence
+  // that is no key to the program (the whole sequence is read and dropped).
+  std::optional<Key> readEscape();
+  bool readSequence(Input first, std::string& sequence);
   void repaintAll();
   void applyCursor(bool force);
 

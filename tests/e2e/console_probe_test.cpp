@@ -6,10 +6,10 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/tmux_session.h"
-#include "platform/cp437.h"
 
 namespace coinspring::e2e {
 namespace {
@@ -69,6 +69,10 @@ class Probe {
  public:
   explicit Probe(std::string term = "xterm-256color")
       : session_("exec " + kProbe, std::move(term)) {}
+  // The probe with more environment for its pane.
+  explicit Probe(std::vector<std::pair<std::string, std::string>> environment)
+      : session_(
+            TmuxOptions{"exec " + kProbe, {}, "xterm-256color", 80, 25, std::move(environment)}) {}
   TmuxSession& session() { return session_; }
   ::testing::AssertionResult started() { return session_.waitForLine(20, "#0 no key yet"); }
 
@@ -102,15 +106,17 @@ TEST(ConsoleProbe, GlyphsComeOutAsTheirUnicodeCharacters) {
   EXPECT_EQ(lines[2], "║box ║");
   EXPECT_EQ(lines[3], "╚════╝");
   EXPECT_EQ(lines[5], "glyphs: ░▒▓█ ►↑↓→← ♦");
-  // The whole code page, 32 codes a row, code 0 as a blank.
-  for (int r = 0; r < 8; ++r) {
-    std::string codes;
-    for (int i = 0; i < 32; ++i) codes.push_back(static_cast<char>(r * 32 + i));
-    std::string label = std::to_string(r * 32);
-    EXPECT_EQ(lines[8 + r],
-              std::string(3 - label.size(), ' ') + label + ":" + Cp437ToUtf8(codes) + "|")
-        << "codes " << r * 32 << " to " << r * 32 + 31;
-  }
+  // The whole code page, 32 codes a row, as the PC shows it: code 0 as a
+  // blank, 1-31 and 127 as the PC's symbols, 201 as U+2554 "╔" and so on,
+  // 255 as the no-break space U+00A0.
+  const char* const kCodePage[8] = {
+      "  0: ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼|",  " 32: !\"#$%&'()*+,-./0123456789:;<=>?|",
+      " 64:@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_|", " 96:`abcdefghijklmnopqrstuvwxyz{|}~⌂|",
+      "128:ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ|",  "160:áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐|",
+      "192:└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀|",  "224:αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0|",
+  };
+  for (int r = 0; r < 8; ++r)
+    EXPECT_EQ(lines[8 + r], kCodePage[r]) << "codes " << r * 32 << " to " << r * 32 + 31;
   // The last cell of row 25 is written without scrolling the screen.
   EXPECT_EQ(lines[24], std::string(79, ' ') + "*");
   EXPECT_NE(lines[0].find("console probe pid="), std::string::npos);
@@ -198,8 +204,34 @@ TEST_P(ConsoleProbeKeys, KeysDecodeToTheProgramsKeys) {
   // is dropped (the euro sign), so the next key is the next one shown.
   ASSERT_TRUE(probe.typeText("é", false, 130));
   ASSERT_TRUE(probe.typeText("½", false, 171));
+  ASSERT_TRUE(probe.typeText("£", false, 156));
   probe.session().type("€");
   ASSERT_TRUE(probe.typeText("z", false, 'z'));
+}
+
+// Keys that come with Alt, keys the program has no use for, and sequences
+// that no key sends: none of them may reach the program in parts (an Esc,
+// then letters). Each is followed by a "b", which must be the next key shown.
+TEST_P(ConsoleProbeKeys, AltKeysAndUnknownSequencesNeverArrive) {
+  COINSPRING_REQUIRE_TMUX();
+  if (!TerminfoAvailable(GetParam())) GTEST_SKIP() << "no terminfo entry for " << GetParam();
+  Probe probe(GetParam());
+  ASSERT_TRUE(probe.started());
+  TmuxSession& s = probe.session();
+  // As tmux sends them: keypad 5 in the keypad mode the console asks for is
+  // ESC O u, Ctrl+Up ESC [ 1 ; 5 A.
+  for (const char* key : {"M-x", "M-h", "M-X", "M-1", "M-Enter", "M-BSpace", "KP5", "C-Up",
+                          "M-Left", "S-F1", "F11", "F12", "C-Home", "BTab"}) {
+    s.sendKey(key);
+    ASSERT_TRUE(probe.press("b", false, 'b')) << "after " << key;
+  }
+  for (const char* bytes : {"\033Ou", "\033[200~", "\033[201~", "\033[1;5A", "\033O2P",
+                            "\033[?1;2c", "\033\033[A", "\033\xC3\xA9"}) {
+    s.sendBytes(bytes);
+    ASSERT_TRUE(probe.press("b", false, 'b')) << "after ESC" << (bytes + 1);
+  }
+  // A lone Esc is still Esc.
+  ASSERT_TRUE(probe.press("Escape", false, 27));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, ConsoleProbeKeys,
@@ -211,6 +243,20 @@ INSTANTIATE_TEST_SUITE_P(Terms, ConsoleProbeKeys,
                            return n;
                          });
 
+// The probe's locale says nothing of UTF-8: the console reads and writes
+// UTF-8 all the same (the terminal, tmux, speaks it).
+TEST(ConsoleProbe, TypedCharactersAndGlyphsInAPlainLocale) {
+  COINSPRING_REQUIRE_TMUX();
+  Probe probe({{"LC_ALL", "C"}, {"LANG", "C"}, {"LC_CTYPE", "C"}});
+  ASSERT_TRUE(probe.started());
+  EXPECT_EQ(probe.session().line(2), "╔════╗");
+  ASSERT_TRUE(probe.typeText("£", false, 156));
+  ASSERT_TRUE(probe.typeText("é", false, 130));
+  ASSERT_TRUE(probe.typeText("½", false, 171));
+  probe.session().type("€");
+  ASSERT_TRUE(probe.typeText("z", false, 'z'));
+}
+
 TEST(ConsoleProbe, ResizeShowsTheSizeMessageAndRepaintsWhenBigEnough) {
   COINSPRING_REQUIRE_TMUX();
   Probe probe;
@@ -219,12 +265,16 @@ TEST(ConsoleProbe, ResizeShowsTheSizeMessageAndRepaintsWhenBigEnough) {
   s.resize(60, 20);
   ASSERT_TRUE(s.waitForText("Please make the terminal at least 80x25"));
   EXPECT_EQ(s.screen().find("glyphs:"), std::string::npos) << s.screen();
-  // Keys still reach the program meanwhile, and a resize is no key.
+  // Keys typed meanwhile are dropped: the screen they would act on is not
+  // shown. A resize is no key either.
   s.sendKey("Home");
+  s.type("x");
+  std::this_thread::sleep_for(300ms);
   s.resize(80, 25);
   ASSERT_TRUE(s.waitForText("glyphs: ░▒▓█ ►↑↓→← ♦"));
   EXPECT_TRUE(s.waitForTextGone("Please make"));
-  ASSERT_TRUE(probe.shows(true, 71));
+  EXPECT_EQ(s.line(20), "#0 no key yet");
+  ASSERT_TRUE(probe.press("Home", true, 71));
   // A larger terminal shows the screen at its top left, nothing beyond it.
   s.resize(100, 30);
   ASSERT_TRUE(s.waitForLine(25, std::string(79, ' ') + "*"));

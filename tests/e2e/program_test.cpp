@@ -82,9 +82,12 @@ class Program {
     return session_;
   }
 
-  // Quits from the main screen and checks the shell afterwards.
+  // Quits from the main screen and checks the shell afterwards. Esc goes
+  // alone: with Enter right behind it in one write it would be Alt+Enter.
   void quit() {
-    session_.sendKeys({"Escape", "Enter"});
+    session_.sendKey("Escape");
+    ASSERT_TRUE(session_.waitForText("Really Quit (Y/n)"));
+    session_.sendKey("Enter");
     expectShellUsable("0");
   }
 
@@ -109,6 +112,30 @@ std::string Cells(TmuxSession& t, int row, int from, int width) {
     out += ch.empty() ? " " : ch;
   }
   return out;
+}
+
+// What a user with a modern terminal presses by mistake or on purpose that
+// is no key of the program: Alt with letters (ESC and the letter), keypad 5
+// in application keypad mode (ESC O u), Ctrl+Up, a paste's start marker.
+void PressKeysThatAreNoKeys(TmuxSession& t) {
+  for (const char* key : {"M-x", "M-h", "M-y", "KP5", "C-Up"}) t.sendKey(key);
+  t.sendBytes("\033Ou");
+  t.sendBytes("\033[200~");
+}
+
+// Waits long enough for the program to have acted on keys, and says whether
+// the screen is still `before` and the program still runs (the shell has
+// not printed its report).
+::testing::AssertionResult NothingHappened(TmuxSession& t, const std::string& before) {
+  std::this_thread::sleep_for(500ms);
+  const std::string now = t.screen();
+  if (now.find("tty=") != std::string::npos)
+    return ::testing::AssertionFailure() << "the program ended:\n" << now;
+  if (now != before)
+    return ::testing::AssertionFailure() << "the screen changed from\n"
+                                         << before << "\nto\n"
+                                         << now;
+  return ::testing::AssertionSuccess();
 }
 
 TEST(Program, FirstStartShowsRemindersThenTheMainScreenAndQuitsCleanly) {
@@ -163,6 +190,57 @@ TEST(Program, FirstStartShowsRemindersThenTheMainScreenAndQuitsCleanly) {
   ASSERT_TRUE(t.waitForText("Really Quit (Y/n)"));
   t.sendKey("Enter");
   p.expectShellUsable("0");
+}
+
+TEST(Program, AltKeysAndKeypadFiveDoNothingOnTheRemindersAndTheMainScreen) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  p.start();
+  TmuxSession& t = p.tmux();
+  // The reminders wait for any key: not for these.
+  ASSERT_TRUE(t.waitForText("Press any key to clear this screen"));
+  std::string before = t.screen();
+  PressKeysThatAreNoKeys(t);
+  EXPECT_TRUE(NothingHappened(t, before));
+  t.sendKey("x");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  // The main screen would ask "Really Quit" on an Esc and take the next
+  // letter as the answer.
+  before = t.screen();
+  PressKeysThatAreNoKeys(t);
+  EXPECT_TRUE(NothingHappened(t, before));
+  // The keys after them still count: Tab switches the bar, and back.
+  t.sendKey("Tab");
+  ASSERT_TRUE(t.waitForText("<F9>YEAR"));
+  t.sendKey("Tab");
+  ASSERT_TRUE(t.waitForText("<TAB>OPTIONS"));
+  EXPECT_EQ(t.screen(), before);
+  p.quit();
+}
+
+TEST(Program, AltKeysInThePasscodeFieldCostNoStrike) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  TmuxSession& t = p.launch(4321);
+  ASSERT_TRUE(t.waitForText("passcode please"));
+  const std::string before = t.screen();
+  PressKeysThatAreNoKeys(t);
+  EXPECT_TRUE(NothingHappened(t, before));
+  // Two real strikes, each followed by the keys again: had any of them
+  // ended the field, the third answer would be the last one.
+  t.type("1111");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Invalid passcode. Try again."));
+  PressKeysThatAreNoKeys(t);
+  t.type("2222");
+  t.sendKey("Enter");
+  PressKeysThatAreNoKeys(t);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(t.screen().find("Three strikes"), std::string::npos) << t.screen();
+  t.type("4321");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  p.quit();
 }
 
 TEST(Program, ListsAndPagesALedgerOfFortyFiveEntries) {
@@ -273,8 +351,16 @@ TEST(Program, SmallTerminalAsksForRoomAndRepaintsOnResize) {
   ASSERT_TRUE(t.waitForText("records for all categories"));
   t.resize(70, 20);
   ASSERT_TRUE(t.waitForText("at least 80x25"));
+  // Keys typed now are dropped: an Esc would open a quit box that is not
+  // shown, and the "y" would answer it.
+  t.sendKey("Escape");
+  std::this_thread::sleep_for(200ms);
+  t.sendKey("y");
+  std::this_thread::sleep_for(300ms);
   t.resize(80, 25);
   ASSERT_TRUE(t.waitForText("records for all categories"));
+  EXPECT_EQ(t.screen().find("Really Quit"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.screen().find("tty="), std::string::npos) << "the program ended";
   EXPECT_EQ(Cells(t, 3, 64, 14), "♦ categories ♦");
   // A larger terminal shows the screen at its top left.
   t.resize(100, 30);
@@ -304,6 +390,44 @@ TEST(Program, HomeAndEndWorkUnderTermsThatDisagree) {
     ASSERT_TRUE(t.waitForTextGone("entry 25"));
     p.quit();
   }
+}
+
+// The linux console and the VT100 have no alternate screen: the ledger's
+// rows are cleared on the way out rather than left on the terminal.
+TEST(Program, TerminalsWithoutAnAlternateScreenAreLeftClear) {
+  COINSPRING_REQUIRE_TMUX();
+  for (std::string term : {"linux", "vt100"}) {
+    if (!TerminfoAvailable(term)) continue;
+    SCOPED_TRACE(term);
+    Program p(term);
+    TmuxSession& t = p.launch();
+    ASSERT_TRUE(t.waitForText("records for all categories"));
+    p.quit();
+    const std::string after = t.screen();
+    EXPECT_EQ(after.find("records for all categories"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Coinspring 1.4"), std::string::npos) << after;
+  }
+}
+
+TEST(Program, TerminalSignalLeavesATerminalWithoutAnAlternateScreenClear) {
+  COINSPRING_REQUIRE_TMUX();
+  if (!TerminfoAvailable("linux")) GTEST_SKIP() << "no terminfo entry for linux";
+  Program p("linux");
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.signalForeground(SIGTERM);
+  ASSERT_TRUE(t.waitForText("tty=same status=143"));
+  EXPECT_EQ(t.screen().find("records for all categories"), std::string::npos) << t.screen();
+}
+
+TEST(Program, RefusesATerminalThatCannotPlaceTheCursor) {
+  COINSPRING_REQUIRE_TMUX();
+  if (!TerminfoAvailable("dumb")) GTEST_SKIP() << "no terminfo entry for dumb";
+  Program p("dumb");
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("coinspring: the terminal type \"dumb\" cannot place the cursor"));
+  EXPECT_TRUE(t.waitForText("tty=same status=1"));
+  EXPECT_EQ(t.screen().find("records for all"), std::string::npos) << t.screen();
 }
 
 TEST(Program, RefusesToStartWithoutATerminal) {

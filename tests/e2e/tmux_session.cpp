@@ -285,6 +285,16 @@ void TmuxSession::type(std::string_view text) {
   tmux({"send-keys", "-t", "e2e", "-l", std::string(text)});
 }
 
+void TmuxSession::sendBytes(std::string_view bytes) {
+  std::vector<std::string> args = {"send-keys", "-t", "e2e", "-H"};
+  for (char c : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+    args.emplace_back(hex);
+  }
+  tmux(args);
+}
+
 void TmuxSession::typeLine(std::string_view text) {
   type(text);
   sendKey("Enter");

@@ -97,6 +97,9 @@ class TmuxSession {
   void sendKeys(std::initializer_list<std::string_view> names);
   // Text sent literally, character by character (UTF-8 allowed).
   void type(std::string_view text);
+  // Bytes sent as they are, in one write (send-keys -H): what a terminal
+  // sends for a key, e.g. "\033Ou" for keypad 5 in application mode.
+  void sendBytes(std::string_view bytes);
   // Text, then Enter: a command line for a shell in the pane.
   void typeLine(std::string_view text);
 

@@ -14,11 +14,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace coinspring {
 namespace {
@@ -115,14 +117,43 @@ TerminalOptions OnPty(const Pty& pty, std::string term) {
   return o;
 }
 
+// Shows the bytes of a sequence with ESC as "ESC ", for failure messages.
+std::string Shown(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\033') {
+      out += "ESC ";
+    } else if (u < 0x20 || u == 0x7F) {
+      out += "^" + std::to_string(u) + " ";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Polls for a while and returns the keys the console reported.
+std::vector<Key> PollFor(TerminalConsole& console, std::chrono::milliseconds time) {
+  std::vector<Key> keys;
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+    if (auto k = console.poll()) keys.push_back(*k);
+    std::this_thread::sleep_for(5ms);
+  }
+  return keys;
+}
+
 struct SequenceCase {
   const char* bytes;
   Key key;
 };
 
 // What terminals send for the keys the program uses, across xterm, tmux,
-// screen, rxvt, the linux console and the VT220.
+// screen, rxvt, the linux console and the VT220. This table is the one
+// statement of it among the tests.
 const SequenceCase kSequences[] = {
+    // Home and End: VT220/tmux/screen, rxvt, xterm normal and application mode.
     {"\033[1~", Key::Ext(scan::Home)},
     {"\033[4~", Key::Ext(scan::End)},
     {"\033[7~", Key::Ext(scan::Home)},
@@ -131,25 +162,44 @@ const SequenceCase kSequences[] = {
     {"\033[F", Key::Ext(scan::End)},
     {"\033OH", Key::Ext(scan::Home)},
     {"\033OF", Key::Ext(scan::End)},
+    // The editing keypad.
     {"\033[2~", Key::Ext(scan::Ins)},
     {"\033[3~", Key::Ext(scan::Del)},
     {"\033[5~", Key::Ext(scan::PgUp)},
     {"\033[6~", Key::Ext(scan::PgDn)},
+    // Arrows in normal and application cursor mode.
     {"\033[A", Key::Ext(scan::Up)},
     {"\033[B", Key::Ext(scan::Down)},
     {"\033[C", Key::Ext(scan::Right)},
     {"\033[D", Key::Ext(scan::Left)},
     {"\033OA", Key::Ext(scan::Up)},
+    {"\033OB", Key::Ext(scan::Down)},
+    {"\033OC", Key::Ext(scan::Right)},
     {"\033OD", Key::Ext(scan::Left)},
+    // F1-F4 as VT100 PF1-PF4, F1-F10 as the VT220 and rxvt send them, F1-F5
+    // of the linux console.
     {"\033OP", Key::Ext(scan::F1)},
+    {"\033OQ", Key::Ext(scan::F2)},
+    {"\033OR", Key::Ext(scan::F3)},
     {"\033OS", Key::Ext(scan::F4)},
     {"\033[11~", Key::Ext(scan::F1)},
+    {"\033[12~", Key::Ext(scan::F2)},
+    {"\033[13~", Key::Ext(scan::F3)},
     {"\033[14~", Key::Ext(scan::F4)},
     {"\033[15~", Key::Ext(scan::F5)},
     {"\033[17~", Key::Ext(scan::F6)},
+    {"\033[18~", Key::Ext(scan::F7)},
+    {"\033[19~", Key::Ext(scan::F8)},
+    {"\033[20~", Key::Ext(scan::F9)},
     {"\033[21~", Key::Ext(scan::F10)},
     {"\033[[A", Key::Ext(scan::F1)},
+    {"\033[[B", Key::Ext(scan::F2)},
+    {"\033[[C", Key::Ext(scan::F3)},
+    {"\033[[D", Key::Ext(scan::F4)},
     {"\033[[E", Key::Ext(scan::F5)},
+    // Keypad Enter in application keypad mode.
+    {"\033OM", Key::Char(13)},
+    // Plain characters and control keys.
     {"\r", Key::Char(13)},
     {"\n", Key::Char(13)},
     {"\177", Key::Char(8)},
@@ -157,10 +207,16 @@ const SequenceCase kSequences[] = {
     {"\t", Key::Char(9)},
     {"\003", Key::Char(3)},
     {"x", Key::Char('x')},
-    {"\xC3\xA9", Key::Char(130)},  // é
+    // Typed in UTF-8, read as code page 437: e acute 130, the pound sign 156,
+    // one half 171, a light shade 176; the euro sign is not in the code page
+    // and is dropped.
+    {"\xC3\xA9", Key::Char(130)},
+    {"\xC2\xA3", Key::Char(156)},
+    {"\xC2\xBD", Key::Char(171)},
+    {"\xE2\x96\x91", Key::Char(176)},
     {"\xE2\x82\xAC"
      "y",
-     Key::Char('y')},  // the euro sign is dropped
+     Key::Char('y')},
     {"\033", Key::Char(27)},
 };
 
@@ -173,10 +229,107 @@ TEST_P(TerminalConsoleKeys, SequencesOfCommonTerminalsDecode) {
   for (const auto& c : kSequences) {
     pty.send(c.bytes);
     Key k = console.wait();
-    EXPECT_EQ(k, c.key) << "ESC-escaped: " << (c.bytes[0] == '\033' ? c.bytes + 1 : c.bytes)
-                        << " read as ext=" << k.extended << " code=" << int(k.code);
+    EXPECT_EQ(k, c.key) << Shown(c.bytes) << " read as ext=" << k.extended
+                        << " code=" << int(k.code);
   }
   EXPECT_EQ(console.poll(), std::nullopt);
+}
+
+// Sequences that terminals send for keys and events the program has no use
+// for: each must vanish whole, so that no part of it reaches the screens as
+// a key (an Esc that asks "Really Quit", a letter that answers it). Each is
+// sent with the next key right behind it in the same write, as a fast
+// typist or a paste delivers them; `pause` cases are sent alone first.
+struct DroppedCase {
+  const char* bytes;
+  const char* what;
+  bool pause = false;
+  // A terminal whose description gives the sequence a key of its own.
+  const char* keyOn = "";
+};
+
+const DroppedCase kDropped[] = {
+    {"\033x", "Alt+x"},
+    {"\033h", "Alt+h"},
+    {"\033X", "Alt+Shift+x"},
+    {"\0331", "Alt+1"},
+    {"\033 ", "Alt+Space"},
+    {"\033\r", "Alt+Enter"},
+    {"\033\177", "Alt+Backspace"},
+    {"\033\xC3\xA9", "Alt+e acute"},
+    {"\033O", "Alt+Shift+o", true},
+    {"\033[", "Alt+[", true},
+    {"\033\033", "Alt+Esc", true},
+    // The VT100 description gives its keypad to F0-F10: ESC O u is F6 there,
+    // ESC O x F10.
+    {"\033Ou", "keypad 5 in application keypad mode", false, "vt100"},
+    {"\033Ox", "keypad 8 in application keypad mode", false, "vt100"},
+    {"\033O2P", "Shift+F1 of older xterms"},
+    {"\033[1;5A", "Ctrl+Up"},
+    {"\033[1;2H", "Shift+Home"},
+    {"\033[1;3D", "Alt+Left"},
+    {"\033[3;5~", "Ctrl+Del"},
+    {"\033[23~", "F11"},
+    {"\033[24;2~", "Shift+F12"},
+    {"\033[200~", "bracketed paste start"},
+    {"\033[201~", "bracketed paste end"},
+    {"\033[?1;2c", "a device attributes report"},
+    {"\033[25;80R", "a cursor position report"},
+    {"\033[I", "focus in"},
+    {"\033[2 q", "a sequence with an intermediate byte"},
+    {"\033[[Z", "an unknown linux console key"},
+    {"\033\033[A", "Alt+Up of rxvt"},
+    {"\033\033[5~", "Alt+PgUp of rxvt"},
+    {"\033[1;5", "a sequence cut short", true},
+    {"\033[27;5;13", "a long sequence cut short", true},
+};
+
+TEST_P(TerminalConsoleKeys, SequencesTheProgramDoesNotKnowAreDroppedWhole) {
+  if (!HasTerminfo(GetParam())) GTEST_SKIP() << "no terminfo entry for " << GetParam();
+  Pty pty;
+  TerminalConsole console(OnPty(pty, GetParam()));
+  for (const auto& c : kDropped) {
+    if (GetParam() == c.keyOn) continue;
+    if (c.pause) {
+      // The console reads meanwhile, so that it sees the bytes stop.
+      pty.send(c.bytes);
+      const std::vector<Key> read = PollFor(console, 300ms);
+      EXPECT_TRUE(read.empty()) << c.what << " (" << Shown(c.bytes) << ") left " << read.size()
+                                << " keys, the first ext=" << read[0].extended
+                                << " code=" << int(read[0].code);
+      pty.send("z");
+    } else {
+      pty.send(std::string(c.bytes) + "z");
+    }
+    Key k = console.wait();
+    EXPECT_EQ(k, Key::Char('z')) << c.what << " (" << Shown(c.bytes) << ") left ext=" << k.extended
+                                 << " code=" << int(k.code);
+    // Whatever came of it, start the next case with nothing left over.
+    while (console.poll()) {
+    }
+  }
+  // Known keys right behind unknown sequences still arrive.
+  pty.send("\033[1;5A\033[A\033x\033OP\033[200~q\033[201~\033[B");
+  EXPECT_EQ(console.wait(), Key::Ext(scan::Up));
+  EXPECT_EQ(console.wait(), Key::Ext(scan::F1));
+  EXPECT_EQ(console.wait(), Key::Char('q'));
+  EXPECT_EQ(console.wait(), Key::Ext(scan::Down));
+  EXPECT_EQ(console.poll(), std::nullopt);
+}
+
+TEST_P(TerminalConsoleKeys, ALoneEscIsNotHeldForTheNextKey) {
+  if (!HasTerminfo(GetParam())) GTEST_SKIP() << "no terminfo entry for " << GetParam();
+  Pty pty;
+  TerminalConsole console(OnPty(pty, GetParam()));
+  pty.send("\033");
+  // Polling never blocks: a console that held the Esc until more bytes came
+  // (to see whether a sequence follows) would report nothing here.
+  std::optional<Key> k;
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (!k && std::chrono::steady_clock::now() < end) k = console.poll();
+  EXPECT_EQ(k, Key::Char(27));
+  pty.send("y");
+  EXPECT_EQ(console.wait(), Key::Char('y'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalConsoleKeys,
@@ -244,7 +397,7 @@ TEST(TerminalConsole, PauseEndsOnAKeyAndTakesIt) {
   EXPECT_EQ(console.wait(), Key::Char('y'));
 }
 
-TEST(TerminalConsole, ResizeIsNoKeyAndShowsTheSizeMessageWhenTooSmall) {
+TEST(TerminalConsole, TooSmallShowsTheSizeMessageAndDropsKeysUntilResizedBack) {
   Pty pty;
   TerminalConsole console(OnPty(pty, "xterm-256color"));
   console.put(1, 1, 'A', 7, 0);
@@ -252,11 +405,16 @@ TEST(TerminalConsole, ResizeIsNoKeyAndShowsTheSizeMessageWhenTooSmall) {
   const std::size_t before = pty.output().size();
   pty.resize(20, 60);
   ::raise(SIGWINCH);  // the kernel tells only the terminal's foreground process
-  pty.send("k");
-  EXPECT_EQ(console.wait(), Key::Char('k'));
+  EXPECT_TRUE(PollFor(console, 100ms).empty()) << "a resize is no key";
   EXPECT_TRUE(console.tooSmall());
   EXPECT_NE(pty.waitForOutput("80x25", before).find("Please make the terminal at least 80x25"),
             std::string::npos);
+  // The screen is not shown: what is typed now cannot be meant for it (an
+  // Esc would open a quit box that nobody sees, for the next "y" to answer).
+  pty.send("\033");
+  std::this_thread::sleep_for(100ms);
+  pty.send("y\033[Ak");
+  EXPECT_TRUE(PollFor(console, 300ms).empty()) << "keys acted on while the screen was not shown";
   const std::size_t small = pty.output().size();
   pty.resize(25, 80);
   ::raise(SIGWINCH);
@@ -269,7 +427,7 @@ TEST(TerminalConsole, ResizeIsNoKeyAndShowsTheSizeMessageWhenTooSmall) {
 TEST(TerminalConsole, MonochromeTerminalsShowLightBackgroundsReversed) {
   Pty pty;
   TerminalConsole console(OnPty(pty, "xterm-mono"));
-  pty.waitForOutput("\033[?1049h");
+  pty.waitForOutput("\0337\033[?47h");  // xterm-mono's smcup: save the cursor, screen 47
   const std::size_t before = pty.output().size();
   console.put(2, 1, 'M', 0, 7);
   console.flush();
@@ -317,6 +475,79 @@ TEST(TerminalConsole, DestructionRestoresTheTerminalModes) {
   EXPECT_NE(pty.waitForOutput("\033[?1049l").find("\033[?1049l"), std::string::npos);
 }
 
+// The linux console and the VT100 have no alternate screen (no smcup and
+// rmcup): the program's rows would stay on the terminal after it ends.
+TEST(TerminalConsole, TerminalsWithoutAnAlternateScreenAreClearedOnTheWayOut) {
+  for (const char* term : {"linux", "vt100"}) {
+    if (!HasTerminfo(term)) continue;
+    SCOPED_TRACE(term);
+    Pty pty;
+    const termios before = pty.modes();
+    std::size_t drawn = 0;
+    {
+      TerminalConsole console(OnPty(pty, term));
+      console.put(3, 5, 206, 7, 0);
+      console.flush();
+      std::string out = pty.waitForOutput("╬");
+      ASSERT_NE(out.find("╬"), std::string::npos);
+      drawn = out.find("╬");
+    }
+    EXPECT_EQ(pty.modes().c_lflag, before.c_lflag);
+    // Both terminals' "clear": home the cursor, erase to the end of the screen.
+    EXPECT_NE(pty.waitForOutput("\033[H\033[J", drawn).find("\033[H\033[J"), std::string::npos)
+        << "the screen was not cleared after the last drawing";
+  }
+}
+
+// A terminal that cannot place the cursor (TERM=dumb) cannot show the
+// screen: the console refuses to start and leaves the terminal untouched.
+TEST(TerminalConsole, RefusesATerminalThatCannotPlaceTheCursor) {
+  if (!HasTerminfo("dumb")) GTEST_SKIP() << "no terminfo entry for dumb";
+  Pty pty;
+  const termios before = pty.modes();
+  struct sigaction termBefore {};
+  ::sigaction(SIGTERM, nullptr, &termBefore);
+  TerminalOptions o = OnPty(pty, "dumb");
+  o.restoreOnSignals = true;
+  try {
+    TerminalConsole console(o);
+    ADD_FAILURE() << "the console started on a dumb terminal";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"dumb\" cannot place the cursor"), std::string::npos)
+        << e.what();
+  }
+  struct sigaction termAfter {};
+  ::sigaction(SIGTERM, nullptr, &termAfter);
+  EXPECT_EQ(termAfter.sa_handler, termBefore.sa_handler) << "a signal handler was left behind";
+  const termios after = pty.modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(pty.output(), "") << "the refused terminal was written to";
+  // Nothing is left behind that would stop a console on a real terminal.
+  TerminalConsole console(OnPty(pty, "xterm-256color"));
+  pty.send("k");
+  EXPECT_EQ(console.wait(), Key::Char('k'));
+}
+
+// Characters typed beyond ASCII reach the program as code page 437 bytes
+// whatever locale the process started in: the console reads UTF-8.
+TEST(TerminalConsole, TypedCharactersAreReadAsUtf8InAnyStartingLocale) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "C");
+  {
+    Pty pty;
+    TerminalConsole console(OnPty(pty, "xterm-256color"));
+    pty.send("\xC2\xA3\xC3\xA9\xC2\xBD\xE2\x82\xAC\xC3\x87");  // £ é ½ € Ç
+    EXPECT_EQ(console.wait(), Key::Char(156));
+    EXPECT_EQ(console.wait(), Key::Char(130));
+    EXPECT_EQ(console.wait(), Key::Char(171));
+    EXPECT_EQ(console.wait(), Key::Char(128));  // the euro sign was dropped
+  }
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
 TEST(TerminalConsole, OnlyOneAtATime) {
   Pty pty;
   TerminalConsole console(OnPty(pty, "xterm-256color"));
@@ -333,6 +564,10 @@ struct WayOutCase {
   const char* name;
   int signal;  // the signal that ends the child, or 0 for an exit status
   int status;
+  const char* term = "xterm-256color";
+  // What puts the shell's screen back: xterm's rmcup leaves the alternate
+  // screen; the linux console, which has none, gets its "clear".
+  const char* leave = "\033[?1049l";
 };
 
 class TerminalConsoleWayOut : public ::testing::TestWithParam<WayOutCase> {};
@@ -350,7 +585,7 @@ TEST_P(TerminalConsoleWayOut, RestoresTheTerminal) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::signal(sig, SIG_DFL);
     TerminalOptions o;
     o.inFd = o.outFd = pty.slave();
-    o.term = "xterm-256color";
+    o.term = c.term;
     TerminalConsole console(o);
     console.put(1, 1, 'R', 7, 0);
     console.flush();
@@ -386,21 +621,25 @@ TEST_P(TerminalConsoleWayOut, RestoresTheTerminal) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
-  std::string out = pty.waitForOutput("\033[?1049l");
-  const auto drawn = out.find('R');
+  const auto drawn = pty.waitForOutput("R").find('R');
   ASSERT_NE(drawn, std::string::npos);
-  EXPECT_NE(out.find("\033[?1049l", drawn), std::string::npos) << "the screen was not left";
-  EXPECT_NE(out.find("\033[?25h", drawn), std::string::npos) << "the cursor was not shown";
+  EXPECT_NE(pty.waitForOutput(c.leave, drawn).find(c.leave), std::string::npos)
+      << "the screen was not left";
+  EXPECT_NE(pty.waitForOutput("\033[?25h", drawn).find("\033[?25h"), std::string::npos)
+      << "the cursor was not shown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TerminalConsoleWayOut,
-                         ::testing::Values(WayOutCase{WayOut::Sigterm, "Sigterm", SIGTERM, 0},
-                                           WayOutCase{WayOut::Sighup, "Sighup", SIGHUP, 0},
-                                           WayOutCase{WayOut::Abort, "Abort", SIGABRT, 0},
-                                           WayOutCase{WayOut::Exit, "Exit", 0, 3},
-                                           WayOutCase{WayOut::UncaughtException,
-                                                      "UncaughtException", SIGABRT, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TerminalConsoleWayOut,
+    ::testing::Values(WayOutCase{WayOut::Sigterm, "Sigterm", SIGTERM, 0},
+                      WayOutCase{WayOut::Sighup, "Sighup", SIGHUP, 0},
+                      WayOutCase{WayOut::Abort, "Abort", SIGABRT, 0},
+                      WayOutCase{WayOut::Exit, "Exit", 0, 3},
+                      WayOutCase{WayOut::UncaughtException, "UncaughtException", SIGABRT, 0},
+                      WayOutCase{WayOut::Sigterm, "SigtermOnLinux", SIGTERM, 0, "linux",
+                                 "\033[H\033[J"},
+                      WayOutCase{WayOut::Exit, "ExitOnLinux", 0, 3, "linux", "\033[H\033[J"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalConsole, AClosedTerminalEndsTheWaitInsteadOfSpinning) {
   Pty pty(false);

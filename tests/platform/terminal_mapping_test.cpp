@@ -1,5 +1,6 @@
-// The pure parts of the terminal console: colours, key codes, the extra
-// escape sequences, cursor-shape support.
+// The pure parts of the terminal console: colours, key codes, cursor-shape
+// support. What terminals send for each key is stated once, in the console's
+// pty test.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -157,57 +158,15 @@ TEST(TerminalKeys, CharactersAsTheProgramReadsThem) {
   for (const Case& c : cases) EXPECT_EQ(DecodeTerminalKey(false, c.ch), c.key) << c.what;
 }
 
-TEST(TerminalKeys, ExtraSequencesCoverWhatTerminalsSend) {
-  struct Case {
-    std::string_view bytes;
-    Key key;
-  };
-  const Case expected[] = {
-      {"\033[1~", Key::Ext(scan::Home)}, {"\033[4~", Key::Ext(scan::End)},
-      {"\033[7~", Key::Ext(scan::Home)}, {"\033[8~", Key::Ext(scan::End)},
-      {"\033[H", Key::Ext(scan::Home)},  {"\033[F", Key::Ext(scan::End)},
-      {"\033OH", Key::Ext(scan::Home)},  {"\033OF", Key::Ext(scan::End)},
-      {"\033[2~", Key::Ext(scan::Ins)},  {"\033[3~", Key::Ext(scan::Del)},
-      {"\033[5~", Key::Ext(scan::PgUp)}, {"\033[6~", Key::Ext(scan::PgDn)},
-      {"\033OP", Key::Ext(scan::F1)},    {"\033OQ", Key::Ext(scan::F2)},
-      {"\033OR", Key::Ext(scan::F3)},    {"\033OS", Key::Ext(scan::F4)},
-      {"\033[11~", Key::Ext(scan::F1)},  {"\033[12~", Key::Ext(scan::F2)},
-      {"\033[13~", Key::Ext(scan::F3)},  {"\033[14~", Key::Ext(scan::F4)},
-      {"\033[15~", Key::Ext(scan::F5)},  {"\033[17~", Key::Ext(scan::F6)},
-      {"\033[18~", Key::Ext(scan::F7)},  {"\033[19~", Key::Ext(scan::F8)},
-      {"\033[20~", Key::Ext(scan::F9)},  {"\033[21~", Key::Ext(scan::F10)},
-      {"\033[[A", Key::Ext(scan::F1)},   {"\033[[B", Key::Ext(scan::F2)},
-      {"\033[[C", Key::Ext(scan::F3)},   {"\033[[D", Key::Ext(scan::F4)},
-      {"\033[[E", Key::Ext(scan::F5)},   {"\033[A", Key::Ext(scan::Up)},
-      {"\033OB", Key::Ext(scan::Down)},
-  };
-  auto list = ExtraKeySequences();
-  for (const Case& c : expected) {
-    bool found = false;
-    for (const auto& e : list)
-      if (e.bytes == c.bytes) {
-        found = true;
-        EXPECT_EQ(e.key, c.key) << "ESC" << c.bytes.substr(1);
-      }
-    EXPECT_TRUE(found) << "ESC" << c.bytes.substr(1) << " is missing";
-  }
-}
-
-TEST(TerminalKeys, ExtraSequencesDecodeThroughTheirKeyCodes) {
-  auto list = ExtraKeySequences();
-  std::set<std::string_view> distinct;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    ASSERT_GT(list[i].bytes.size(), 1u);
-    EXPECT_EQ(list[i].bytes[0], '\033');
-    EXPECT_TRUE(distinct.insert(list[i].bytes).second) << "ESC" << list[i].bytes.substr(1);
-    const int code = ExtraKeyCode(i);
-    EXPECT_GT(code, KEY_MAX) << "must not clash with curses' own key codes";
-    EXPECT_EQ(DecodeTerminalKey(true, static_cast<std::uint32_t>(code)), list[i].key)
-        << "ESC" << list[i].bytes.substr(1);
-  }
-  // One past the list is no key.
-  EXPECT_EQ(DecodeTerminalKey(true, static_cast<std::uint32_t>(ExtraKeyCode(list.size()))),
-            std::nullopt);
+// ncurses gives the keys of a terminal description's extended capabilities
+// (xterm's kUP5 for Ctrl+Up, kDC5 for Ctrl+Del, hundreds of them) the codes
+// from KEY_MAX upwards. Those are keys the program has no use for.
+TEST(TerminalKeys, CodesOfExtendedCapabilitiesAreNoKeys) {
+  for (int code = KEY_MAX; code < KEY_MAX + 1024; ++code)
+    EXPECT_EQ(DecodeTerminalKey(true, static_cast<std::uint32_t>(code)), std::nullopt)
+        << "key code KEY_MAX + " << code - KEY_MAX;
+  for (std::size_t i = 0; i < ExtraKeySequences().size(); ++i)
+    EXPECT_GE(ExtraKeyCode(i), KEY_MAX + 1024) << "the code of extra sequence " << i;
 }
 
 TEST(TerminalCursor, ShapeEscapesOnlyForTerminalsThatTakeThem) {
