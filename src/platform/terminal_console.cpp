@@ -468,7 +468,8 @@ void TerminalConsole::flush() {
         }
         if (row >= LINES) break;
         if (col > 0) ++col;
-        mvwaddnstr(stdscr, row, col, word.data(), std::min<int>(word.size(), COLS - col));
+        mvwaddnstr(stdscr, row, col, word.data(),
+                   std::min(static_cast<int>(word.size()), COLS - col));
         col += static_cast<int>(word.size());
         text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
       }
@@ -483,7 +484,7 @@ void TerminalConsole::flush() {
     if (dirty_) {
       for (int r = 0; r < kScreenRows; ++r)
         for (int c = 0; c < kScreenCols; ++c) {
-          const Cell& cell = grid_[r][c];
+          const Cell& cell = grid_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
           std::uint8_t ch = cell.ch;
           attr_t attr = A_NORMAL;
           short pair = 0;

@@ -115,7 +115,7 @@ TEST(ConsoleProbe, GlyphsComeOutAsTheirUnicodeCharacters) {
       "128:ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ|",  "160:áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐|",
       "192:└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀|",  "224:αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0|",
   };
-  for (int r = 0; r < 8; ++r)
+  for (std::size_t r = 0; r < 8; ++r)
     EXPECT_EQ(lines[8 + r], kCodePage[r]) << "codes " << r * 32 << " to " << r * 32 + 31;
   // The last cell of row 25 is written without scrolling the screen.
   EXPECT_EQ(lines[24], std::string(79, ' ') + "*");
@@ -170,8 +170,8 @@ TEST_P(ConsoleProbeColors, DosColoursBecomeTheMatchingTerminalColours) {
 INSTANTIATE_TEST_SUITE_P(Terms, ConsoleProbeColors,
                          ::testing::Values(ColorCase{"xterm-256color", 9, false, 15, false},
                                            ColorCase{"screen", 1, true, 7, true}),
-                         [](const auto& info) {
-                           std::string n = info.param.term;
+                         [](const auto& param_info) {
+                           std::string n = param_info.param.term;
                            for (char& ch : n)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
@@ -236,8 +236,8 @@ TEST_P(ConsoleProbeKeys, AltKeysAndUnknownSequencesNeverArrive) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, ConsoleProbeKeys,
                          ::testing::Values("xterm-256color", "screen", "tmux-256color"),
-                         [](const auto& info) {
-                           std::string n = info.param;
+                         [](const auto& param_info) {
+                           std::string n = param_info.param;
                            for (char& ch : n)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleProbeSignals,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"},
                                            SignalCase{SIGHUP, "SIGHUP"},
                                            SignalCase{SIGINT, "SIGINT"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct CrashCase {
   const char* key;
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Crashes, ConsoleProbeCrashes,
                          ::testing::Values(CrashCase{"a", "Abort", 128 + SIGABRT},
                                            CrashCase{"e", "UncaughtException", 128 + SIGABRT},
                                            CrashCase{"s", "SegmentationFault", kSegvStatus}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ConsoleProbe, CursorShapesDifferForInsertAndOverwrite) {
   COINSPRING_REQUIRE_TMUX();

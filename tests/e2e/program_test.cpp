@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "support/documented_colors.h"
 
 namespace coinspring::e2e {
 namespace {
@@ -68,8 +69,8 @@ class Program {
     b.replace(33, 30, std::string(30, ' '));
     b.replace(63, 30, std::string(30, ' '));
     b[94] = '$';
-    const int colors[16] = {4, 7, 0, 7, 15, 1, 11, 1, 15, 5, 15, 4, 15, 12, 7, 14};
-    for (int i = 0; i < 16; ++i) b[96 + 2 * i] = static_cast<char>(colors[i]);
+    for (std::size_t i = 0; i < 16; ++i)
+      b[96 + 2 * i] = static_cast<char>(test::kDocumentedDefaultColors[i]);
     b[628] = static_cast<char>(mode);
     b.replace(630, 10, "01-01-2000");
     WriteFile(data_.path() / "PERSONAL.DAT", b);

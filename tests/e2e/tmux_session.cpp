@@ -307,7 +307,7 @@ std::vector<std::string> TmuxSession::lines() const { return SplitLines(screen()
 std::string TmuxSession::line(int row) const {
   auto all = lines();
   if (row < 1 || row > static_cast<int>(all.size())) return {};
-  return all[row - 1];
+  return all[static_cast<std::size_t>(row - 1)];
 }
 
 std::string TmuxSession::screenWithColors() const {
@@ -321,9 +321,9 @@ std::vector<std::vector<StyledCell>> TmuxSession::styledScreen() const {
 StyledCell TmuxSession::cellAt(int row, int col) const {
   auto rows = styledScreen();
   if (row < 1 || row > static_cast<int>(rows.size())) return {};
-  const auto& r = rows[row - 1];
+  const auto& r = rows[static_cast<std::size_t>(row - 1)];
   if (col < 1 || col > static_cast<int>(r.size())) return {};
-  return r[col - 1];
+  return r[static_cast<std::size_t>(col - 1)];
 }
 
 namespace {
@@ -378,7 +378,8 @@ template <typename Pred>
       *this, timeout,
       [&](const std::string& s) {
         auto all = SplitLines(s);
-        return row >= 1 && row <= static_cast<int>(all.size()) && all[row - 1] == want;
+        return row >= 1 && row <= static_cast<int>(all.size()) &&
+               all[static_cast<std::size_t>(row - 1)] == want;
       },
       "row " + std::to_string(row) + " did not become \"" + want + "\"", true);
 }

@@ -335,8 +335,8 @@ TEST_P(TerminalConsoleKeys, ALoneEscIsNotHeldForTheNextKey) {
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalConsoleKeys,
                          ::testing::Values("xterm-256color", "screen", "tmux-256color",
                                            "rxvt-unicode", "linux", "vt220", "vt100"),
-                         [](const auto& info) {
-                           std::string n = info.param;
+                         [](const auto& param_info) {
+                           std::string n = param_info.param;
                            for (char& ch : n)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
@@ -639,7 +639,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOutCase{WayOut::Sigterm, "SigtermOnLinux", SIGTERM, 0, "linux",
                                  "\033[H\033[J"},
                       WayOutCase{WayOut::Exit, "ExitOnLinux", 0, 3, "linux", "\033[H\033[J"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(TerminalConsole, AClosedTerminalEndsTheWaitInsteadOfSpinning) {
   Pty pty(false);
