@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     lock = coinspring::DataDirectoryLock::Acquire(files, dataDir);
     if (!lock.held()) {
       std::fprintf(stderr,
-                   "coinspring: the ledger in %s is already open in another window; "
-                   "use that one, or quit it first\n",
+                   "coinspring: the ledger of this folder is already open in another window\n"
+                   "(%s); use that window, or quit it first\n",
                    dataDir.c_str());
       return 1;
     }

@@ -2,6 +2,7 @@
 // start, the main screen, its keys, paging a ledger written here byte by
 // byte, the passcode, and the terminal left usable on every way out.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <ctime>
@@ -437,6 +438,107 @@ TEST(Program, RefusesToStartWithoutATerminal) {
   t.typeLine(kProgram + " </dev/null; echo \"status=$?\"");
   ASSERT_TRUE(t.waitForText("coinspring: needs a terminal to run in"));
   ASSERT_TRUE(t.waitForText("status=1"));
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+  std::string bytes(std::filesystem::file_size(file), '\0');
+  std::ifstream(file, std::ios::binary)
+      .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+TEST(Program, ASecondWindowOnTheSameFolderIsRefusedAndTouchesNothing) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  TmuxSession& t = p.launch();
+  const std::string year = ThisYear();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  const std::string settings = ReadBytes(p.data() / "PERSONAL.DAT");
+
+  TmuxOptions second;
+  second.workingDirectory = p.data();
+  TmuxSession other(second);
+  other.typeLine(kProgram + "; echo \"status=$?\"");
+  ASSERT_TRUE(other.waitForText("already open in another window"));
+  ASSERT_TRUE(other.waitForText("status=1"));
+  EXPECT_EQ(ReadBytes(p.data() / "PERSONAL.DAT"), settings);
+  // The first window goes on working.
+  t.sendKey("F5");
+  ASSERT_TRUE(t.waitForText(" DONE! "));
+  ASSERT_TRUE(t.waitForTextGone(" DONE! "));
+  p.quit();
+  // Once it has ended, the folder is free again.
+  other.typeLine(kProgram + "; echo \"status=$?\"");
+  ASSERT_TRUE(other.waitForText("records for all categories"));
+  other.sendKeys({"Left", "y"});
+  ASSERT_TRUE(other.waitForText("status=0"));
+}
+
+TEST(Program, ASettingsFileThatCannotBeReadNeverShowsTheLedger) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  const std::string year = ThisYear();
+  WriteFile(p.data() / (year + "CWL.DAT"),
+            LedgerBytes("01-02-" + year.substr(2), "FO", -50000, "private"));
+  // Not a file that can be read: the passcode it may hold is unknown.
+  ASSERT_EQ(::mkfifo((p.data() / "PERSONAL.DAT").c_str(), 0600), 0);
+  p.start();
+  TmuxSession& t = p.tmux();
+  ASSERT_TRUE(t.waitForText("PERSONAL.DAT"));
+  EXPECT_TRUE(t.waitForText("Path/File access error"));
+  t.sendKey("x");
+  p.expectShellUsable("1");
+  EXPECT_TRUE(t.waitForText("coinspring: PERSONAL.DAT: Path/File access error"));
+  EXPECT_EQ(t.screen().find("private"), std::string::npos);
+  EXPECT_EQ(t.screen().find("records for all"), std::string::npos);
+}
+
+TEST(Program, ALedgerKeptThroughALinkIsReSortedInPlace) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  const std::string year = ThisYear(), yy = year.substr(2);
+  const std::filesystem::path synced = p.data() / "synced";
+  std::filesystem::create_directory(synced);
+  WriteFile(synced / (year + "CWL.DAT"), LedgerBytes("01-02-" + yy, "FO", -100, "older") +
+                                             LedgerBytes("01-03-" + yy, "FO", -200, "newer"));
+  const auto link = p.data() / (year + "CWL.DAT");
+  std::filesystem::create_symlink(synced / (year + "CWL.DAT"), link);
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText(" 2  " + year + " records for all categories"));
+  t.sendKey("F5");
+  ASSERT_TRUE(t.waitForText(" DONE! "));
+  ASSERT_TRUE(t.waitForTextGone(" DONE! "));
+  EXPECT_EQ(Cells(t, 3, 35, 5), "newer");
+  p.quit();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBytes(synced / (year + "CWL.DAT")),
+            LedgerBytes("01-03-" + yy, "FO", -200, "newer") +
+                LedgerBytes("01-02-" + yy, "FO", -100, "older"));
+  EXPECT_FALSE(std::filesystem::exists(synced / "tempsort.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(p.data() / "tempsort.$$$"));
+}
+
+TEST(Program, ADataFileThatIsADirectoryIsToldThenFixedGivesACleanScreen) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  const std::string year = ThisYear();
+  std::filesystem::create_directory(p.data() / (year + "CWL.DAT"));
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("Path/File access error"));
+  t.sendKey("x");
+  ASSERT_TRUE(t.waitForText(year + "CWL.DAT: Path/File access error"));
+  EXPECT_EQ(t.screen().find("records for all"), std::string::npos);
+  // The panel stands whole where the box was.
+  EXPECT_EQ(Cells(t, 16, 61, 20), "│                  │");
+  p.quit();
+
+  std::filesystem::remove(p.data() / (year + "CWL.DAT"));
+  WriteFile(p.data() / (year + "CWL.DAT"), LedgerBytes("01-02-" + year.substr(2), "FO", -100, "x"));
+  p.start();
+  ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
+  EXPECT_EQ(t.screen().find("Error"), std::string::npos);
+  EXPECT_EQ(Cells(t, 16, 61, 20), "│                  │");
+  p.quit();
 }
 
 }  // namespace
