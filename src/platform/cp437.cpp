@@ -71,7 +71,7 @@ const ReverseTable& Reverse() {
   static const ReverseTable table = [] {
     ReverseTable t{};
     std::size_t n = 0;
-    for (int c = 1; c < 256; ++c)
+    for (std::size_t c = 1; c < kCp437.size(); ++c)
       if (kCp437[c] >= 0x80) t.at(n++) = {kCp437[c], static_cast<std::uint8_t>(c)};
     std::sort(t.begin(), t.end());
     return t;
