@@ -260,6 +260,21 @@ TEST_F(EntryEditTest, AFailedSaveLeavesTheLedgerAndTheScreenGoesOn) {
   EXPECT_EQ(FileBytes("2026CWL.DAT").size(), before.size());
 }
 
+TEST_F(EntryEditTest, AReadOnlyLedgerIsNotSaved) {
+  FiveEntries();
+  const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
+  namespace fs = std::filesystem;
+  fs::permissions(session.ledgerPath(),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  console.press({Down(), Down(), Down(), kEnter}).type("x").press(kEnter);
+  console.press(Ext(scan::F2)).idle();
+  int n = 2;
+  EXPECT_THROW(EditEntry(session, n), ScriptExhausted);  // the failure box waits
+  EXPECT_NE(console.find("Permission denied").first, 0) << console.dump();
+  EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
+  fs::permissions(session.ledgerPath(), fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(EntryEditTest, AFailedDeletionKeepsEveryRecord) {
   struct Case {
     FileOp op;
@@ -285,6 +300,47 @@ TEST_F(EntryEditTest, AFailedDeletionKeepsEveryRecord) {
     EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "temp.$$$"));
   }
+}
+
+TEST_F(EntryEditTest, TheCategoryComesFromThePicker) {
+  struct Case {
+    std::vector<Key> picker;
+    std::string shown;  // row 10 of the panel afterwards
+  } cases[] = {
+      {{Ext(scan::Down), kEnter}, "SA  Salary"},  // the second category
+      {{kEnter}, "FO  Food  "},
+      {{kEsc}, "FO  Food  "},  // left without a choice: the code stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    FiveEntries();
+    const auto script = [&](MemoryConsole& con) {
+      con.press({Down(), kEnter});
+      for (Key k : c.picker) con.press(k);
+    };
+    // Back in the panel, with the name of the code looked up afresh.
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    script(con);
+    int n = 1;
+    EXPECT_THROW(EditEntry(s, n), ScriptExhausted);
+    EXPECT_EQ(con.text(10, 14, 10), c.shown) << con.dump();
+    EXPECT_EQ(con.cell(9, 12).ch, 16);
+
+    MemoryConsole saving;
+    Session s2 = SessionOn(saving);
+    script(saving);
+    saving.press(Ext(scan::F2));
+    EditEntry(s2, n);
+    EXPECT_EQ(Ledger()[0].code, FixedText<kCodeWidth>(c.shown.substr(0, 2)));
+  }
+}
+
+TEST_F(EntryEditTest, AnUnknownCodeShowsNoName) {
+  WriteLedger({Entry("03-05-26", "ZZ", -4000, "old code")});
+  int n = 1;
+  EXPECT_THROW(EditEntry(session, n), ScriptExhausted);
+  EXPECT_EQ(console.text(10, 14, 20), "ZZ" + std::string(18, ' '));
 }
 
 }  // namespace
