@@ -5,7 +5,12 @@
 
 namespace coinspring {
 
-std::string Session::scratchPath() const { return Trim(personal.scratchPathField()); }
+std::string Session::scratchPath() const {
+  // A field of zero bytes (a short settings file, a record not read yet)
+  // holds no path: the path ends at the first zero byte.
+  const std::string field = personal.scratchPathField();
+  return Trim(std::string_view(field).substr(0, field.find('\0')));
+}
 
 std::string Session::ledgerFile() const { return LedgerFileName(year); }
 

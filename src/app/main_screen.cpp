@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "app/category_view.h"
 #include "app/date_order_screens.h"
+#include "app/entry_edit.h"
 #include "app/ledger_rows.h"
+#include "app/new_entry_form.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"
@@ -13,6 +16,7 @@
 #include "screen/text.h"
 #include "settings/personal_settings.h"
 #include "tools/category_list.h"
+#include "tools/category_picker.h"
 
 namespace coinspring {
 
@@ -109,9 +113,18 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
   if (action < 100) {
     // The record pointed at; a row below the end of the list selects nothing.
     s.selectedRecord = action - 3 + view.first;
+    if (s.selectedRecord <= view.count.value_or(0)) EditEntry(s, s.selectedRecord);
     return true;
   }
   switch (action) {
+    case kActIns:
+      NewEntryForm(s);
+      return true;
+    case kActRight: {
+      std::string name, code;
+      if (SelectCategory(s, name, code) && !Trim(name).empty()) CategoryLedgerView(s, name, code);
+      return true;
+    }
     case kActEscape:
       return !ConfirmQuit(s);
     case kActF5:
@@ -189,35 +202,21 @@ void MainScreen(Session& s) {
     while (!rebuild) {
       const int action =
           PointAndSelect(c, 3, 3, 22, c.colors[kSecondaryHighlight], c.colors[kMainScreenBg]);
-      const int count = view.count.value_or(0);
-      int first = view.first;
-      bool paging = true;
-      if (action == kActPgDn) {
-        first += kPageRows;
-        if (first + kPageRows - 1 > count) {
-          c.console.beep();
-          first = std::max(1, count - (kPageRows - 1));
-        }
-      } else if (action == kActPgUp) {
-        first -= kPageRows;
-        if (first < 1) {
-          c.console.beep();
-          first = 1;
-        }
-      } else if (action == kActEnd) {
-        // The count is taken afresh.
-        Try(view, [&] { view.count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength); });
-        first = std::max(1, view.count.value_or(0) - (kPageRows - 1));
-      } else if (action == kActTab) {
+      if (action == kActTab) {
         optionsBar = !optionsBar;
         PaintMainScreen(s, view, optionsBar);
         continue;
-      } else {
-        paging = false;
       }
-      if (paging) {
-        const std::size_t known = view.failures.size();
-        Try(view, [&] { LoadPage(s, view, first); });
+      const std::size_t known = view.failures.size();
+      const std::optional<int> first =
+          PagedFirst(c.console, action, view.first, view.count.value_or(0), [&] {
+            // End takes the count afresh.
+            Try(view,
+                [&] { view.count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength); });
+            return view.count.value_or(0);
+          });
+      if (first) {
+        Try(view, [&] { LoadPage(s, view, *first); });
         if (view.failures.size() > known) {
           ShowFailure(c, view.failures.back().text, view.failures.back().file.filename().string());
           rebuild = true;

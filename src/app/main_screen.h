@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/list_paging.h"
 #include "ledger/currency.h"
 #include "ledger/records.h"
 #include "session.h"
 
 namespace coinspring {
-
-inline constexpr int kPageRows = 20;
 
 // A file operation that failed while the screen was loaded.
 struct LoadFailure {

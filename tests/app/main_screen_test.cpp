@@ -247,11 +247,10 @@ TEST_F(MainScreenTest, HideLocksTheScreenBehindThePasscode) {
 TEST_F(MainScreenTest, CommandKeysNotYetBuiltRebuildTheScreen) {
   Ledger(3);
   for (Key k :
-       {Ext(scan::Ins), Ext(scan::Right), Ext(scan::F1), Ext(scan::F3), Ext(scan::F4),
-        Ext(scan::F6), Ext(scan::F7), Ext(scan::F9), Ext(scan::F10), Ch(' '), Ext(scan::Home),
-        Ext(scan::Del), Ext(scan::F2), Ext(scan::F8), Ch('\r'), Ext(scan::Down)})
+       {Ext(scan::F1), Ext(scan::F3), Ext(scan::F4), Ext(scan::F6), Ext(scan::F7), Ext(scan::F9),
+        Ext(scan::F10), Ch(' '), Ext(scan::Home), Ext(scan::Del), Ext(scan::F2), Ext(scan::F8)})
     console.press(k);
-  console.press({kEnter, kEsc, kEnter});
+  console.press({kEsc, kEnter});
   MainScreen(session);
   EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(console.text(24, 8, 36), " 3  2026 records for all categories ");

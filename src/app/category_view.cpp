@@ -1,0 +1,236 @@
+#include "app/category_view.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "app/entry_edit.h"
+#include "app/ledger_rows.h"
+#include "app/list_paging.h"
+#include "app/new_entry_form.h"
+#include "ledger/record_file.h"
+#include "ledger/text.h"
+#include "screen/box.h"
+#include "screen/colors.h"
+#include "screen/input.h"
+#include "screen/message.h"
+#include "screen/text.h"
+#include "settings/personal_settings.h"
+
+namespace coinspring {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything the view shows, read before a cell is drawn.
+struct CategoryView {
+  int matches = 0;          // ledger entries of the category
+  std::vector<int> source;  // for each work file record, the ledger record it was copied from
+  int workCount = 0;        // records of the work file
+  std::optional<Currency> total;
+  std::string totalFailure;  // why the total is missing
+  int first = 1;             // the page: work file records first..
+  std::vector<LedgerRecord> rows;
+};
+
+// The work file of the view; removed however the view ends.
+class WorkFile {
+ public:
+  WorkFile(FileOps& files, fs::path path) : files_(files), path_(std::move(path)) {}
+  ~WorkFile() { Remove(); }
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+
+  const fs::path& path() const { return path_; }
+  void Remove() { files_.Unlink(path_); }
+
+ private:
+  FileOps& files_;
+  fs::path path_;
+};
+
+void LoadRows(Session& s, CategoryView& view, const WorkFile& work, int first) {
+  view.first = first;
+  const int last = std::min(first + kPageRows - 1, view.workCount);
+  view.rows.clear();
+  if (first <= last) view.rows = ReadLedgerRange(s.files, work.path(), first, last);
+}
+
+// Copies the entries of the category, in ledger order, into the work file
+// and reads the view from it. Writes no work file when there are none.
+CategoryView LoadCategoryView(Session& s, const std::string& code, const WorkFile& work) {
+  CategoryView view;
+  const FixedText<kCodeWidth> wanted(code);
+  const std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
+  std::vector<LedgerRecord> matching;
+  for (std::size_t i = 0; i < ledger.size(); ++i) {
+    if (ledger[i].code != wanted) continue;
+    matching.push_back(ledger[i]);
+    view.source.push_back(static_cast<int>(i) + 1);
+  }
+  view.matches = static_cast<int>(matching.size());
+  if (matching.empty()) return view;
+
+  // The work file is made afresh under its own name (a left-over one is
+  // discarded first).
+  ReplaceLedger(s.files, work.path(), matching, work.path().filename().string());
+  view.workCount = CountRecords(s.files, work.path(), kLedgerRecordLength);
+  try {
+    view.total = SumAmounts(s.files, work.path());
+  } catch (const StoreError& e) {
+    view.totalFailure = e.what();
+  }
+  LoadRows(s, view, work, 1);
+  return view;
+}
+
+void ShowNoEntries(Session& s, const std::string& name) {
+  Canvas& c = s.canvas;
+  DrawBox(c, {.top = 11, .left = 6, .bottom = 13, .right = 68},
+          {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
+  PrintAt(c, 12, 8, "There are no " + s.yearText() + " records for category -> " + name);
+  PrintAt(c, 13, 30, " (any key...) ");
+  c.console.wait();
+}
+
+void PaintBars(Session& s) {
+  Canvas& c = s.canvas;
+  ShowFunctionBar(c, BarMode::CategoryView, c.colors[kAltBarFg], c.colors[kAltBarBg], s.clock);
+  SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+  GotoXY(c, 24, 1);
+  WriteRepeated(c, ' ', kScreenCols);
+}
+
+void PaintStatusLine(Session& s, const CategoryView& view, const std::string& name) {
+  Canvas& c = s.canvas;
+  SetColor(c, c.colors[kSecondaryHighlight], c.colors[kMainScreenBg]);
+  PrintAt(c, 24, 2,
+          RunningNumber(view.matches) + " " + s.yearText() + " records for category -> " + name);
+  if (!view.total) {
+    Write(c, " (" + view.totalFailure + ")");
+    return;
+  }
+  Write(c, " (Totaling ");
+  WriteRepeated(c, s.currency(), 1);
+  SetForeground(c, c.colors[*view.total < 0 ? kNegativeAmounts : kPositiveAmounts]);
+  Write(c, FormatAmount(*view.total));
+  SetForeground(c, c.colors[kSecondaryHighlight]);
+  Write(c, ")");
+}
+
+void PaintRows(Session& s, const CategoryView& view, const WorkFile& work) {
+  Canvas& c = s.canvas;
+  SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+  int row = 3;
+  ShowLedgerRows(c, view.rows, row, 5, NoteWidthOf(work.path()), s.currency());
+}
+
+void PaintList(Session& s, const CategoryView& view, const WorkFile& work) {
+  Canvas& c = s.canvas;
+  DrawBox(c, {.top = 2, .left = 1, .bottom = 23, .right = 80},
+          {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
+  PaintRows(s, view, work);
+}
+
+void HideScreen(Session& s, WorkFile& work) {
+  Canvas& c = s.canvas;
+  SetColor(c, 7, 0);
+  ClearScreen(c);
+  work.Remove();
+  PrintAt(c, 12, 35, "any key...");
+  c.console.wait();
+  LoadPersonalSettings(s);
+}
+
+// Edits the entry of row k of the work file: the ledger record it was copied
+// from, so that of two entries alike in date, code and note each row opens
+// its own. Returns false when there is no such entry (a row below the end of
+// the list), which ends the view.
+bool EditRow(Session& s, const CategoryView& view, WorkFile& work, int k) {
+  if (k > view.workCount || k > static_cast<int>(view.source.size())) return false;
+  const LedgerRecord copy = ReadLedgerRecord(s.files, work.path(), k);
+  work.Remove();
+  int n = view.source[static_cast<std::size_t>(k - 1)];
+  // Nothing changes the ledger while the view is shown; should the entry no
+  // longer stand there, it is not found.
+  const LedgerRecord entry = ReadLedgerRecord(s.files, s.ledgerPath(), n);
+  if (entry.date != copy.date || entry.code != copy.code || entry.note != copy.note) return false;
+  EditEntry(s, n);
+  return true;
+}
+
+// Runs the view until the user leaves it; a store failure ends it by
+// throwing.
+void RunView(Session& s, const std::string& name, const std::string& code, WorkFile& work) {
+  Canvas& c = s.canvas;
+  for (;;) {
+    CategoryView view = LoadCategoryView(s, code, work);
+    PaintBars(s);
+    if (view.matches == 0) {
+      ShowNoEntries(s, name);
+      return;
+    }
+    PaintStatusLine(s, view, name);
+    PaintList(s, view, work);
+
+    int pointerFg = c.colors[kSecondaryHighlight];
+    for (bool rebuild = false; !rebuild;) {
+      const int action = PointAndSelect(c, 3, 3, 22, pointerFg, c.colors[kMainScreenBg]);
+      pointerFg = c.colors[kSecondaryHighlight];
+      if (const std::optional<int> first =
+              PagedFirst(c.console, action, view.first, view.workCount, [&] {
+                view.workCount = CountRecords(s.files, work.path(), kLedgerRecordLength);
+                return view.workCount;
+              })) {
+        LoadRows(s, view, work, *first);
+        PaintList(s, view, work);
+        continue;
+      }
+      switch (action) {
+        case kActHome:
+          // The first page over the list as it stands.
+          LoadRows(s, view, work, 1);
+          PaintRows(s, view, work);
+          pointerFg = c.colors[kPositiveAmounts];
+          break;
+        case kActSpace:
+          // Until the calculator is there, Space redraws the list.
+          PaintList(s, view, work);
+          break;
+        case kActIns:
+        case kActF2:
+          NewEntryForm(s);
+          rebuild = true;
+          break;
+        case kActHide:
+          HideScreen(s, work);
+          rebuild = true;
+          break;
+        case kActEscape:
+          return;
+        default:
+          if (action < 100) {
+            if (!EditRow(s, view, work, action - 3 + view.first)) return;
+          }
+          // F1 and every key without a command of its own rebuild the view.
+          rebuild = true;
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void CategoryLedgerView(Session& s, const std::string& name, const std::string& code) {
+  WorkFile work(s.files, s.scratchFile(std::string(kCategoryViewWorkFile)));
+  try {
+    RunView(s, name, code, work);
+  } catch (const StoreError& e) {
+    work.Remove();
+    ShowFailure(s.canvas, e.what(), e.path().filename().string());
+  }
+}
+
+}  // namespace coinspring

@@ -1,0 +1,147 @@
+#include "app/entry_edit.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/entry_fields.h"
+#include "ledger/record_file.h"
+#include "screen/box.h"
+#include "screen/colors.h"
+#include "screen/input.h"
+#include "screen/message.h"
+#include "screen/text.h"
+#include "tools/category_picker.h"
+
+namespace coinspring {
+
+namespace {
+
+Frame WarningBox(const Canvas& c) {
+  return {.fg = c.colors[kWarningBoxFg],
+          .bg = c.colors[kWarningBoxBg],
+          .style = LineStyle::Single,
+          .shadow = true};
+}
+
+void ShowPanel(Session& s, const LedgerRecord& entry) {
+  Canvas& c = s.canvas;
+  ShowFunctionBar(c, BarMode::EntryEdit, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock);
+  DrawBox(c, {.top = 8, .left = 10, .bottom = 13, .right = 58},
+          {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
+  PrintAt(c, 9, 14, entry.date.view());
+  PrintAt(c, 10, 14, entry.code.view());
+  // Looked up afresh each time: an unknown code shows no name.
+  std::string name;
+  LookUpCategoryName(s.files, s.categoryPath(), entry.code.view(), name);
+  PrintAt(c, 10, 16, "  " + name);
+  GotoXY(c, 11, 14);
+  WriteRepeated(c, s.currency(), 1);
+  SetForeground(c, c.colors[entry.amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
+  Write(c, FormatAmount(entry.amount));
+  SetForeground(c, c.colors[kInfoBoxFg]);
+  PrintAt(c, 12, 14, entry.note.view());
+}
+
+// What ended the panel.
+enum class Outcome { Done, Step };
+
+// One entry in the panel until it is saved, deleted, left, or the user steps
+// to a neighbour (n changed, count the ledger's count when it was read).
+Outcome EditOne(Session& s, int& n, int count, std::string& amountText) {
+  Canvas& c = s.canvas;
+  LedgerRecord entry = ReadLedgerRecord(s.files, s.ledgerPath(), n);
+  DrawBox(c, {.top = 3, .left = 3, .bottom = 22, .right = 4},
+          {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
+  for (;;) {
+    ShowPanel(s, entry);
+    const int action = PointAndSelect(c, 9, 12, 12, c.colors[kInfoBoxFg], c.colors[kInfoBoxBg]);
+    switch (action) {
+      case 9:
+        SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+        entry.date = EnterDate(c, s.clock, s.year, 9, 14);
+        break;
+      case 10: {
+        std::string name, code;
+        if (SelectCategory(s, name, code)) entry.code = code;
+        break;
+      }
+      case 11:
+        SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+        GotoXY(c, 11, 14);
+        WriteRepeated(c, s.currency(), 1);
+        WriteRepeated(c, ' ', 15);
+        // The typed sign is the stored sign.
+        entry.amount = AskAmount(c, amountText, 11, 16, 10);
+        break;
+      case 12: {
+        SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+        std::string note = entry.note.str();
+        int exitCode = 0;
+        EditField(c, FieldMode::Text, note, 12, 14, static_cast<int>(kNoteWidth), exitCode);
+        entry.note = note;
+        break;
+      }
+      case kActF2:
+        DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 43}, WarningBox(c));
+        PrintAt(c, 16, 22, "Saving changes...");
+        c.console.pause(1);
+        WriteLedgerRecord(s.files, s.ledgerPath(), n, entry);
+        return Outcome::Done;
+      case kActDel:
+      case kActF10:
+        DeleteEntry(s, n);
+        return Outcome::Done;
+      case kActEscape:
+        DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 53}, WarningBox(c));
+        PrintAt(c, 16, 22, "Record has not been changed...");
+        c.console.pause(1);
+        return Outcome::Done;
+      case kActPgDn:
+        if (++n > count) {
+          c.console.beep();
+          n = count;
+        }
+        return Outcome::Step;
+      case kActPgUp:
+        if (--n < 1) {
+          c.console.beep();
+          n = 1;
+        }
+        return Outcome::Step;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void EditEntry(Session& s, int& n) {
+  try {
+    // The amount typed last stays offered while the user steps on.
+    std::string amountText;
+    for (;;) {
+      const int count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength);
+      if (count < 1) return;
+      n = std::clamp(n, 1, count);
+      if (EditOne(s, n, count, amountText) == Outcome::Done) return;
+    }
+  } catch (const StoreError& e) {
+    ShowFailure(s.canvas, e.what(), e.path().filename().string());
+  }
+}
+
+bool DeleteEntry(Session& s, int n) {
+  Canvas& c = s.canvas;
+  DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 38}, WarningBox(c));
+  PrintAt(c, 16, 22, "DELETE? (N/y)");
+  if (ReadAnswer(c) != 'Y') return false;
+  std::vector<LedgerRecord> keep = ReadLedger(s.files, s.ledgerPath());
+  if (n < 1 || n > static_cast<int>(keep.size())) return false;
+  keep.erase(keep.begin() + (n - 1));
+  ReplaceByWorkFile(s.files, s.ledgerPath(), kEntryDeletionWorkFile, keep);
+  return true;
+}
+
+}  // namespace coinspring

@@ -1,0 +1,113 @@
+#include "tools/category_picker.h"
+
+#include <vector>
+
+#include "ledger/record_file.h"
+#include "screen/box.h"
+#include "screen/colors.h"
+#include "screen/input.h"
+#include "screen/message.h"
+#include "screen/text.h"
+#include "settings/personal_settings.h"
+#include "tools/category_list.h"
+
+namespace coinspring {
+
+namespace {
+
+// The picker pages by one record less than a page, so that the last record of
+// one page is the first of the next.
+constexpr int kPickerStep = kCategoryPageRows - 1;
+
+void DrawPickerPanel(Canvas& c) {
+  DrawBox(c, {.top = 2, .left = 61, .bottom = 23, .right = 80},
+          {.fg = c.colors[kPopUpFg], .bg = c.colors[kPopUpBg], .shadow = true});
+  PrintAt(c, 3, 63, " SELECT Category ");
+}
+
+void ListPage(Canvas& c, const std::vector<CategoryRecord>& categories, int& first, int& last) {
+  int row = 4;
+  ListCategories(c, categories, row, 65, first, last);
+}
+
+// The screen lock: a cleared screen until a key, then the settings loader,
+// which asks for the passcode when one is set.
+void HideScreen(Session& s) {
+  Canvas& c = s.canvas;
+  SetColor(c, 7, 0);
+  ClearScreen(c);
+  PrintAt(c, 12, 35, "any key...");
+  c.console.wait();
+  LoadPersonalSettings(s);
+}
+
+}  // namespace
+
+bool SelectCategory(Session& s, std::string& name, std::string& code) {
+  Canvas& c = s.canvas;
+  try {
+    for (;;) {  // the whole picker, from a fresh count
+      std::vector<CategoryRecord> categories = ReadCategories(s.files, s.categoryPath());
+      ShowFunctionBar(c, BarMode::CategoryPicker, c.colors[kMainBarFg], c.colors[kMainBarBg],
+                      s.clock);
+      // Blanks the main screen's pointer column.
+      DrawBox(
+          c, {.top = 3, .left = 3, .bottom = 22, .right = 4},
+          {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
+      DrawPickerPanel(c);
+      int first = 1, last = kCategoryPageRows;
+      ListPage(c, categories, first, last);
+
+      bool redraw = false;
+      while (!redraw) {
+        const int n = static_cast<int>(categories.size());
+        const int action =
+            PointAndSelect(c, 4, 63, 21, c.colors[kSecondaryHighlight], c.colors[kPopUpBg]);
+        if (action == kActPgDn) {
+          first += kPickerStep;
+          last += kPickerStep;
+          if (last >= n) {
+            last = n;
+            first = n - kPickerStep;
+          }
+        } else if (action == kActPgUp) {
+          first -= kPickerStep;
+          last -= kPickerStep;
+          if (first < 1) {
+            first = 1;
+            last = kCategoryPageRows;
+          }
+          if (last > n) last = n;
+        } else if (action < 100) {
+          // The count is taken afresh; a row below the list chooses nothing.
+          categories = ReadCategories(s.files, s.categoryPath());
+          const int record = first + action - 4;
+          if (record > static_cast<int>(categories.size())) {
+            redraw = true;
+            continue;
+          }
+          const CategoryRecord& chosen = categories[static_cast<std::size_t>(record - 1)];
+          name = chosen.name.str();
+          code = chosen.code.str();
+          return true;
+        } else if (action == kActEscape) {
+          return false;
+        } else if (action == kActHide) {
+          HideScreen(s);
+          return false;
+        } else {
+          // F1 (no help screen yet) and every other key show the picker again.
+          redraw = true;
+          continue;
+        }
+        DrawPickerPanel(c);
+        ListPage(c, categories, first, last);
+      }
+    }
+  } catch (const StoreError& e) {
+    ShowFailure(c, e.what(), e.path().filename().string());
+    return false;
+  }
+}
+
+}  // namespace coinspring
