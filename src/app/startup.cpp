@@ -7,6 +7,7 @@
 #include "screen/text.h"
 #include "session.h"
 #include "settings/personal_settings.h"
+#include "tools/category_change.h"
 
 namespace coinspring {
 
@@ -49,6 +50,7 @@ RunResult RunProgram(Console& console, Clock& clock, FileOps& files,
   RunResult result;
   try {
     LoadPersonalSettings(s);
+    CompletePendingCategoryChange(s);
     MainScreen(s);
   } catch (const ProgramExit& e) {
     result.status = e.status;

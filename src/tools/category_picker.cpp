@@ -9,7 +9,9 @@
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
+#include "tools/category_edit.h"
 #include "tools/category_list.h"
+#include "tools/category_removal.h"
 
 namespace coinspring {
 
@@ -91,6 +93,16 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
           code = chosen.code.str();
           return true;
         } else if (action == kActEscape) {
+          return false;
+        } else if (action == kActIns) {
+          AddCategory(s);
+          redraw = true;  // the new category is in the list
+          continue;
+        } else if (action == kActF3) {
+          EditCategory(s);
+          return false;
+        } else if (action == kActDel) {
+          RemoveCategory(s);
           return false;
         } else if (action == kActHide) {
           HideScreen(s);

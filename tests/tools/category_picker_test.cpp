@@ -11,32 +11,19 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
-#include "support/test_session.h"
+#include "tools/category_screen_test.h"
 
 namespace coinspring {
 namespace {
 
 using test::FileOp;
-using test::SessionTest;
+using test::Numbered;
 
-// Category k (1-based) of a list in code order: code "AA", "AB", ...,
-// name "Name k".
-CategoryRecord Numbered(int k) {
-  return {std::string{static_cast<char>('A' + (k - 1) / 26), static_cast<char>('A' + (k - 1) % 26)},
-          "Name " + std::to_string(k)};
-}
-
-class CategoryPickerTest : public SessionTest {
+class CategoryPickerTest : public test::CategoryScreenTest {
  protected:
-  void Categories(int n) {
-    std::vector<CategoryRecord> cats;
-    for (int k = 1; k <= n; ++k) cats.push_back(Numbered(k));
-    WriteCategories(cats);
-  }
-
   // Runs the picker on the scripted keys until it returns (true) or asks for
   // a key after the script (false).
-  bool Run() {
+  bool Pick() {
     try {
       returned = SelectCategory(session, name, code);
       return true;
@@ -45,32 +32,13 @@ class CategoryPickerTest : public SessionTest {
     }
   }
 
-  // The record numbers listed on the first and the last list row (0, 0 for
-  // an empty list), read from the names "Name k" in column 68.
-  std::pair<int, int> Page() const {
-    auto number = [&](int row) {
-      const std::string t = TrimRight(console.text(row, 65, 10));
-      return t.size() > 8 && t.compare(3, 5, "Name ") == 0 ? std::stoi(t.substr(8)) : 0;
-    };
-    int last = 21;
-    while (last >= 4 && number(last) == 0) --last;
-    return {number(4), last >= 4 ? number(last) : 0};
-  }
-
-  // The row of the pointer in column 63, 0 when it is not shown.
-  int PointerRow() const {
-    for (int r = 4; r <= 22; ++r)
-      if (console.cell(r, 63).ch == 16) return r;
-    return 0;
-  }
-
   std::string name = "unchanged", code = "un";
   bool returned = false;
 };
 
 TEST_F(CategoryPickerTest, LayoutOfThePicker) {
   Categories(20);
-  EXPECT_FALSE(Run());
+  EXPECT_FALSE(Pick());
   const ColorTable& colors = session.canvas.colors;
   // The function bar of the picker.
   EXPECT_EQ(console.text(1, 1, 22), " <ESC>\xB3\x1B\x12 \xB3<F1>HELP\xB3<P");
@@ -127,7 +95,7 @@ TEST_F(CategoryPickerTest, PagesBySeventeenAndTheLastPageEndsOnTheLastRecord) {
     Categories(c.count);
     console.clear(7, 0);
     for (Key k : c.keys) console.press(k);
-    EXPECT_FALSE(Run());
+    EXPECT_FALSE(Pick());
     EXPECT_EQ(Page(), c.page) << c.count << " categories, " << c.keys.size() << " keys";
     // Only the first page notes that there are more.
     EXPECT_EQ(console.text(22, 63, 16) == " (MORE...)      ", c.count > 18 && c.page.first == 1)
@@ -153,7 +121,7 @@ TEST_F(CategoryPickerTest, EnterChoosesTheRecordPointedAt) {
     name = "";
     code = "";
     for (Key k : c.keys) console.press(k);
-    ASSERT_TRUE(Run());
+    ASSERT_TRUE(Pick());
     EXPECT_TRUE(returned);
     const CategoryRecord want = Numbered(c.record);
     EXPECT_EQ(name, want.name.str()) << c.record;
@@ -165,7 +133,7 @@ TEST_F(CategoryPickerTest, EnterChoosesTheRecordPointedAt) {
 TEST_F(CategoryPickerTest, ChosenNameAndCodeAreTheBytesOfTheFile) {
   WriteCategories({{" x", "Odd one"}, {"A", ""}});
   console.press({Ext(scan::Down), kEnter});
-  ASSERT_TRUE(Run());
+  ASSERT_TRUE(Pick());
   EXPECT_EQ(code, "A ");
   EXPECT_EQ(name, std::string(16, ' '));
 }
@@ -175,7 +143,7 @@ TEST_F(CategoryPickerTest, EnterBelowTheListShowsThePickerAgainFromItsFirstPage)
   Categories(10);
   for (int i = 0; i < 11; ++i) console.press(Ext(scan::Down));
   console.press(kEnter);
-  EXPECT_FALSE(Run());
+  EXPECT_FALSE(Pick());
   EXPECT_EQ(PointerRow(), 4);
   EXPECT_EQ(console.cell(15, 63).ch, 0);
   EXPECT_EQ(Page(), (std::pair{1, 10}));
@@ -184,7 +152,7 @@ TEST_F(CategoryPickerTest, EnterBelowTheListShowsThePickerAgainFromItsFirstPage)
   // An empty category file: Enter shows the picker again, Esc leaves.
   WriteCategories({});
   console.press({kEnter, kEsc});
-  ASSERT_TRUE(Run());
+  ASSERT_TRUE(Pick());
   EXPECT_FALSE(returned);
   EXPECT_EQ(name, "unchanged");
   EXPECT_EQ(code, "un");
@@ -194,7 +162,7 @@ TEST_F(CategoryPickerTest, EscAndLeftLeaveWithoutAChoice) {
   for (Key leave : {kEsc, Ext(scan::Left)}) {
     Categories(3);
     console.press({Ext(scan::Down), leave});
-    ASSERT_TRUE(Run());
+    ASSERT_TRUE(Pick());
     EXPECT_FALSE(returned);
     EXPECT_EQ(name, "unchanged");
     EXPECT_EQ(code, "un");
@@ -207,7 +175,7 @@ TEST_F(CategoryPickerTest, OtherKeysShowThePickerAgainFromItsFirstPage) {
     Categories(40);
     console.clear(7, 0);
     console.press({Ext(scan::PgDn), Ext(scan::Down), k});
-    EXPECT_FALSE(Run());
+    EXPECT_FALSE(Pick());
     EXPECT_EQ(Page(), (std::pair{1, 18})) << int{k.code};
     EXPECT_EQ(PointerRow(), 4) << int{k.code};
     // The whole picker: the function bar too.
@@ -223,7 +191,7 @@ TEST_F(CategoryPickerTest, HideClearsTheScreenWaitsThenAsksForThePasscode) {
   WritePersonalRecord(SystemFileOps(), dir.path() / "PERSONAL.DAT", r);
 
   console.press(Ch('h'));
-  EXPECT_FALSE(Run());
+  EXPECT_FALSE(Pick());
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(TrimRight(console.text(row)), row == 12 ? std::string(34, ' ') + "any key..." : "")
         << row;
@@ -234,13 +202,13 @@ TEST_F(CategoryPickerTest, HideClearsTheScreenWaitsThenAsksForThePasscode) {
 
   // A key brings the passcode prompt of the settings loader.
   console.press({Ch('H'), Ch('x')});
-  EXPECT_FALSE(Run());
+  EXPECT_FALSE(Pick());
   EXPECT_EQ(console.text(12, 26, 15), "passcode please");
   EXPECT_EQ(console.find("SELECT Category").first, 0);
 
   // The right passcode: the picker returns without a choice.
   console.press({Ch('h'), Ch('x')}).type("321").press(kEnter);
-  ASSERT_TRUE(Run());
+  ASSERT_TRUE(Pick());
   EXPECT_FALSE(returned);
   EXPECT_EQ(name, "unchanged");
   EXPECT_EQ(code, "un");
@@ -250,7 +218,7 @@ TEST_F(CategoryPickerTest, AnUnreadableCategoryFileIsToldAndNothingIsChosen) {
   Categories(3);
   files.Fail(FileOp::Open, 1, EACCES, session.categoryPath());
   console.press(Ch(' '));
-  ASSERT_TRUE(Run());
+  ASSERT_TRUE(Pick());
   EXPECT_FALSE(returned);
   EXPECT_EQ(console.text(12, 32, 17), "Permission denied");
   EXPECT_NE(console.text(13).find("2026CATS.DAT"), std::string::npos);
