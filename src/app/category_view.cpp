@@ -133,14 +133,10 @@ void PaintList(Session& s, const CategoryView& view, const WorkFile& work) {
   PaintRows(s, view, work);
 }
 
+// The work file goes before the screen is locked.
 void HideScreen(Session& s, WorkFile& work) {
-  Canvas& c = s.canvas;
-  SetColor(c, 7, 0);
-  ClearScreen(c);
   work.Remove();
-  PrintAt(c, 12, 35, "any key...");
-  c.console.wait();
-  LoadPersonalSettings(s);
+  HideScreen(s);
 }
 
 // Edits the entry of row k of the work file: the ledger record it was copied

@@ -99,15 +99,6 @@ bool ConfirmQuit(Session& s) {
   return ReadAnswer(c) != 'N';
 }
 
-void HideScreen(Session& s) {
-  Canvas& c = s.canvas;
-  SetColor(c, 7, 0);
-  ClearScreen(c);
-  PrintAt(c, 12, 35, "any key...");
-  c.console.wait();
-  LoadPersonalSettings(s);
-}
-
 // Runs the command of an action; returns false when the user quits.
 bool RunCommand(Session& s, int action, const MainScreenView& view) {
   if (action < 100) {

@@ -52,6 +52,15 @@ void TellFailure(Canvas& c, const StoreError& e) {
 
 }  // namespace
 
+void HideScreen(Session& s) {
+  Canvas& c = s.canvas;
+  SetColor(c, 7, 0);
+  ClearScreen(c);
+  PrintAt(c, 12, 35, "any key...");
+  c.console.wait();
+  LoadPersonalSettings(s);
+}
+
 void LoadPersonalSettings(Session& s) {
   Canvas& c = s.canvas;
   const auto file = s.personalPath();

@@ -20,6 +20,11 @@ namespace coinspring {
 // program run on the built-in settings.
 void LoadPersonalSettings(Session& s);
 
+// The hide command, a screen lock: the screen cleared in light grey on black
+// with "any key...", then, after a key, LoadPersonalSettings (the passcode
+// when one is set). The caller paints its screen again.
+void HideScreen(Session& s);
+
 // The value of a typed passcode: its leading number rounded to a whole one,
 // halves to even; empty is 0.
 long PasscodeValue(const std::string& typed);

@@ -32,17 +32,6 @@ void ListPage(Canvas& c, const std::vector<CategoryRecord>& categories, int& fir
   ListCategories(c, categories, row, 65, first, last);
 }
 
-// The screen lock: a cleared screen until a key, then the settings loader,
-// which asks for the passcode when one is set.
-void HideScreen(Session& s) {
-  Canvas& c = s.canvas;
-  SetColor(c, 7, 0);
-  ClearScreen(c);
-  PrintAt(c, 12, 35, "any key...");
-  c.console.wait();
-  LoadPersonalSettings(s);
-}
-
 }  // namespace
 
 bool SelectCategory(Session& s, std::string& name, std::string& code) {
