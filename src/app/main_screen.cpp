@@ -15,6 +15,7 @@
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
+#include "settings/setup_screen.h"
 #include "tools/category_list.h"
 #include "tools/category_picker.h"
 
@@ -123,6 +124,9 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
       return true;
     case kActHide:
       HideScreen(s);
+      return true;
+    case kActF10:
+      SetupScreen(s);
       return true;
     default:
       // Commands not built yet, and Home, Del, F2, F8, rebuild the screen.
