@@ -541,5 +541,110 @@ TEST(Program, ADataFileThatIsADirectoryIsToldThenFixedGivesACleanScreen) {
   p.quit();
 }
 
+// Today as the program's dates hold it: "MM-DD-YY".
+std::string TodayInLedger() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
+                local.tm_year % 100);
+  return text;
+}
+
+TEST(Program, KeepingALedgerFromAnEmptyFolder) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  p.start();
+  TmuxSession& t = p.tmux();
+  const std::string year = ThisYear();
+  ASSERT_TRUE(t.waitForText("Don't Forget..."));
+  t.sendKey("x");
+  ASSERT_TRUE(t.waitForText(" 0  " + year + " records for all categories"));
+
+  // Two categories through the picker.
+  t.sendKey("Right");
+  ASSERT_TRUE(t.waitForText("SELECT Category"));
+  for (auto [name, code] : {std::pair{"Food", "fo"}, std::pair{"Salary", "sa"}}) {
+    t.sendKey("IC");
+    ASSERT_TRUE(t.waitForText("Category Name?"));
+    t.type(name);
+    t.sendKey("Enter");
+    ASSERT_TRUE(t.waitForText("Two-Letter code?"));
+    t.type(code);
+    t.sendKey("Enter");
+    ASSERT_TRUE(t.waitForTextGone("Two-Letter code?"));
+  }
+  ASSERT_TRUE(t.waitForText("SA Salary"));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("FO Food"));
+
+  // An expense and an income.
+  struct NewEntry {
+    const char* kind;
+    int downs;
+    const char* amount;
+    const char* note;
+  } entries[] = {{"e", 0, "12.5", "rent"},
+                 {"i", 1, "100", "wage"}};  // the note field offers "rent" again: overwritten
+  for (const NewEntry& e : entries) {
+    t.sendKey("IC");
+    ASSERT_TRUE(t.waitForText("Expense or (I)ncome?"));
+    t.sendKey(e.kind);
+    ASSERT_TRUE(t.waitForText("SELECT Category"));
+    for (int i = 0; i < e.downs; ++i) t.sendKey("Down");
+    t.sendKey("Enter");
+    ASSERT_TRUE(t.waitForText(TodayInLedger()));
+    t.sendKey("Enter");  // today's date
+    ASSERT_TRUE(t.waitForText("Amount"));
+    t.type(e.amount);
+    t.sendKey("Enter");
+    ASSERT_TRUE(t.waitForText("scroll through old notes"));
+    t.type(e.note);
+    t.sendKey("Enter");
+    ASSERT_TRUE(t.waitForText("SAVE? (Y/n)"));
+    t.sendKey("y");
+    ASSERT_TRUE(t.waitForTextGone("SAVE? (Y/n)"));
+    // The wait message stands a second; a key would end it, and be taken.
+    ASSERT_TRUE(t.waitForTextGone("Hold on"));
+  }
+  ASSERT_TRUE(t.waitForText(" 2  " + year + " records for all categories"));
+  EXPECT_TRUE(t.waitForText("(Totaling $         87.50)"));
+  // Same date: the greater code first.
+  EXPECT_EQ(Cells(t, 3, 5, 40), TodayInLedger() + " $        100.00  SA  wage      ");
+  EXPECT_EQ(Cells(t, 4, 5, 40), TodayInLedger() + " $         12.50  FO  rent      ");
+
+  // Edit the income's note, then delete the expense.
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("<F2>SAVE CHANGES"));
+  t.sendKeys({"Down", "Down", "Down", "Enter"});
+  t.type("paid");
+  t.sendKey("Enter");
+  t.sendKey("F2");
+  ASSERT_TRUE(t.waitForText("paid"));
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKeys({"Down", "Enter"});
+  ASSERT_TRUE(t.waitForText("<F2>SAVE CHANGES"));
+  t.sendKey("DC");
+  ASSERT_TRUE(t.waitForText("DELETE? (N/y)"));
+  t.sendKey("y");
+  ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
+
+  // The category view of the income.
+  t.sendKey("Right");
+  ASSERT_TRUE(t.waitForText("SELECT Category"));
+  t.sendKeys({"Down", "Enter"});
+  ASSERT_TRUE(t.waitForText("records for category -> Salary"));
+  EXPECT_TRUE(t.waitForText("paid"));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
+  p.quit();
+
+  EXPECT_EQ(ReadBytes(p.data() / (year + "CATS.DAT")), "FOFood            SASalary          ");
+  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+            LedgerBytes(TodayInLedger(), "SA", 100 * 10000, "paid"));
+  EXPECT_FALSE(std::filesystem::exists(p.data() / "tempcont.$$$"));
+}
+
 }  // namespace
 }  // namespace coinspring::e2e
