@@ -293,6 +293,16 @@ TEST_F(CategoryViewTest, TheWorkFileLivesUnderTheScratchPath) {
   EXPECT_FALSE(std::filesystem::exists(dir / "scratch" / "tempcont.$$$"));
 }
 
+TEST_F(CategoryViewTest, AScratchPathThatNamesNoDirectoryIsToldAndTheViewReturns) {
+  Mixed();
+  session.personal.setScratchPathField("no/such/folder/");
+  console.press(Ch('x'));  // dismisses the failure box
+  CategoryLedgerView(session, kFood, "FO");
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_NE(console.find("Path not found").first, 0) << console.dump();
+  EXPECT_EQ(console.beeps(), 1);
+}
+
 TEST_F(CategoryViewTest, ANewEntryOfTheCategoryShowsInTheRebuiltView) {
   for (Key command : {Ext(scan::Ins), Ext(scan::F2)}) {
     Mixed();
