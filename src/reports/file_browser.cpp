@@ -363,6 +363,8 @@ std::string PrintoutOf(const std::vector<std::string>& lines) {
 }
 
 void BrowseFile(Session& s, const fs::path& file, int windowSize) {
+  // However the browser is left, even by an exception, its work file goes.
+  WorkFileGuard guard(s.files, {s.scratchFile(std::string(kBrowserWorkFile))});
   Browser(s, file, windowSize).run();
 }
 

@@ -10,6 +10,7 @@
 
 #include "ledger/personal_record.h"
 #include "ledger/text.h"
+#include "reports/snapshot_console.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 
@@ -20,7 +21,7 @@ using test::SessionTest;
 
 // A console that notes row 12 at every pause and lets a test act for the
 // child command.
-class RecordingConsole : public MemoryConsole {
+class RecordingConsole : public test::SnapshotConsole {
  public:
   void pause(int seconds) override {
     rowAtPause.push_back(text(12));
@@ -76,6 +77,16 @@ class BrowserTest : public SessionTest {
     s.personal = session.personal;
     EXPECT_THROW(BrowseFile(s, name), ScriptExhausted);
   }
+  // The same, with a look at the work file while the browser waits.
+  std::string WorkFileWhileBrowsing(test::SnapshotConsole& con, const std::string& name) {
+    std::string work = "(no work file)";
+    con.atEnd = [&] {
+      if (std::filesystem::exists(WorkFile())) work = Text(WorkFile());
+    };
+    BrowseUntilKeysRunOut(con, name);
+    EXPECT_FALSE(std::filesystem::exists(WorkFile())) << "left behind";
+    return work;
+  }
   // The number of the "line NN" a row shows, 0 for a blank row.
   static int LineOnRow(const MemoryConsole& con, int row) {
     const std::string t = TrimRight(con.text(row));
@@ -89,25 +100,25 @@ class BrowserTest : public SessionTest {
 
 TEST_F(BrowserTest, ScreenLayoutAndTheWorkFileOfLineRecords) {
   Write("doc.txt", "The heading line\r\n" + Lines(1, 30));
-  EXPECT_THROW(BrowseFile(session, "doc.txt"), ScriptExhausted);
+  test::SnapshotConsole con;
+  const std::string work = WorkFileWhileBrowsing(con, "doc.txt");
 
-  EXPECT_EQ(TrimRight(console.text(1)), "The heading line");
-  EXPECT_EQ(Fg(1, 1), colors()[kMainBarFg]);
-  EXPECT_EQ(Bg(1, 80), colors()[kMainBarBg]);
-  EXPECT_EQ(console.text(2), PadField("line 01", 80));
-  EXPECT_EQ(console.text(23), PadField("line 22", 80));
-  EXPECT_EQ(Fg(2, 1), colors()[kMainScreenFg]);
-  EXPECT_EQ(Bg(23, 80), colors()[kMainScreenBg]);
-  EXPECT_EQ(console.text(24), PadField(std::string(26, ' ') + "Ferncastleton FILE BROWSER", 80));
+  EXPECT_EQ(TrimRight(con.text(1)), "The heading line");
+  EXPECT_EQ(con.cell(1, 1).fg, colors()[kMainBarFg]);
+  EXPECT_EQ(con.cell(1, 80).bg, colors()[kMainBarBg]);
+  EXPECT_EQ(con.text(2), PadField("line 01", 80));
+  EXPECT_EQ(con.text(23), PadField("line 22", 80));
+  EXPECT_EQ(con.cell(2, 1).fg, colors()[kMainScreenFg]);
+  EXPECT_EQ(con.cell(23, 80).bg, colors()[kMainScreenBg]);
+  EXPECT_EQ(con.text(24), PadField(std::string(26, ' ') + "Ferncastleton FILE BROWSER", 80));
   EXPECT_EQ(
-      console.text(25),
+      con.text(25),
       PadField(std::string(11, ' ') + "PGUP - PGDN - ARROWS - HOME - END - ESC - P PRINT - E EDIT ",
                80));
-  EXPECT_EQ(Bg(24, 80), colors()[kMainBarBg]);
-  EXPECT_EQ(Fg(25, 12), colors()[kMainBarFg]);
+  EXPECT_EQ(con.cell(24, 80).bg, colors()[kMainBarBg]);
+  EXPECT_EQ(con.cell(25, 12).fg, colors()[kMainBarFg]);
 
   // The work file: one 80-byte record per text line, the heading not among them.
-  const std::string work = Text(WorkFile());
   ASSERT_EQ(work.size(), 30u * 80u);
   EXPECT_EQ(work.substr(0, 80), PadField("line 01", 80));
   EXPECT_EQ(work.substr(29 * 80), PadField("line 30", 80));
@@ -161,7 +172,8 @@ TEST_F(BrowserTest, FileOfOneLineShowsItsHeadingOverABlankWindow) {
     for (int row = 2; row <= 23; ++row) EXPECT_EQ(TrimRight(con.text(row)), "") << row;
   }
   // The work file is there, empty.
-  EXPECT_EQ(std::filesystem::file_size(WorkFile()), 0u);
+  test::SnapshotConsole con;
+  EXPECT_EQ(WorkFileWhileBrowsing(con, "one.txt"), "");
 }
 
 TEST_F(BrowserTest, FewerLinesThanTheWindowLeaveTheRowsBelowUnwritten) {
@@ -195,15 +207,16 @@ TEST_F(BrowserTest, LongLinesShowCutAndPrintWhole) {
   const auto printer = dir / "printer.out";
   test::WriteBytes(printer, {});
   PortSetting port(2, printer.string());
-  console.press({Ch('p'), Ext(scan::Down), kEnter});
-  EXPECT_THROW(BrowseFile(session, "wide.txt"), ScriptExhausted);
-  EXPECT_EQ(console.text(2), longLine.substr(0, 80));
-  EXPECT_EQ(TrimRight(console.text(3)), "short");
-  EXPECT_EQ(Text(WorkFile()).substr(0, 80), longLine.substr(0, 80));
+  test::SnapshotConsole con;
+  con.press({Ch('p'), Ext(scan::Down), kEnter});
+  const std::string work = WorkFileWhileBrowsing(con, "wide.txt");
+  EXPECT_EQ(con.text(2), longLine.substr(0, 80));
+  EXPECT_EQ(TrimRight(con.text(3)), "short");
+  EXPECT_EQ(work, longLine.substr(0, 80) + PadField("short", 80));
   // The printout: every line whole with CR LF, the heading first, a form
   // feed line at the end; the window stands where it was.
   EXPECT_EQ(Text(printer), "H\r\n" + longLine + "\r\nshort\r\n\x0C\r\n");
-  EXPECT_EQ(TrimRight(console.text(13)), "");
+  EXPECT_EQ(TrimRight(con.text(13)), "");
 }
 
 TEST_F(BrowserTest, PrintingAFileOfLinefeedsOnly) {
@@ -311,10 +324,17 @@ TEST_F(BrowserTest, UnderAScratchPathTheWorkFileGoesThere) {
   Write("doc.txt", "Heading\r\nline\r\n");
   std::filesystem::create_directory(dir / "ram");
   session.personal.setScratchPathField("  ram/ ");
-  console.press(Ext(scan::Down));
-  EXPECT_THROW(BrowseFile(session, "doc.txt"), ScriptExhausted);
-  EXPECT_EQ(std::filesystem::file_size(dir / "ram" / "temptext.$$$"), 80u);
-  EXPECT_FALSE(std::filesystem::exists(WorkFile()));
+  test::SnapshotConsole con;
+  con.press(Ext(scan::Down));
+  std::vector<std::string> inRam, inData;
+  con.atEnd = [&] {
+    inRam = test::Names(dir / "ram");
+    inData = test::Names(dir.path());
+  };
+  BrowseUntilKeysRunOut(con, "doc.txt");
+  EXPECT_EQ(inRam, std::vector<std::string>{"temptext.$$$"});
+  EXPECT_EQ(inData, (std::vector<std::string>{"PERSONAL.DAT", "doc.txt", "ram"}));
+  EXPECT_EQ(test::Names(dir / "ram"), std::vector<std::string>{});
 }
 
 TEST_F(BrowserTest, EscAndLeftLeaveWithTheWorkFileDeletedAndTheScreenCleared) {
