@@ -6,6 +6,7 @@
 #include "app/ledger_rows.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "reports/report_parameters.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -114,6 +115,9 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
   switch (action) {
     case kActEscape:
       return !ConfirmQuit(s);
+    case kActF4:
+      ReportParameters(s);
+      return true;
     case kActF5:
       ResortLedger(s);
       return true;

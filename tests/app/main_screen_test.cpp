@@ -246,10 +246,9 @@ TEST_F(MainScreenTest, HideLocksTheScreenBehindThePasscode) {
 
 TEST_F(MainScreenTest, CommandKeysNotYetBuiltRebuildTheScreen) {
   Ledger(3);
-  for (Key k :
-       {Ext(scan::Ins), Ext(scan::Right), Ext(scan::F1), Ext(scan::F3), Ext(scan::F4),
-        Ext(scan::F6), Ext(scan::F7), Ext(scan::F9), Ext(scan::F10), Ch(' '), Ext(scan::Home),
-        Ext(scan::Del), Ext(scan::F2), Ext(scan::F8), Ch('\r'), Ext(scan::Down)})
+  for (Key k : {Ext(scan::Ins), Ext(scan::Right), Ext(scan::F1), Ext(scan::F3), Ext(scan::F6),
+                Ext(scan::F7), Ext(scan::F9), Ext(scan::F10), Ch(' '), Ext(scan::Home),
+                Ext(scan::Del), Ext(scan::F2), Ext(scan::F8), Ch('\r'), Ext(scan::Down)})
     console.press(k);
   console.press({kEnter, kEsc, kEnter});
   MainScreen(session);
