@@ -13,6 +13,7 @@
 #include "reports/snapshot_console.h"
 #include "reports/worked_example.h"
 #include "support/file_bytes.h"
+#include "support/test_session.h"
 
 namespace coinspring {
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reports/worked_example.h"
+#include "support/test_session.h"
 
 namespace coinspring {
 namespace {

@@ -1,7 +1,7 @@
 // The report's worked example: Rent 500.00 and Food 250.00 out, Salary
 // 1,000.00 in, categories in the order FO, RE, SA, currency "$", months 01 to
-// 06 of 2026, printed on 03-15-2026 for "Tester"; and its report, line by line
-// as the documents spell it out.
+// 06 of the year (2026 unless told), printed today (03-15-2026 unless told)
+// for "Tester"; and its report, line by line as the documents spell it out.
 #pragma once
 
 #include <string>
@@ -9,7 +9,6 @@
 
 #include "ledger/records.h"
 #include "ledger/text.h"
-#include "support/test_session.h"
 
 namespace coinspring::test {
 
@@ -17,13 +16,20 @@ inline std::vector<CategoryRecord> ExampleCategories() {
   return {{"FO", "Food"}, {"RE", "Rent"}, {"SA", "Salary"}};
 }
 
-// The ledger, latest date first; the last two entries are outside the
-// report: July, and a code of no listed category.
-inline std::vector<LedgerRecord> ExampleLedger() {
-  return {Entry("07-01-26", "FO", -9900, "july, not in the range"),
-          Entry("04-30-26", "RE", -50000, "April rent"),
-          Entry("03-12-26", "FO", -25000, "groceries"), Entry("02-01-26", "SA", 100000, "salary"),
-          Entry("01-05-26", "XX", -1000, "no such category")};
+// The ledger of the year yy, latest date first; the first and the last
+// entry are outside the report: July, and a code of no listed category.
+inline std::vector<LedgerRecord> ExampleLedger(const std::string& yy = "26") {
+  auto entry = [&](const char* monthDay, const char* code, long long cents, const char* note) {
+    LedgerRecord r;
+    r.date = std::string(monthDay) + "-" + yy;
+    r.code = code;
+    r.amount = cents * 100;
+    r.note = note;
+    return r;
+  };
+  return {entry("07-01", "FO", -9900, "july, not in the range"),
+          entry("04-30", "RE", -50000, "April rent"), entry("03-12", "FO", -25000, "groceries"),
+          entry("02-01", "SA", 100000, "salary"), entry("01-05", "XX", -1000, "no such category")};
 }
 
 inline std::string Rule() { return std::string(78, '-'); }
@@ -33,12 +39,14 @@ inline std::string Bars(int n, char bar = '|') {
 }
 
 // The report's lines without their line ends.
-inline std::vector<std::string> ExampleReportLines(bool full, bool screen) {
+inline std::vector<std::string> ExampleReportLines(bool full, bool screen,
+                                                   const std::string& yy = "26",
+                                                   const std::string& today = "03-15-2026") {
   const char bar = screen ? '\xB1' : '|';
   std::vector<std::string> lines = {
-      "Cashflow Record for Tester" + Blanks(22) + Blanks(11) + "Printed: 03-15-2026",
+      "Cashflow Record for Tester" + Blanks(22) + Blanks(11) + "Printed: " + today,
       Rule(),
-      "For the period 01/26 through 06/26, inclusive.",
+      "For the period 01/" + yy + " through 06/" + yy + ", inclusive.",
       Rule(),
       "",
       " --- Summary of money that went OUT ---",
@@ -69,11 +77,11 @@ inline std::vector<std::string> ExampleReportLines(bool full, bool screen) {
         "",
         " Category: Food            ",
         "",
-        " 03-12-26  $" + Blanks(8) + "250.00  " + PadField("groceries", 40),
+        " 03-12-" + yy + "  $" + Blanks(8) + "250.00  " + PadField("groceries", 40),
         "",
         " Category: Rent            ",
         "",
-        " 04-30-26  $" + Blanks(8) + "500.00  " + PadField("April rent", 40),
+        " 04-30-" + yy + "  $" + Blanks(8) + "500.00  " + PadField("April rent", 40),
         "",
         Rule(),
         Blanks(28) + "Line items - money IN",
@@ -81,7 +89,7 @@ inline std::vector<std::string> ExampleReportLines(bool full, bool screen) {
         "",
         " Category: Salary          ",
         "",
-        " 02-01-26  $" + Blanks(6) + "1,000.00  " + PadField("salary", 40),
+        " 02-01-" + yy + "  $" + Blanks(6) + "1,000.00  " + PadField("salary", 40),
     };
     lines.insert(lines.end(), items.begin(), items.end());
   }
