@@ -228,57 +228,51 @@ void ReportParameters(Session& s) {
 bool ChooseReportCategory(Session& s, std::string& code, std::string& name) {
   Canvas& c = s.canvas;
   const fs::path file = s.categoryPath();
-  int n = 0;
+  int first = 1, last = kCategoryPageRows;
   for (;;) {
-    // The first page.
-    int first = 1, last = kCategoryPageRows;
-    for (bool listing = true; listing;) {
-      DrawBox(c, {.top = 2, .left = 61, .bottom = 23, .right = 80},
-              {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .shadow = true});
-      PrintAt(c, 3, 63, " SELECT Category ");
-      const std::vector<CategoryRecord> categories = ReadCategories(s.files, file);
-      n = static_cast<int>(categories.size());
-      int row = 4;
-      ListCategories(c, categories, row, 65, first, last);
-      for (;;) {
-        const int action =
-            PointAndSelect(c, 4, 63, 21, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-        if (action == kActPgDn) {
-          first += kCategoryPageRows - 1;
-          last += kCategoryPageRows - 1;
-          if (last > n) {
-            last = n;
-            first = std::max(1, n - (kCategoryPageRows - 1));
-          }
-          break;
-        }
-        if (action == kActPgUp) {
-          first -= kCategoryPageRows - 1;
-          last -= kCategoryPageRows - 1;
-          if (first < 1) {
-            first = 1;
-            last = kCategoryPageRows;
-          }
-          if (last > n) last = n;
-          break;
-        }
-        if (action == kActEscape) return false;
-        if (action < 100) {
-          n = CountRecords(s.files, file, kCategoryRecordLength);
-          const int record = first + action - 4;
-          if (record > n) {
-            listing = false;
-            break;
-          }
-          const CategoryRecord chosen = ReadCategoryRecord(s.files, file, record);
-          code = chosen.code.str();
-          name = chosen.name.str();
-          return true;
-        }
-        listing = false;
-        break;
+    DrawBox(c, {.top = 2, .left = 61, .bottom = 23, .right = 80},
+            {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .shadow = true});
+    PrintAt(c, 3, 63, " SELECT Category ");
+    const std::vector<CategoryRecord> categories = ReadCategories(s.files, file);
+    const int n = static_cast<int>(categories.size());
+    int row = 4;
+    ListCategories(c, categories, row, 65, first, last);
+
+    const int action =
+        PointAndSelect(c, 4, 63, 21, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+    if (action == kActPgDn) {
+      first += kCategoryPageRows - 1;
+      last += kCategoryPageRows - 1;
+      if (last > n) {
+        last = n;
+        first = std::max(1, n - (kCategoryPageRows - 1));
+      }
+      continue;
+    }
+    if (action == kActPgUp) {
+      first -= kCategoryPageRows - 1;
+      last -= kCategoryPageRows - 1;
+      if (first < 1) {
+        first = 1;
+        last = kCategoryPageRows;
+      }
+      if (last > n) last = n;
+      continue;
+    }
+    if (action == kActEscape) return false;
+    if (action < 100) {
+      const int record = first + action - 4;
+      if (record <= CountRecords(s.files, file, kCategoryRecordLength)) {
+        const CategoryRecord chosen = ReadCategoryRecord(s.files, file, record);
+        code = chosen.code.str();
+        name = chosen.name.str();
+        return true;
       }
     }
+    // A row below the last category, or a key that chooses nothing: the
+    // first page again.
+    first = 1;
+    last = kCategoryPageRows;
   }
 }
 
