@@ -9,6 +9,7 @@
 #include "app/new_entry_form.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "reports/report_parameters.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -119,6 +120,9 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
     }
     case kActEscape:
       return !ConfirmQuit(s);
+    case kActF4:
+      ReportParameters(s);
+      return true;
     case kActF5:
       ResortLedger(s);
       return true;

@@ -12,109 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/program_harness.h"
 #include "e2e/tmux_session.h"
-#include "support/documented_colors.h"
 
 namespace coinspring::e2e {
 namespace {
-
-const std::string kProgram = COINSPRING_BINARY;
-
-std::string ThisYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::to_string(local.tm_year + 1900);
-}
-
-// One 58-byte ledger record: date, code, amount x 10,000 little-endian, note.
-std::string LedgerBytes(const std::string& date, const std::string& code, std::int64_t amount,
-                        const std::string& note) {
-  std::string r = date.substr(0, 8) + code.substr(0, 2);
-  auto u = static_cast<std::uint64_t>(amount);
-  for (int i = 0; i < 8; ++i) r.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-  std::string n = note.substr(0, 40);
-  n.resize(40, ' ');
-  return r + n;
-}
-
-void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
-// The program started from a shell in the data directory, so that what the
-// shell finds afterwards can be checked.
-class Program {
- public:
-  Program(std::string term = "xterm-256color", std::string args = "")
-      : session_(TmuxOptions{"/bin/sh", data_.path(), std::move(term), 80, 25, {}}) {
-    args_ = std::move(args);
-  }
-  void start() {
-    session_.typeLine("B=$(stty -g); " + kProgram + (args_.empty() ? "" : " " + args_) +
-                      "; S=$?; [ \"$(stty -g)\" = \"$B\" ] && echo \"tty=same status=$S\" ||"
-                      " echo \"tty=changed status=$S\"");
-  }
-  TmuxSession& tmux() { return session_; }
-  const std::filesystem::path& data() const { return data_.path(); }
-
-  // Starts with reminders "Never", so that the main screen comes at once.
-  void writeSettings(std::int16_t passcode, std::int16_t mode) {
-    std::string b(640, '\0');
-    std::string name = "Tester";
-    name.resize(28, ' ');
-    b.replace(0, 28, name);
-    b[31] = static_cast<char>(passcode & 0xFF);
-    b[32] = static_cast<char>((passcode >> 8) & 0xFF);
-    b.replace(33, 30, std::string(30, ' '));
-    b.replace(63, 30, std::string(30, ' '));
-    b[94] = '$';
-    for (std::size_t i = 0; i < 16; ++i)
-      b[96 + 2 * i] = static_cast<char>(test::kDocumentedDefaultColors[i]);
-    b[628] = static_cast<char>(mode);
-    b.replace(630, 10, "01-01-2000");
-    WriteFile(data_.path() / "PERSONAL.DAT", b);
-  }
-
-  // Settings with the given passcode and no reminders, then the program.
-  TmuxSession& launch(std::int16_t passcode = 0) {
-    writeSettings(passcode, 1);
-    start();
-    return session_;
-  }
-
-  // Quits from the main screen and checks the shell afterwards. Esc goes
-  // alone: with Enter right behind it in one write it would be Alt+Enter.
-  void quit() {
-    session_.sendKey("Escape");
-    ASSERT_TRUE(session_.waitForText("Really Quit (Y/n)"));
-    session_.sendKey("Enter");
-    expectShellUsable("0");
-  }
-
-  void expectShellUsable(const std::string& status) {
-    EXPECT_TRUE(session_.waitForText("tty=same status=" + status));
-    EXPECT_EQ(session_.format("#{alternate_on}"), "0");
-    session_.typeLine("echo typed''back");
-    EXPECT_TRUE(session_.waitForText("\ntypedback"));
-  }
-
- private:
-  TempDir data_{"coinspring-data"};
-  TmuxSession session_;
-  std::string args_;
-};
-
-// The text of cells from..from+width-1 of a row (1-based columns).
-std::string Cells(TmuxSession& t, int row, int from, int width) {
-  std::string out;
-  for (int c = from; c < from + width; ++c) {
-    std::string ch = t.cellAt(row, c).text;
-    out += ch.empty() ? " " : ch;
-  }
-  return out;
-}
 
 // What a user with a modern terminal presses by mistake or on purpose that
 // is no key of the program: Alt with letters (ESC and the letter), keypad 5

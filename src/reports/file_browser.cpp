@@ -1,0 +1,371 @@
+#include "reports/file_browser.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "ledger/record_file.h"
+#include "ledger/text.h"
+#include "platform/cp437.h"
+#include "platform/editor.h"
+#include "platform/printer.h"
+#include "reports/work_files.h"
+#include "screen/box.h"
+#include "screen/colors.h"
+#include "screen/input.h"
+#include "screen/text.h"
+#include "settings/personal_settings.h"
+
+namespace coinspring {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTitle = "                          Ferncastleton FILE BROWSER";
+constexpr std::string_view kKeyLine =
+    "           PGUP - PGDN - ARROWS - HOME - END - ESC - P PRINT - E EDIT ";
+constexpr std::string_view kInputPastEnd = "Input past end of file";
+constexpr std::string_view kBadCommand = "Bad command or file name";
+// More lines than a window position can count are not shown.
+constexpr std::uint64_t kMaxLines = 1 << 30;
+
+// The length of the UTF-8 sequence that starts with this byte, 0 for a
+// byte that cannot start one.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF) and has at least one character beyond ASCII.
+bool IsUtf8BeyondAscii(std::string_view text) {
+  bool beyond = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t n = SequenceLength(lead);
+    if (n == 0 || i + n > text.size()) return false;
+    if (n > 1) {
+      beyond = true;
+      for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+          (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        return false;
+    }
+    i += n;
+  }
+  return beyond;
+}
+
+struct Failure {
+  std::string text;
+  std::string name;
+};
+
+// The name to show for a file: relative to the data directory when inside it.
+std::string ShownName(const Session& s, const fs::path& file) {
+  const fs::path relative = file.lexically_relative(s.dataDir);
+  if (!relative.empty() && *relative.begin() != "..") return relative.string();
+  return file.string();
+}
+
+// The lines of the browsed file, read afresh. A missing file is "File not
+// found" (or "Path not found"); an empty one has no lines.
+std::vector<std::string> ReadLines(Session& s, const fs::path& file) {
+  FileInfo info;
+  if (const int err = s.files.Stat(file, info); err < 0)
+    throw StoreError(file, FailureText(s.files, -err, file));
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(s.files, file);
+  return SplitTextLines(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+class Browser {
+ public:
+  Browser(Session& s, const fs::path& file, int windowSize)
+      : s_(s),
+        c_(s.canvas),
+        file_(file.is_absolute() ? file : s.dataDir / file),
+        work_(s.scratchFile(std::string(kBrowserWorkFile))),
+        window_(windowSize < 1 ? 1 : windowSize) {}
+
+  void run() {
+    for (;;) {
+      switch (view()) {
+        case Next::Leave:
+          return;
+        case Next::Editor:
+          editor();
+          break;
+        case Next::Hide:
+          hide();
+          break;
+      }
+    }
+  }
+
+ private:
+  enum class Next { Leave, Editor, Hide };
+
+  void mainColors() { SetColor(c_, c_.colors[kMainScreenFg], c_.colors[kMainScreenBg]); }
+  void barColors() { SetColor(c_, c_.colors[kMainBarFg], c_.colors[kMainBarBg]); }
+  void clearRow(int row) {
+    GotoXY(c_, row, 1);
+    WriteRepeated(c_, ' ', kScreenCols);
+  }
+
+  // Reading, then Viewing until a key leaves it.
+  Next view() {
+    first_ = 1;
+    last_ = window_;
+    mainColors();
+    ClearScreen(c_);
+    barColors();
+    clearRow(24);
+    clearRow(25);
+    PrintAt(c_, 24, 1, kTitle);
+    PrintAt(c_, 25, 1, kKeyLine);
+
+    try {
+      read();
+    } catch (const StoreError& e) {
+      fail({e.what(), ShownName(s_, e.path())});
+      return Next::Leave;
+    }
+    for (;;) {
+      try {
+        redraw();
+      } catch (const StoreError& e) {
+        fail({e.what(), ShownName(s_, e.path())});
+        return Next::Leave;
+      }
+      if (std::optional<Next> next = keys()) return *next;
+    }
+  }
+
+  void read() {
+    const std::vector<std::string> lines = ReadLines(s_, file_);
+    if (lines.empty()) throw StoreError(file_, std::string(kInputPastEnd));
+    barColors();
+    clearRow(1);
+    PrintAt(c_, 1, 1, ScreenLine(lines.front()));
+    mainColors();
+
+    std::vector<std::uint8_t> records;
+    records.reserve((lines.size() - 1) * kBrowserLineWidth);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const std::string record = BrowserRecord(lines[i]);
+      records.insert(records.end(), record.begin(), record.end());
+    }
+    WriteWorkFile(s_.files, work_, records);
+    // The line count is the work file's number of records.
+    const RecordFileShape shape = InspectRecordFile(s_.files, work_, kBrowserLineWidth);
+    count_ = static_cast<int>(std::min<std::uint64_t>(shape.wholeRecords, kMaxLines));
+  }
+
+  void redraw() {
+    if (first_ < 1) first_ = 1;
+    if (last_ < first_) return;
+    mainColors();
+    const auto span = static_cast<std::size_t>(last_ - first_ + 1);
+    const std::vector<std::uint8_t> bytes =
+        ReadFileRange(s_.files, work_, static_cast<std::uint64_t>(first_ - 1) * kBrowserLineWidth,
+                      span * kBrowserLineWidth);
+    for (std::size_t k = 0; k < span; ++k) {
+      GotoXY(c_, 2 + static_cast<int>(k), 1);
+      for (std::size_t i = 0; i < kBrowserLineWidth; ++i) {
+        const std::uint8_t ch = bytes[k * kBrowserLineWidth + i];
+        // Past the end of the work file the record is empty: a blank row.
+        WriteRepeated(c_, ch == 0 ? ' ' : ch, 1);
+      }
+    }
+  }
+
+  // Waits for keys until one moves the window (nothing returned: redraw) or
+  // leaves Viewing.
+  std::optional<Next> keys() {
+    for (;;) {
+      const Key key = c_.console.wait();
+      if (key.extended) {
+        switch (key.code) {
+          case scan::Home:
+            first_ = 1;
+            last_ = window_;
+            return std::nullopt;
+          case scan::End:
+            last_ = count_;
+            first_ = count_ - window_ + 1;
+            return std::nullopt;
+          case scan::PgDn:
+            first_ += window_;
+            last_ += window_;
+            if (last_ > count_) {
+              last_ = count_;
+              first_ = count_ - window_ + 1;
+            }
+            return std::nullopt;
+          case scan::PgUp:
+            first_ -= window_;
+            last_ -= window_;
+            if (first_ < 1) {
+              first_ = 1;
+              last_ = window_;
+            }
+            return std::nullopt;
+          case scan::Down:
+            ++first_;
+            ++last_;
+            return std::nullopt;
+          case scan::Up:
+            --first_;
+            --last_;
+            if (first_ < 1) {
+              first_ = 1;
+              last_ = window_;
+            }
+            return std::nullopt;
+          case scan::Left:
+            return leave();
+          default:
+            continue;
+        }
+      }
+      const std::uint8_t ch = key.code;
+      switch (ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch) {
+        case 'P':
+          if (!print()) return Next::Leave;
+          return std::nullopt;
+        case keys::Esc:
+          return leave();
+        case 'E':
+          return Next::Editor;
+        case 'H':
+          return Next::Hide;
+        default:
+          continue;
+      }
+    }
+  }
+
+  Next leave() {
+    DeleteWorkFile(s_.files, work_);
+    mainColors();
+    ClearScreen(c_);
+    return Next::Leave;
+  }
+
+  // The port menu, then the printout. Returns false after a failure (the
+  // failure exit was taken).
+  bool print() {
+    DrawBox(c_, {.top = 11, .left = 5, .bottom = 15, .right = 22},
+            {.fg = c_.colors[kInfoBoxFg], .bg = c_.colors[kInfoBoxBg]});
+    for (int port = 1; port <= kPrinterPorts; ++port)
+      PrintAt(c_, 11 + port, 9, PrinterPortName(port));
+    int action = 0;
+    do action = PointAndSelect(c_, 12, 7, 14, c_.colors[kNegativeAmounts], c_.colors[kInfoBoxBg]);
+    while (action != kActEscape && (action < 12 || action > 14));
+    mainColors();
+    if (action == kActEscape) return true;
+
+    const int port = action - 11;
+    std::optional<std::string> failure;
+    try {
+      failure = PrintOnPort(port, PrintoutOf(ReadLines(s_, file_)));
+    } catch (const StoreError& e) {
+      fail({e.what(), ShownName(s_, e.path())});
+      return false;
+    }
+    if (failure) {
+      fail({*failure, ShownName(s_, file_)});
+      return false;
+    }
+    return true;
+  }
+
+  void editor() {
+    DeleteWorkFile(s_.files, work_);
+    mainColors();
+    ClearScreen(c_);
+    PrintAt(c_, 12, 20, "starting external editor " + Trim(s_.editorCommand) + " ...");
+    EndLine(c_);
+    c_.console.pause(2);
+    ClearScreen(c_);
+    const int status = c_.console.run(EditorCommandLine(s_.editorCommand, s_.dataDir, file_));
+    // The shell's own message went by with the terminal; say it here.
+    if (status == 127 || status < 0) PrintAt(c_, 12, 20, kBadCommand);
+    c_.console.pause(2);
+  }
+
+  void hide() {
+    SetColor(c_, 7, 0);
+    ClearScreen(c_);
+    DeleteWorkFile(s_.files, work_);
+    PrintAt(c_, 12, 35, "any key...");
+    c_.console.wait();
+    LoadPersonalSettings(s_);
+  }
+
+  // The failure exit: the beep, the text and the name, a pause.
+  void fail(const Failure& f) {
+    DeleteWorkFile(s_.files, work_);
+    c_.console.beep();
+    mainColors();
+    PrintAt(c_, 12, 20, f.text + ": " + f.name);
+    EndLine(c_);
+    c_.console.pause(2);
+  }
+
+  Session& s_;
+  Canvas& c_;
+  const fs::path file_;
+  const fs::path work_;
+  const int window_;
+  int first_ = 1, last_ = 1;
+  int count_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> SplitTextLines(std::string_view bytes) {
+  if (const std::size_t eof = bytes.find('\x1A'); eof != std::string_view::npos)
+    bytes = bytes.substr(0, eof);
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::string ScreenLine(std::string_view line) {
+  if (IsUtf8BeyondAscii(line)) return Utf8ToCp437(line);
+  return std::string(line);
+}
+
+std::string BrowserRecord(std::string_view line) {
+  return PadField(ScreenLine(line), kBrowserLineWidth);
+}
+
+std::string PrintoutOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  text += "\x0C\r\n";
+  return text;
+}
+
+void BrowseFile(Session& s, const fs::path& file, int windowSize) {
+  // However the browser is left, even by an exception, its work file goes.
+  WorkFileGuard guard(s.files, {s.scratchFile(std::string(kBrowserWorkFile))});
+  Browser(s, file, windowSize).run();
+}
+
+}  // namespace coinspring

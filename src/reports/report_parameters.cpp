@@ -1,0 +1,279 @@
+#include "reports/report_parameters.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "ledger/currency.h"
+#include "ledger/record_file.h"
+#include "ledger/records.h"
+#include "reports/report_builder.h"
+#include "reports/work_files.h"
+#include "screen/box.h"
+#include "screen/colors.h"
+#include "screen/input.h"
+#include "screen/message.h"
+#include "screen/text.h"
+#include "tools/category_list.h"
+
+namespace coinspring {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The "Selected" panel lists picks from row 5 to row 22, inside its frame.
+constexpr int kSelectedRows = 18;
+
+void DialogBox(Canvas& c, int top, int left, int bottom, int right) {
+  DrawBox(
+      c, {.top = top, .left = left, .bottom = bottom, .right = right},
+      {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Single});
+}
+
+void ShowPanel(Session& s) {
+  ShowCategoryPanel(s.canvas, ReadCategories(s.files, s.categoryPath()));
+}
+
+// Reads keys until one of `answers` (letters in upper case) or Esc; returns
+// that key in upper case, or nothing for Esc.
+std::optional<char> ReadChoice(Canvas& c, std::string_view answers) {
+  for (;;) {
+    const Key key = c.console.wait();
+    if (key.extended) continue;
+    if (key.code == keys::Esc) return std::nullopt;
+    const char ch =
+        static_cast<char>(key.code >= 'a' && key.code <= 'z' ? key.code - 32 : key.code);
+    if (answers.find(ch) != std::string_view::npos) return ch;
+  }
+}
+
+// The value of a month field: its leading number (blanks before it
+// skipped), as a real number would compare; nothing when outside 1 to 12.
+std::optional<int> MonthValue(const std::string& text) {
+  const std::optional<Currency> value = ParseCurrency(text);
+  if (!value || *value < 1 * kCurrencyScale || *value > 12 * kCurrencyScale) return std::nullopt;
+  return static_cast<int>(*value / kCurrencyScale);
+}
+
+std::string TwoDigits(int month) {
+  return std::string(1, static_cast<char>('0' + month / 10)) + static_cast<char>('0' + month % 10);
+}
+
+struct Months {
+  std::string first, last;
+};
+
+Months AskMonths(Canvas& c) {
+  for (;;) {
+    DialogBox(c, 8, 1, 10, 35);
+    PrintAt(c, 9, 4, "Begin with month number    ");
+    std::string text;
+    int exitCode = 0;
+    EditField(c, FieldMode::Numeric, text, 9, 28, 2, exitCode);
+    const std::optional<int> first = MonthValue(text);
+    if (!first) {
+      c.console.beep();
+      continue;
+    }
+    Months months{TwoDigits(*first), ""};
+    PrintAt(c, 9, 28, months.first);
+
+    DialogBox(c, 11, 1, 13, 35);
+    if (*first == 12) {
+      PrintAt(c, 12, 4, "...through month number ");
+      Write(c, "12");
+      months.last = "12";
+      return months;
+    }
+    PrintAt(c, 12, 4, "...through month number    ");
+    text.clear();
+    EditField(c, FieldMode::Numeric, text, 12, 28, 2, exitCode);
+    const std::optional<int> last = MonthValue(text);
+    if (!last || *last < *first) {
+      // Both months are asked again, both fields shown empty.
+      c.console.beep();
+      DialogBox(c, 11, 1, 13, 35);
+      continue;
+    }
+    months.last = TwoDigits(*last);
+    PrintAt(c, 12, 28, months.last);
+    return months;
+  }
+}
+
+std::optional<ReportDestination> AskDestination(Session& s) {
+  Canvas& c = s.canvas;
+  for (;;) {
+    DialogBox(c, 17, 1, 23, 35);
+    PrintAt(c, 17, 6, " Send to... ");
+    PrintAt(c, 18, 7, "Printer Port LPT1");
+    PrintAt(c, 19, 7, "Printer Port LPT2");
+    PrintAt(c, 20, 7, "Printer Port LPT3");
+    PrintAt(c, 21, 7, "Display on SCREEN");
+    PrintAt(c, 22, 7, "FILE");
+    const int action =
+        PointAndSelect(c, 18, 5, 22, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+    switch (action) {
+      case kActEscape:
+        return std::nullopt;
+      case 18:
+      case 19:
+      case 20:
+        return ReportDestination::Printer(action - 17);
+      case 21:
+        return ReportDestination::Screen();
+      case 22: {
+        SetColor(c, c.colors[kMainScreenBg], c.colors[kMainScreenFg]);
+        std::string name;
+        int exitCode = 0;
+        EditField(c, FieldMode::Text, name, 24, 3, 60, exitCode);
+        return ReportDestination::Named(name);
+      }
+      default:
+        continue;
+    }
+  }
+}
+
+// The picking loop of "Select": returns the picks, or nothing after Esc.
+std::optional<std::vector<CategoryRecord>> PickCategories(Session& s, const fs::path& workFile) {
+  Canvas& c = s.canvas;
+  std::vector<CategoryRecord> picks;
+  WriteWorkFile(s.files, workFile, {});
+  DialogBox(c, 2, 37, 23, 59);
+  PrintAt(c, 3, 39, "    Selected ");
+  for (;;) {
+    std::string code, name;
+    const bool chosen = ChooseReportCategory(s, code, name);
+    ShowPanel(s);
+    if (chosen) {
+      picks.push_back({code, name});
+      std::vector<std::uint8_t> bytes;
+      for (const CategoryRecord& pick : picks) {
+        const CategoryBytes packed = PackCategory(pick);
+        bytes.insert(bytes.end(), packed.begin(), packed.end());
+      }
+      WriteWorkFile(s.files, workFile, bytes);
+    }
+    SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+    // With more picks than rows, the latest ones show.
+    const std::size_t shown = std::min<std::size_t>(picks.size(), kSelectedRows);
+    for (std::size_t i = 0; i < shown; ++i) {
+      const CategoryRecord& pick = picks[picks.size() - shown + i];
+      PrintAt(c, 5 + static_cast<int>(i), 39, pick.code.str() + " " + pick.name.str());
+      EndLine(c);
+    }
+
+    DialogBox(c, 5, 1, 7, 35);
+    PrintAt(c, 6, 3, "Add another category ? (y/n)");
+    const std::optional<char> answer = ReadChoice(c, "YN");
+    if (!answer) return std::nullopt;
+    if (*answer == 'N') return picks;
+  }
+}
+
+void RunDialog(Session& s, WorkFileGuard& guard) {
+  Canvas& c = s.canvas;
+  SetColor(c, c.colors[kInfoBoxFg], c.colors[kInfoBoxBg]);
+  ClearScreen(c);
+  ShowPanel(s);
+  ShowFunctionBar(c, BarMode::ReportParameters, c.colors[kMainBarFg], c.colors[kMainBarBg],
+                  s.clock);
+
+  DialogBox(c, 2, 1, 4, 35);
+  PrintAt(c, 3, 3, "(A)ll categories, or (S)elect ?");
+  const std::optional<char> which = ReadChoice(c, "AS");
+  if (!which) return;
+
+  ReportRequest request;
+  if (*which == 'A') {
+    DialogBox(c, 5, 1, 7, 35);
+    PrintAt(c, 6, 3, "* All Categories are Selected *");
+    request.categoryList = s.categoryPath();
+  } else {
+    request.categoryList = s.scratchFile(std::string(kReportCategoriesWorkFile));
+    guard.add(request.categoryList);
+    if (!PickCategories(s, request.categoryList)) return;
+  }
+
+  const Months months = AskMonths(c);
+  request.firstMonth = months.first;
+  request.lastMonth = months.last;
+
+  DialogBox(c, 14, 1, 16, 35);
+  PrintAt(c, 15, 4, "(S)ummary or (F)ull report ?");
+  const std::optional<char> kind = ReadChoice(c, "SF");
+  if (!kind) return;
+  request.kind = *kind;
+
+  const std::optional<ReportDestination> destination = AskDestination(s);
+  if (!destination) return;
+  request.destination = *destination;
+  BuildReport(s, request);
+}
+
+}  // namespace
+
+void ReportParameters(Session& s) {
+  WorkFileGuard guard(s.files, {s.scratchFile(std::string(kIncomeWorkFile)),
+                                s.scratchFile(std::string(kExpenseWorkFile))});
+  try {
+    RunDialog(s, guard);
+  } catch (const StoreError& e) {
+    ShowFailure(s.canvas, e.what(), e.path().filename().string());
+  }
+}
+
+bool ChooseReportCategory(Session& s, std::string& code, std::string& name) {
+  Canvas& c = s.canvas;
+  const fs::path file = s.categoryPath();
+  int first = 1, last = kCategoryPageRows;
+  for (;;) {
+    DrawBox(c, {.top = 2, .left = 61, .bottom = 23, .right = 80},
+            {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .shadow = true});
+    PrintAt(c, 3, 63, " SELECT Category ");
+    const std::vector<CategoryRecord> categories = ReadCategories(s.files, file);
+    const int n = static_cast<int>(categories.size());
+    int row = 4;
+    ListCategories(c, categories, row, 65, first, last);
+
+    const int action =
+        PointAndSelect(c, 4, 63, 21, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+    if (action == kActPgDn) {
+      first += kCategoryPageRows - 1;
+      last += kCategoryPageRows - 1;
+      if (last > n) {
+        last = n;
+        first = std::max(1, n - (kCategoryPageRows - 1));
+      }
+      continue;
+    }
+    if (action == kActPgUp) {
+      first -= kCategoryPageRows - 1;
+      last -= kCategoryPageRows - 1;
+      if (first < 1) {
+        first = 1;
+        last = kCategoryPageRows;
+      }
+      if (last > n) last = n;
+      continue;
+    }
+    if (action == kActEscape) return false;
+    if (action < 100) {
+      const int record = first + action - 4;
+      if (record <= CountRecords(s.files, file, kCategoryRecordLength)) {
+        const CategoryRecord chosen = ReadCategoryRecord(s.files, file, record);
+        code = chosen.code.str();
+        name = chosen.name.str();
+        return true;
+      }
+    }
+    // A row below the last category, or a key that chooses nothing: the
+    // first page again.
+    first = 1;
+    last = kCategoryPageRows;
+  }
+}
+
+}  // namespace coinspring

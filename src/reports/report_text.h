@@ -1,0 +1,82 @@
+// The cash-flow report as text, without a console: which entries go into it
+// (the records of the income and expense work files) and every line of the
+// report. BuildReport draws its boxes around these; a batch tool calls them
+// directly:
+//
+//   ReportSections sections = SplitReportEntries(categories, ledger, 1, 6);
+//   std::string text = ReportText(options, categories, sections);
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/currency.h"
+#include "ledger/records.h"
+
+namespace coinspring {
+
+// The records of the two work files: "ic_file.$$$" (income, amounts of zero
+// and more, as in the ledger) and "ex_file.$$$" (expenses, amounts made
+// positive). Grouped by category in the order of the category list, in
+// ledger order within a category.
+struct ReportSections {
+  std::vector<LedgerRecord> income;
+  std::vector<LedgerRecord> expense;
+};
+
+// The entries of the ledger whose code is one of the categories' and whose
+// month (the number the first two characters of the date begin with) lies
+// between firstMonth and lastMonth, both included. Every entry goes in at
+// most once: a category whose code an earlier category of the list already
+// had collects nothing. Throws std::overflow_error (kTotalOutOfRange) for an
+// expense that cannot be made positive.
+ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
+                                  std::span<const LedgerRecord> ledger, int firstMonth,
+                                  int lastMonth);
+
+// The month an entry's date gives: the leading number of its first two
+// characters (blanks before it skipped); 0 when there is none.
+int EntryMonth(const LedgerRecord& entry);
+
+// Everything of a report that is not a record.
+struct ReportOptions {
+  std::string userName;                             // all 28 characters of the setting
+  std::uint8_t currency = '$';                      // the currency character
+  std::string today;                                // "MM-DD-YYYY"
+  std::string twoDigitYear;                         // of the year in use, "26"
+  std::string firstMonth = "01", lastMonth = "12";  // two digits each
+  bool full = false;       // a full report lists every entry as a line item
+  bool forScreen = false;  // shaded bars (177) and no form feed at the end
+  std::string note;        // the one-line note for the top, as typed
+};
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr char kFormFeed = '\x0C';
+inline constexpr std::uint8_t kScreenBar = 177, kPrinterBar = '|';
+// The longest bar: the category with the largest share gets it.
+inline constexpr int kBarWidth = 34;
+
+// The percentage mask " (###.## %)": the share right-aligned in six
+// characters with two decimals ("%" and the whole number when too wide).
+std::string FormatShare(Currency share);
+
+// part / whole rounded to four decimal places (halves to even), times 100:
+// a percentage with two decimals, as Currency. Zero when whole is zero.
+Currency ShareOf(Currency part, Currency whole);
+
+// The bar of a share: share x 34 / largest share characters, rounded to the
+// nearest whole number, a half to the even one; none when largest is zero.
+int BarLength(Currency share, Currency largest);
+
+// Every line of the report, each ended by CR LF: the header, the summaries
+// of money out and in with their totals, the surplus or deficit, for a full
+// report the line items, the end, and (not for the screen) a form feed line.
+// Throws std::overflow_error (kTotalOutOfRange) when a total leaves the
+// Currency range.
+std::string ReportText(const ReportOptions& options, std::span<const CategoryRecord> categories,
+                       const ReportSections& sections);
+
+}  // namespace coinspring

@@ -1,0 +1,62 @@
+// The real program under tmux for the end-to-end tests: started from a shell
+// in a fresh data directory, so that what the shell finds afterwards (the
+// terminal's modes, the exit status, the files) can be checked; and the
+// helpers that write its data files byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/tmux_session.h"
+
+namespace coinspring::e2e {
+
+inline const std::string kProgram = COINSPRING_BINARY;
+
+// The year of the system date, as the program takes it at start-up.
+std::string ThisYear();
+
+// One 58-byte ledger record: date, code, amount x 10,000 little-endian, note.
+std::string LedgerBytes(const std::string& date, const std::string& code, std::int64_t amount,
+                        const std::string& note);
+
+void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+
+class Program {
+ public:
+  // The shell in the pane gets `environment` on top of the test's own.
+  Program(std::string term = "xterm-256color", std::string args = "",
+          std::vector<std::pair<std::string, std::string>> environment = {});
+  // Types the command line that starts the program and reports, when it
+  // has ended, whether the terminal's modes are as before and its status.
+  void start();
+  TmuxSession& tmux() { return session_; }
+  const std::filesystem::path& data() const { return data_.path(); }
+
+  // The settings file for user "Tester", currency "$", the documented
+  // colours, the passcode and the reminder mode.
+  void writeSettings(std::int16_t passcode, std::int16_t mode);
+
+  // Settings with the given passcode and no reminders (so that the main
+  // screen comes at once), then the program.
+  TmuxSession& launch(std::int16_t passcode = 0);
+
+  // Quits from the main screen and checks the shell afterwards. Esc goes
+  // alone: with Enter right behind it in one write it would be Alt+Enter.
+  void quit();
+
+  void expectShellUsable(const std::string& status);
+
+ private:
+  TempDir data_{"coinspring-data"};
+  TmuxSession session_;
+  std::string args_;
+};
+
+// The text of cells from..from+width-1 of a row (1-based columns).
+std::string Cells(TmuxSession& t, int row, int from, int width);
+
+}  // namespace coinspring::e2e
