@@ -111,12 +111,7 @@ void PaintStatusLine(Session& s, const CategoryView& view, const std::string& na
     Write(c, " (" + view.totalFailure + ")");
     return;
   }
-  Write(c, " (Totaling ");
-  WriteRepeated(c, s.currency(), 1);
-  SetForeground(c, c.colors[*view.total < 0 ? kNegativeAmounts : kPositiveAmounts]);
-  Write(c, FormatAmount(*view.total));
-  SetForeground(c, c.colors[kSecondaryHighlight]);
-  Write(c, ")");
+  WriteTotaling(c, s.currency(), *view.total);
 }
 
 void PaintRows(Session& s, const CategoryView& view, const WorkFile& work) {

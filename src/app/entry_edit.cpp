@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/entry_fields.h"
+#include "app/ledger_rows.h"
 #include "ledger/record_file.h"
 #include "screen/box.h"
 #include "screen/colors.h"
@@ -36,9 +37,7 @@ void ShowPanel(Session& s, const LedgerRecord& entry) {
   LookUpCategoryName(s.files, s.categoryPath(), entry.code.view(), name);
   PrintAt(c, 10, 16, "  " + name);
   GotoXY(c, 11, 14);
-  WriteRepeated(c, s.currency(), 1);
-  SetForeground(c, c.colors[entry.amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
-  Write(c, FormatAmount(entry.amount));
+  WriteMoney(c, s.currency(), entry.amount);
   SetForeground(c, c.colors[kInfoBoxFg]);
   PrintAt(c, 12, 14, entry.note.view());
 }

@@ -36,6 +36,20 @@ void ShowLedgerRow(Canvas& c, const LedgerRecord& r, int noteWidth, std::uint8_t
   EndLine(c);
 }
 
+void WriteMoney(Canvas& c, std::uint8_t currency, Currency amount) {
+  WriteRepeated(c, currency, 1);
+  SetForeground(c, c.colors[amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
+  Write(c, FormatAmount(amount));
+}
+
+void WriteTotaling(Canvas& c, std::uint8_t currency, Currency total) {
+  SetForeground(c, c.colors[kSecondaryHighlight]);
+  Write(c, " (Totaling ");
+  WriteMoney(c, currency, total);
+  SetForeground(c, c.colors[kSecondaryHighlight]);
+  Write(c, ")");
+}
+
 void ShowLedgerRows(Canvas& c, std::span<const LedgerRecord> records, int& row, int col,
                     int noteWidth, std::uint8_t currency) {
   for (const LedgerRecord& r : records) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 
+#include "ledger/currency.h"
 #include "ledger/records.h"
 #include "screen/canvas.h"
 
@@ -23,5 +24,17 @@ void ShowLedgerRow(Canvas& c, const LedgerRecord& r, int noteWidth, std::uint8_t
 // rows printed.
 void ShowLedgerRows(Canvas& c, std::span<const LedgerRecord> records, int& row, int col,
                     int noteWidth, std::uint8_t currency);
+
+// Writes the currency character in the current colour, then the amount's
+// absolute value with the amount mask in the Positive Amounts colour, or the
+// Negative Amounts colour below zero (the sign shows only by colour). The
+// foreground stays that of the amount.
+void WriteMoney(Canvas& c, std::uint8_t currency, Currency amount);
+
+// Writes " (Totaling ", the currency character, the total's absolute value
+// in the Positive or Negative Amounts colour, and ")", from the write
+// position, in the Secondary Highlight colour but for the amount: the end of
+// the status line of a ledger list.
+void WriteTotaling(Canvas& c, std::uint8_t currency, Currency total);
 
 }  // namespace coinspring

@@ -59,12 +59,7 @@ void ShowStatusLine(Session& s, const MainScreenView& view) {
           RunningNumber(*view.count) + " " + s.yearText() + " records for all categories ");
   SetForeground(c, c.colors[kSecondaryHighlight]);
   if (view.total) {
-    Write(c, " (Totaling ");
-    WriteRepeated(c, s.currency(), 1);
-    SetForeground(c, c.colors[*view.total < 0 ? kNegativeAmounts : kPositiveAmounts]);
-    Write(c, FormatAmount(*view.total));
-    SetForeground(c, c.colors[kSecondaryHighlight]);
-    Write(c, ")");
+    WriteTotaling(c, s.currency(), *view.total);
   } else {
     Write(c, " (" + failureText() + ")");
   }

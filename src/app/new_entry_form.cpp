@@ -4,6 +4,7 @@
 
 #include "app/date_order_screens.h"
 #include "app/entry_fields.h"
+#include "app/ledger_rows.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"
@@ -64,9 +65,7 @@ void ShowConfirmation(Session& s, const LedgerRecord& entry, const std::string& 
   PrintAt(c, 9, 16, "  " + NameOf(s, entry.code.str(), name));
   PrintAt(c, 10, 14, entry.date.view());
   GotoXY(c, 11, 14);
-  WriteRepeated(c, s.currency(), 1);
-  SetForeground(c, c.colors[entry.amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
-  Write(c, FormatAmount(entry.amount));
+  WriteMoney(c, s.currency(), entry.amount);
   SetForeground(c, c.colors[kSecondaryHighlight]);
   PrintAt(c, 12, 14, entry.note.view());
 }
