@@ -66,12 +66,11 @@ int ChooseYear(Canvas& c, int year) {
   }
 }
 
-// The offer of new data files for the year in use; the answer folded to
-// upper case.
-char OfferNewFiles(Session& s) {
-  Canvas& c = s.canvas;
+// The offer of new data files for the year; the answer folded to upper
+// case.
+char OfferNewFiles(Canvas& c, int year) {
   DrawDialog(c);
-  PrintAt(c, 13, 22, "you have no records for " + s.yearText());
+  PrintAt(c, 13, 22, "you have no records for " + std::to_string(year));
   PrintAt(c, 14, 22, "create new data files? (y/n)");
   return ReadAnswer(c);
 }
@@ -81,38 +80,41 @@ char OfferNewFiles(Session& s) {
 void SelectYear(Session& s) {
   Canvas& c = s.canvas;
   const int current = CurrentYear(s.clock);
-  const int before = s.year;
   DrawDialog(c);
   int shown = current;
+  // The year in use changes only once a year is accepted.
   for (;;) {
     shown = ChooseYear(c, shown);
-    const fs::path previousCategories = s.categoryPath();
-    s.year = shown;
+    const fs::path categories = s.dataPath(CategoryFileName(shown));
     try {
       // Opening the year's category file makes it, empty, when it is missing.
-      if (InspectRecordFile(s.files, s.categoryPath(), kCategoryRecordLength).length != 0) return;
+      if (InspectRecordFile(s.files, categories, kCategoryRecordLength).length != 0) {
+        s.year = shown;
+        return;
+      }
     } catch (const StoreError& e) {
-      // The year cannot be looked at: the files in use stay as they were.
-      s.year = before;
+      // The year cannot be looked at: the files in use stay.
       ShowFailure(c, e.what(), e.path().filename().string());
       return;
     }
-    const char answer = OfferNewFiles(s);
+    const char answer = OfferNewFiles(c, shown);
     if (answer == 'Y') {
+      const fs::path previous = s.categoryPath();
+      s.year = shown;
       try {
         // The previous categories, byte for byte, written whole before they
         // take the new name. The new year's ledger is left as it is.
-        const std::vector<std::uint8_t> bytes = ReadFileBytes(s.files, previousCategories);
-        ReplaceFileAtomically(s.files, s.categoryPath(), bytes, kYearCopyWorkFile);
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(s.files, previous);
+        ReplaceFileAtomically(s.files, categories, bytes, kYearCopyWorkFile);
       } catch (const StoreError& e) {
         // The new year stays in use, without categories.
         ShowFailure(c, e.what(), e.path().filename().string());
       }
       return;
     }
+    // Back to choosing: N at the current year, any other key at this one.
     if (answer == 'N') shown = current;
     DrawDialog(c);
-    s.year = before;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "settings/quicksum.h"
 
-#include <cmath>
 #include <limits>
 
 #include "screen/box.h"
@@ -109,17 +108,12 @@ std::optional<Currency> QuickSumResult(Currency first, char op, Currency second)
       return InRange(a - b);
     case '*':
       return InRange(DivideHalfEven(a * b, kCurrencyScale));
-    case '/': {
-      if (second == 0) return std::nullopt;
-      const double quotient = static_cast<double>(first) / static_cast<double>(second) *
-                              static_cast<double>(kCurrencyScale);
-      // 2^63 exactly; a NaN fails both comparisons.
-      constexpr double kLimit = 9223372036854775808.0;
-      if (!(quotient >= -kLimit && quotient < kLimit)) return std::nullopt;
-      const double rounded = std::nearbyint(quotient);  // halves to even
-      if (!(rounded >= -kLimit && rounded < kLimit)) return std::nullopt;
-      return static_cast<Currency>(rounded);
-    }
+    case '/':
+      if (b == 0) return std::nullopt;
+      // Exactly, rather than through a double, so that a quotient that is
+      // a half of the last place is one.
+      return InRange(b < 0 ? DivideHalfEven(-a * kCurrencyScale, -b)
+                           : DivideHalfEven(a * kCurrencyScale, b));
     default:
       return std::nullopt;
   }

@@ -15,10 +15,10 @@ namespace coinspring {
 // rounded to four decimals with a half going to the even neighbour.
 Currency QuickSumAmount(std::string_view text);
 
-// first op second for op '+', '-', '*' (rounded to four decimals, halves to
-// even) or '/' (in double precision, rounded the same way). nullopt when the
-// result leaves the range of Currency, for a division by 0 and for any
-// other op.
+// first op second for op '+', '-', '*' or '/', the last two rounded to four
+// decimals with a half going to the even neighbour (worked out exactly, not
+// in floating point). nullopt when the result leaves the range of Currency,
+// for a division by 0 and for any other op.
 std::optional<Currency> QuickSumResult(Currency first, char op, Currency second);
 
 // An amount as the calculator shows it in `width` characters: two decimals,
