@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_screen.h"
 #include "ledger/text.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
@@ -87,6 +88,19 @@ TEST_F(BackupTest, ThePrompt) {
   EXPECT_EQ(Lines(1), expected);
   EXPECT_EQ(console.cursorState().row, 10);
   EXPECT_EQ(console.cursorState().col, 1);
+}
+
+TEST_F(BackupTest, F7OnTheMainScreenAsksForTheDrive) {
+  // Files the main screen takes as they are (no damaged length to tell).
+  WriteLedger({});
+  WriteCategories({});
+  console.press(Ext(scan::F7));
+  ASSERT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_EQ(TrimRight(console.text(9)), "target drive? (A, B, etc.) (ESC to abort)");
+  // Esc: back on the main screen, rebuilt.
+  console.press({Ext(scan::F7), kEsc});
+  ASSERT_THROW(MainScreen(session), ScriptExhausted);
+  EXPECT_NE(console.find("records for all categories"), (std::pair<int, int>{0, 0}));
 }
 
 TEST_F(BackupTest, EscOrAKeyThatIsNoLetterCopiesNothing) {
