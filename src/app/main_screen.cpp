@@ -19,6 +19,8 @@
 #include "settings/setup_screen.h"
 #include "tools/category_list.h"
 #include "tools/category_picker.h"
+#include "tools/help.h"
+#include "tools/macros.h"
 
 namespace coinspring {
 
@@ -120,6 +122,12 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
     }
     case kActEscape:
       return !ConfirmQuit(s);
+    case kActF1:
+      ShowHelp(s);
+      return true;
+    case kActF3:
+      MacroMenu(s);
+      return true;
     case kActF4:
       ReportParameters(s);
       return true;
