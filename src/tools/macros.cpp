@@ -98,7 +98,7 @@ void TellPlayFailure(Canvas& c, std::string_view text, const fs::path& file) {
   if (c.pen.col != 1) EndLine(c);
   Write(c, text);
   EndLine(c);
-  Write(c, "can't find macro file " + file.filename().string());
+  Write(c, "can't find macro file " + Utf8ToCp437(file.filename().string()));
   EndLine(c);
   c.console.pause(2);
 }
@@ -111,8 +111,8 @@ std::string EditorWithoutFile(const Session& s) {
   return "cd -- " + ShellQuote(s.dataDir.string()) + " || exit 1\n" + editor;
 }
 
-// Clears the screen, says which editor starts, runs it and gives the screen
-// two seconds after it.
+// Says which editor starts, runs it on a cleared screen and waits two
+// seconds after it (a key ends the wait).
 void RunEditor(Session& s, const std::string& commandLine) {
   Canvas& c = s.canvas;
   PrintAt(c, 12, 20, "starting external editor " + Trim(s.editorCommand) + " ...");
@@ -184,10 +184,6 @@ bool MacroLineReader::Feed(std::string_view bytes) {
       return false;
     }
     if (ch == '\n') {
-      if (lastWasCr_) {
-        --length_;
-        if (length_ < kept_.size()) kept_.resize(static_cast<std::size_t>(length_));
-      }
       EndOfLine();
       continue;
     }
@@ -204,6 +200,11 @@ void MacroLineReader::Finish() {
 }
 
 void MacroLineReader::EndOfLine() {
+  // The CR of a line end is no part of the line.
+  if (lastWasCr_) {
+    --length_;
+    if (length_ < kept_.size()) kept_.resize(static_cast<std::size_t>(length_));
+  }
   if (firstLine_ && kept_.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     kept_.erase(0, kByteOrderMark.size());
     length_ -= kByteOrderMark.size();

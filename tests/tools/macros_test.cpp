@@ -288,6 +288,7 @@ TEST(MacroRecords, DataLinesBecomeEightyByteRecords) {
   } cases[] = {
       {"cut or padded", "ab\r\n" + std::string(90, 'c') + "\r\n", {"ab", std::string(80, 'c')}},
       {"CR LF and LF alike; a lone CR stays", "a\r\nb\nc\rd\n", {"a", "b", "c\rd"}},
+      {"a CR at the very end ends the last line", "a\r\nb\r", {"a", "b"}},
       {"an empty line at the end is no data line", "a\r\n\r\n", {"a"}},
       {"UTF-8 counted in characters",
        std::string(79, 'a') + manyE + "\n",
