@@ -33,6 +33,9 @@ struct Session {
   Clock& clock;
   FileOps& files;  // every store call goes through it
   std::filesystem::path dataDir;
+  // The folder of the executable, where the shipped manual, about file and
+  // macro template are looked for; empty: only the data directory is.
+  std::filesystem::path programDir;
 
   int year;  // the year in use, 1000 to 9999; the data file names derive from it
   std::string editorCommand = "EDIT";

@@ -17,6 +17,7 @@
 #include "screen/text.h"
 #include "settings/personal_settings.h"
 #include "settings/quicksum.h"
+#include "tools/help.h"
 
 namespace coinspring {
 
@@ -199,13 +200,17 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
           HideScreen(s, work);
           rebuild = true;
           break;
+        case kActF1:
+          ShowHelp(s);
+          rebuild = true;
+          break;
         case kActEscape:
           return;
         default:
           if (action < 100) {
             if (!EditRow(s, view, work, action - 3 + view.first)) return;
           }
-          // F1 and every key without a command of its own rebuild the view.
+          // Every key without a command of its own rebuilds the view.
           rebuild = true;
           break;
       }

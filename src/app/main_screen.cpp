@@ -22,6 +22,8 @@
 #include "tools/backup.h"
 #include "tools/category_list.h"
 #include "tools/category_picker.h"
+#include "tools/help.h"
+#include "tools/macros.h"
 #include "tools/note_search.h"
 
 namespace coinspring {
@@ -119,6 +121,12 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
     }
     case kActEscape:
       return !ConfirmQuit(s);
+    case kActF1:
+      ShowHelp(s);
+      return true;
+    case kActF3:
+      MacroMenu(s);
+      return true;
     case kActF4:
       ReportParameters(s);
       return true;

@@ -4,6 +4,7 @@
 
 #include "app/main_screen.h"
 #include "ledger/records.h"
+#include "platform/program_files.h"
 #include "screen/text.h"
 #include "session.h"
 #include "settings/personal_settings.h"
@@ -43,6 +44,7 @@ RunResult RunProgram(Console& console, Clock& clock, FileOps& files,
   Session s(console, clock, files, dataDir, YearOfDate(clock.today()));
   s.editorCommand = EditorCommandFromArgs(args);
   s.commandTailEmpty = CommandTail(args).empty();
+  s.programDir = ExecutableDirectory();
 
   Canvas& c = s.canvas;
   SetColor(c, 7, 0);

@@ -12,6 +12,7 @@
 #include "tools/category_edit.h"
 #include "tools/category_list.h"
 #include "tools/category_removal.h"
+#include "tools/help.h"
 
 namespace coinspring {
 
@@ -96,8 +97,14 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
         } else if (action == kActHide) {
           HideScreen(s);
           return false;
+        } else if (action == kActF1) {
+          // The help screen, then the picker from a cleared screen.
+          ShowHelp(s);
+          ClearScreen(c);
+          redraw = true;
+          continue;
         } else {
-          // F1 (no help screen yet) and every other key show the picker again.
+          // Every other key shows the picker again.
           redraw = true;
           continue;
         }

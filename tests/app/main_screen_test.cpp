@@ -246,8 +246,8 @@ TEST_F(MainScreenTest, HideLocksTheScreenBehindThePasscode) {
 
 TEST_F(MainScreenTest, CommandKeysNotYetBuiltRebuildTheScreen) {
   Ledger(3);
-  for (Key k : {Ext(scan::F1), Ext(scan::F3), Ext(scan::F6), Ext(scan::F7), Ext(scan::F9), Ch(' '),
-                Ext(scan::Home), Ext(scan::Del), Ext(scan::F2), Ext(scan::F8)})
+  for (Key k : {Ext(scan::F6), Ext(scan::F7), Ext(scan::F9), Ch(' '), Ext(scan::Home),
+                Ext(scan::Del), Ext(scan::F2), Ext(scan::F8)})
     console.press(k);
   console.press({kEsc, kEnter});
   MainScreen(session);

@@ -82,7 +82,7 @@ TEST(Program, FirstStartShowsRemindersThenTheMainScreenAndQuitsCleanly) {
   t.startOutputLog();
   t.sendKey("NPage");
   EXPECT_TRUE(t.waitForOutput("\a"));
-  t.sendKeys({"F1", "Home"});
+  t.sendKeys({"F8", "Home"});
   ASSERT_TRUE(t.waitForText("records for all categories"));
 
   // Esc asks; n cancels; Esc and Enter quit.

@@ -170,8 +170,8 @@ TEST_F(CategoryPickerTest, EscAndLeftLeaveWithoutAChoice) {
 }
 
 TEST_F(CategoryPickerTest, OtherKeysShowThePickerAgainFromItsFirstPage) {
-  for (Key k : {Ext(scan::F1), Ext(scan::F2), Ext(scan::F10), Ext(scan::Home), Ext(scan::End),
-                Ext(scan::Right), Ch(' '), kTab}) {
+  for (Key k : {Ext(scan::F2), Ext(scan::F10), Ext(scan::Home), Ext(scan::End), Ext(scan::Right),
+                Ch(' '), kTab}) {
     Categories(40);
     console.clear(7, 0);
     console.press({Ext(scan::PgDn), Ext(scan::Down), k});

@@ -1,0 +1,342 @@
+#include "tools/macros.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "app/date_order_screens.h"
+#include "ledger/currency.h"
+#include "ledger/record_file.h"
+#include "ledger/text.h"
+#include "platform/cp437.h"
+#include "platform/editor.h"
+#include "platform/program_files.h"
+#include "reports/file_browser.h"
+#include "reports/work_files.h"
+#include "screen/box.h"
+#include "screen/colors.h"
+#include "screen/input.h"
+#include "screen/message.h"
+#include "screen/text.h"
+#include "tools/help.h"
+
+namespace coinspring {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Of a line, the bytes that can make its first 80 characters in UTF-8 are
+// kept; the rest is only counted.
+constexpr std::size_t kKeptBytes = 4 * kMacroLineWidth + 4;
+// The macro file is read in pieces of this size.
+constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kBadCommand = "Bad command or file name";
+// The work file through which the shipped template is copied into the data
+// directory.
+constexpr std::string_view kTemplateWorkFile = "template.$$$";
+
+// Drops an incomplete UTF-8 sequence at the end of a line that was cut.
+std::string_view WithoutCutSequence(std::string_view bytes) {
+  std::size_t back = 0;
+  while (back < 3 && back < bytes.size() &&
+         (static_cast<unsigned char>(bytes[bytes.size() - 1 - back]) & 0xC0) == 0x80)
+    ++back;
+  if (back == bytes.size()) return bytes;
+  const auto lead = static_cast<unsigned char>(bytes[bytes.size() - 1 - back]);
+  const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (need > back + 1) bytes.remove_suffix(back + 1);
+  return bytes;
+}
+
+// Reads the whole macro file through the store's file operations, piece by
+// piece, so that a huge or damaged file costs no more memory than its data
+// lines.
+std::string ReadMacroRecords(FileOps& files, const fs::path& file) {
+  const int fd = files.Open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) throw StoreError(file, FailureText(files, -fd, file));
+  int failure = 0;
+  bool notRegular = false;
+  MacroLineReader reader;
+  FileInfo info;
+  if (const int err = files.FStat(fd, info); err < 0)
+    failure = -err;
+  else if (!info.regular())
+    notRegular = true;
+  std::vector<char> piece(kReadPiece);
+  for (std::uint64_t offset = 0; failure == 0 && !notRegular;) {
+    const long got = files.PRead(fd, piece.data(), piece.size(), offset);
+    if (got < 0) failure = static_cast<int>(-got);
+    if (got <= 0) break;
+    offset += static_cast<std::uint64_t>(got);
+    if (!reader.Feed(std::string_view(piece.data(), static_cast<std::size_t>(got)))) break;
+  }
+  files.Close(fd);
+  if (notRegular) throw StoreError(file, std::string(kAccessError));
+  if (failure != 0) throw StoreError(file, FailureText(files, failure, file));
+  reader.Finish();
+  return reader.records();
+}
+
+// The record `line` (1-based) of a group read from the work file, or
+// nothing when the file has fewer records.
+std::optional<std::string_view> GroupLine(std::string_view group, std::uint64_t first,
+                                          std::uint64_t line, std::uint64_t count) {
+  if (line > count) return std::nullopt;
+  return group.substr(static_cast<std::size_t>(line - first) * kMacroLineWidth, kMacroLineWidth);
+}
+
+// Tells a failure of the play at the write position: the failure's text on
+// a line of its own, the macro file's name on the next.
+void TellPlayFailure(Canvas& c, std::string_view text, const fs::path& file) {
+  if (c.pen.col != 1) EndLine(c);
+  Write(c, text);
+  EndLine(c);
+  Write(c, "can't find macro file " + Utf8ToCp437(file.filename().string()));
+  EndLine(c);
+  c.console.pause(2);
+}
+
+// The command line that starts the editor with no file, in the data
+// directory.
+std::string EditorWithoutFile(const Session& s) {
+  const std::string editor =
+      IsDefaultEditorCommand(s.editorCommand) ? UserEditor() : s.editorCommand;
+  return "cd -- " + ShellQuote(s.dataDir.string()) + " || exit 1\n" + editor;
+}
+
+// Says which editor starts, runs it on a cleared screen and waits two
+// seconds after it (a key ends the wait).
+void RunEditor(Session& s, const std::string& commandLine) {
+  Canvas& c = s.canvas;
+  PrintAt(c, 12, 20, "starting external editor " + Trim(s.editorCommand) + " ...");
+  EndLine(c);
+  c.console.pause(2);
+  ClearScreen(c);
+  const int status = c.console.run(commandLine);
+  // The shell's own message went by with the terminal; say it here.
+  if (status == 127 || status < 0) PrintAt(c, 12, 20, kBadCommand);
+  c.console.pause(2);
+}
+
+void EditMacro(Session& s) {
+  Canvas& c = s.canvas;
+  ClearScreen(c);
+  PrintAt(c, 10, 16, "remember, macro files must have extension .MCR");
+  RunEditor(s, EditorWithoutFile(s));
+}
+
+void MakeNewMacro(Session& s) {
+  Canvas& c = s.canvas;
+  // The template the editor opens: the data directory's own, else a copy of
+  // the shipped one made there first.
+  fs::path file = s.dataDir / std::string(kMacroTemplateFile);
+  if (std::optional<fs::path> own = FindFileIgnoringCase(s.dataDir, kMacroTemplateFile)) {
+    file = *own;
+  } else if (std::optional<fs::path> shipped = ShippedFile(s, kMacroTemplateFile)) {
+    try {
+      const std::vector<std::uint8_t> bytes = ReadFileBytes(s.files, *shipped);
+      ReplaceFileAtomically(s.files, file, bytes, kTemplateWorkFile);
+    } catch (const StoreError& e) {
+      ShowFailure(c, e.what(), e.path().filename().string());
+      return;
+    }
+  }
+  ClearScreen(c);
+  RunEditor(s, EditorCommandLine(s.editorCommand, s.dataDir, file));
+}
+
+// "Macro Name?": plays the macro named, or tells that there is no such file.
+// Returns false when the menu is to be shown again.
+bool AskAndPlay(Session& s) {
+  Canvas& c = s.canvas;
+  DrawBox(c, {.top = 13, .left = 4, .bottom = 15, .right = 35},
+          {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
+  PrintAt(c, 14, 7, "Macro Name?         .mcr");
+  std::string name(kDefaultMacroName.substr(0, 8));
+  int exit = 0;
+  EditField(c, FieldMode::Text, name, 14, 19, 8, exit);
+  if (exit == kExitEsc) return true;
+  const std::optional<fs::path> file = FindMacroFile(s, name);
+  if (!file) {
+    SetForeground(c, c.colors[kSecondaryHighlight]);
+    PrintAt(c, 14, 19, " File not found ");
+    c.console.pause(2);
+    return false;
+  }
+  PlayMacro(s, *file);
+  return true;
+}
+
+}  // namespace
+
+bool MacroLineReader::Feed(std::string_view bytes) {
+  if (ended_) return false;
+  for (const char ch : bytes) {
+    if (ch == '\x1A') {
+      ended_ = true;
+      return false;
+    }
+    if (ch == '\n') {
+      EndOfLine();
+      continue;
+    }
+    lastWasCr_ = ch == '\r';
+    if (kept_.size() < kKeptBytes) kept_ += ch;
+    ++length_;
+  }
+  return true;
+}
+
+void MacroLineReader::Finish() {
+  if (length_ > 0) EndOfLine();
+  ended_ = true;
+}
+
+void MacroLineReader::EndOfLine() {
+  // The CR of a line end is no part of the line.
+  if (lastWasCr_) {
+    --length_;
+    if (length_ < kept_.size()) kept_.resize(static_cast<std::size_t>(length_));
+  }
+  if (firstLine_ && kept_.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    kept_.erase(0, kByteOrderMark.size());
+    length_ -= kByteOrderMark.size();
+  }
+  firstLine_ = false;
+  const bool cut = length_ > kept_.size();
+  const bool data = length_ > 0 && kept_.front() != '\'';
+  if (data && count_ < kMaxLines) {
+    const std::string_view text = cut ? WithoutCutSequence(kept_) : std::string_view(kept_);
+    records_ += PadField(ScreenLine(text), kMacroLineWidth);
+    ++count_;
+  }
+  kept_.clear();
+  length_ = 0;
+  lastWasCr_ = false;
+}
+
+std::string MacroRecords(std::string_view bytes) {
+  MacroLineReader reader;
+  reader.Feed(bytes);
+  reader.Finish();
+  return reader.records();
+}
+
+LedgerRecord MacroEntry(std::string_view date, std::string_view codeLine,
+                        std::optional<std::string_view> amountLine,
+                        std::optional<std::string_view> noteLine) {
+  LedgerRecord entry;
+  entry.date = date;
+  entry.code = PadField(ToUpperAscii(Trim(codeLine)).substr(0, kCodeWidth), kCodeWidth);
+  if (amountLine) {
+    const std::optional<Currency> amount = ParseCurrency(Trim(*amountLine));
+    if (!amount) throw std::overflow_error(std::string(kOverflow));
+    entry.amount = *amount;
+  }
+  entry.note =
+      PadField(noteLine ? noteLine->substr(0, kNoteWidth) : std::string_view(), kNoteWidth);
+  return entry;
+}
+
+std::string PlainAmount(Currency amount) {
+  const bool negative = amount < 0;
+  const std::uint64_t size =
+      negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+  std::string text = (negative ? "-" : "") + std::to_string(size / kCurrencyScale);
+  if (std::uint64_t fraction = size % kCurrencyScale; fraction != 0) {
+    std::string digits = std::to_string(fraction + kCurrencyScale).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return text;
+}
+
+std::optional<fs::path> FindMacroFile(const Session& s, std::string_view name) {
+  if (name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos || Trim(name).empty())
+    return std::nullopt;
+  std::optional<fs::path> file =
+      FindFileIgnoringCase(s.dataDir, Cp437ToUtf8(name) + std::string(kMacroExtension));
+  if (file && s.files.Access(*file, R_OK) != 0) return std::nullopt;
+  return file;
+}
+
+void MacroMenu(Session& s) {
+  Canvas& c = s.canvas;
+  // Blanks the main screen's pointer column.
+  DrawBox(c, {.top = 3, .left = 3, .bottom = 22, .right = 4},
+          {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
+  for (;;) {
+    DrawBox(c, {.top = 7, .left = 4, .bottom = 11, .right = 35},
+            {.fg = 14, .bg = 1, .shadow = true});
+    PrintAt(c, 7, 9, " Coinspring Macro Menu ");
+    PrintAt(c, 8, 10, "Play a Macro");
+    PrintAt(c, 9, 10, "Edit a Macro");
+    PrintAt(c, 10, 10, "Make New Macro");
+    switch (PointAndSelect(c, 8, 8, 10, 15, 1)) {
+      case 8:
+        if (AskAndPlay(s)) return;
+        break;
+      case 9:
+        EditMacro(s);
+        return;
+      case 10:
+        MakeNewMacro(s);
+        return;
+      case kActEscape:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void PlayMacro(Session& s, const fs::path& file) {
+  Canvas& c = s.canvas;
+  DrawBox(c, {.top = 17, .left = 4, .bottom = 19, .right = 35},
+          {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
+  PrintAt(c, 18, 7, "Date?");
+  const std::string date = EnterDate(c, s.clock, s.year, 18, 16);
+  DrawBox(c, {.top = 21, .left = 4, .bottom = 23, .right = 35},
+          {.fg = c.colors[kWarningBoxFg], .bg = c.colors[kWarningBoxBg], .shadow = true});
+  PrintAt(c, 22, 7, "       Continue? (Y/n)");
+  if (ReadAnswer(c) == 'N') return;
+
+  const fs::path work = s.dataPath(std::string(kMacroWorkFile));
+  // However the play ends, its work file goes.
+  WorkFileGuard guard(s.files, {work});
+  try {
+    const std::string records = ReadMacroRecords(s.files, file);
+    WriteWorkFile(s.files, work,
+                  std::span(reinterpret_cast<const std::uint8_t*>(records.data()), records.size()));
+    const std::uint64_t count = InspectRecordFile(s.files, work, kMacroLineWidth).wholeRecords;
+    for (std::uint64_t line = 1; count > 0;) {
+      const std::vector<std::uint8_t> bytes =
+          ReadFileRange(s.files, work, (line - 1) * kMacroLineWidth, 3 * kMacroLineWidth);
+      const std::string_view group(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      const LedgerRecord entry = MacroEntry(date, *GroupLine(group, line, line, count),
+                                            GroupLine(group, line, line + 1, count),
+                                            GroupLine(group, line, line + 2, count));
+      line += 3;
+      DrawBox(c, {.top = 8, .left = 8, .bottom = 10, .right = 72},
+              {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg]});
+      PrintAt(c, 9, 10,
+              entry.date.str() + " " + entry.code.str() + " " + PlainAmount(entry.amount) + " " +
+                  entry.note.str());
+      EndLine(c);
+      InsertInOrder(s, entry);
+      if (count <= line) break;
+    }
+  } catch (const std::exception& e) {
+    TellPlayFailure(c, e.what(), file);
+  }
+}
+
+}  // namespace coinspring

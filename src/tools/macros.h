@@ -1,0 +1,94 @@
+// F3: macros, text files "*.mcr" in the data directory that list entries
+// posted again and again (rent, salary). The menu plays one under a date
+// chosen at play time, or starts the external editor on the macro files.
+//
+// A macro file: lines ended by CR LF (or LF alone). A line whose very first
+// character is an apostrophe is a comment, an empty line is skipped, every
+// other line is a data line of which the first 80 characters count. Data
+// lines go in groups of three: the category code, the amount (negative for
+// an expense), the note. A file in UTF-8 has its characters taken as their
+// code page 437 bytes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ledger/file_ops.h"
+#include "ledger/records.h"
+#include "session.h"
+
+namespace coinspring {
+
+// The width of a data line as the play keeps it, and of a record of the
+// work file "tempmac.$$$".
+inline constexpr std::size_t kMacroLineWidth = 80;
+inline constexpr std::string_view kDefaultMacroName = "standard";
+inline constexpr std::string_view kMacroExtension = ".mcr";
+// The text of the failure when an amount does not fit in Currency.
+inline constexpr std::string_view kOverflow = "Overflow";
+
+// The menu: play a macro, edit a macro, make a new one. The caller repaints.
+void MacroMenu(Session& s);
+
+// Asks for the date and whether to go on, then posts every entry of the
+// macro file in its place in the ledger in use, one at a time, each shown
+// first. A failure (the file unreadable, the disk full, an amount too large)
+// is told under the entry shown and ends the play; the entries posted before
+// it stay posted, each once.
+void PlayMacro(Session& s, const std::filesystem::path& file);
+
+// The macro file of a typed name (".mcr" added) in the data directory,
+// whatever the case of its letters, if it can be read. A name holding "/" or
+// ".." names no file in the data directory: nothing.
+std::optional<std::filesystem::path> FindMacroFile(const Session& s, std::string_view name);
+
+// The pure parts, for tests and tools.
+
+// Reads a macro file's text in pieces and keeps its data lines as work file
+// records. The text ends at a Ctrl-Z (the DOS end of a file); a UTF-8 byte
+// order mark before the first line is dropped.
+class MacroLineReader {
+ public:
+  // Data lines beyond this many can never be posted: the ledger is full
+  // (32767 records) before them.
+  static constexpr std::size_t kMaxLines = 3 * 32767 + 3;
+
+  // Takes the next piece of the file; false once the text has ended.
+  bool Feed(std::string_view bytes);
+  // The end of the file: a last line without a line end counts too.
+  void Finish();
+
+  // The data lines, each as an 80-byte record, one after the other.
+  const std::string& records() const { return records_; }
+  std::size_t count() const { return count_; }
+
+ private:
+  void EndOfLine();
+
+  std::string kept_;          // the first bytes of the line being read
+  std::uint64_t length_ = 0;  // its whole length in bytes
+  bool lastWasCr_ = false;
+  bool firstLine_ = true;
+  bool ended_ = false;
+  std::string records_;
+  std::size_t count_ = 0;
+};
+
+// The work file records of a whole macro file's bytes.
+std::string MacroRecords(std::string_view bytes);
+
+// The entry of one group: the chosen date, the code record, and the amount
+// and note records when the file has them (a missing amount is 0, a missing
+// note blank). Throws std::overflow_error(kOverflow) for an amount that does
+// not fit in Currency.
+LedgerRecord MacroEntry(std::string_view date, std::string_view codeLine,
+                        std::optional<std::string_view> amountLine,
+                        std::optional<std::string_view> noteLine);
+
+// An amount as a plain signed number: "-45.5", "1250", "0".
+std::string PlainAmount(Currency amount);
+
+}  // namespace coinspring
