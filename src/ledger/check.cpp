@@ -84,9 +84,9 @@ std::vector<CheckFinding> CheckYear(FileOps& files, const fs::path& dataDir, int
            "date " + Quoted(entry.date.view()) + " is not a day of " + std::to_string(year)});
     if (!CategoryNameOf(categories, entry.code))
       out.push_back({ledgerName, record, "no category has the code " + Quoted(entry.code.view())});
-    if (i + 1 < ledger.size() && keys[i] < keys[i + 1])
-      out.push_back({ledgerName, record + 1,
-                     "out of date order: it belongs before record " + std::to_string(record) +
+    if (i > 0 && keys[i - 1] < keys[i])
+      out.push_back({ledgerName, record,
+                     "out of date order: it belongs before record " + std::to_string(record - 1) +
                          " (the re-sort puts it there)"});
   }
 
