@@ -499,6 +499,30 @@ TEST_F(CwlTest, EveryCommandHasHelp) {
   EXPECT_NE(top.out.find("import"), std::string::npos);
 }
 
+TEST_F(CwlTest, BothProgramsTellTheirVersion) {
+  const Result cwl = RunProgram(CWL_BINARY, {"--version"}, scratch.path());
+  EXPECT_EQ(cwl.status, 0);
+  EXPECT_EQ(cwl.out, std::string("cwl ") + COINSPRING_VERSION + "\n");
+  const Result coinspring = RunProgram(COINSPRING_BINARY, {"--version"}, scratch.path());
+  EXPECT_EQ(coinspring.status, 0);
+  EXPECT_EQ(coinspring.out, std::string("coinspring ") + COINSPRING_VERSION + "\n");
+}
+
+// Only a command tail of exactly that word prints help; any other tail is
+// the editor command, and the program then wants a terminal.
+TEST_F(CwlTest, CoinspringHelpOnlyAsTheWholeCommandTail) {
+  const Result help = RunProgram(COINSPRING_BINARY, {"--help"}, scratch.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: coinspring", 0), 0u) << help.out;
+  for (std::vector<std::string> tail :
+       {std::vector<std::string>{"--help", "x"}, {"vi", "--version"}, {"--HELP"}}) {
+    const Result r = RunProgram(COINSPRING_BINARY, tail, scratch.path());
+    EXPECT_EQ(r.status, 1) << tail[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("needs a terminal"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(CwlTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
   WriteCategories(ExampleCategories());
   struct Case {
