@@ -1,6 +1,7 @@
 // Coinspring: a keyboard-driven personal cash-flow ledger for the terminal.
 // The data directory is the current directory; the arguments name the
-// external text editor.
+// external text editor, except that a command tail of exactly "--help" or
+// "--version" prints that instead of starting.
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,22 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::printf(
+        "usage: coinspring [EDITOR COMMAND...]\n"
+        "\n"
+        "Keeps the cash-flow ledger of the current directory, full-screen in the\n"
+        "terminal. The words after the program name are the command that edits\n"
+        "macro files (default: EDIT). For scripts, see cwl(1).\n"
+        "\n"
+        "  --help      show this text (only as the whole command tail)\n"
+        "  --version   show the version (only as the whole command tail)\n");
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("coinspring %s\n", COINSPRING_VERSION);
+    return 0;
+  }
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "coinspring: needs a terminal to run in\n");
     return 1;

@@ -83,37 +83,50 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
   ReplaceFileAtomically(files, file, content, file.filename().string() + ".$$$");
 }
 
-void BuildReport(Session& s, const ReportRequest& request) {
+ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today,
+                               std::string twoDigitYear, const ReportRequest& request,
+                               std::string note) {
   ReportOptions options;
-  options.note = AskForNote(s);
+  options.note = std::move(note);
+  options.userName = personal.userName();
+  for (char& ch : options.userName)
+    if (ch == '\0') ch = ' ';
+  options.currency = personal.currency();
+  options.today = std::move(today);
+  options.twoDigitYear = std::move(twoDigitYear);
+  options.firstMonth = request.firstMonth;
+  options.lastMonth = request.lastMonth;
+  options.full = request.kind == 'F';
+  options.forScreen = request.destination.kind == ReportDestination::Kind::Screen;
+  return options;
+}
+
+ReportSections SplitForRequest(std::span<const CategoryRecord> categories,
+                               std::span<const LedgerRecord> ledger, const ReportRequest& request,
+                               const fs::path& ledgerFile) {
+  try {
+    return SplitReportEntries(categories, ledger, MonthNumber(request.firstMonth),
+                              MonthNumber(request.lastMonth));
+  } catch (const std::overflow_error& e) {
+    throw StoreError(ledgerFile, e.what());
+  }
+}
+
+void BuildReport(Session& s, const ReportRequest& request) {
+  std::string note = AskForNote(s);
 
   InfoBox(s, 11, "Building report... please wait...");
   const std::vector<CategoryRecord> categories = ReadCategories(s.files, request.categoryList);
   const std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
-  ReportSections sections;
-  try {
-    sections = SplitReportEntries(categories, ledger, MonthNumber(request.firstMonth),
-                                  MonthNumber(request.lastMonth));
-  } catch (const std::overflow_error& e) {
-    throw StoreError(s.ledgerPath(), e.what());
-  }
+  const ReportSections sections = SplitForRequest(categories, ledger, request, s.ledgerPath());
   const fs::path incomeFile = s.scratchFile(std::string(kIncomeWorkFile));
   const fs::path expenseFile = s.scratchFile(std::string(kExpenseWorkFile));
   WriteWorkFile(s.files, incomeFile, Pack(sections.income));
   WriteWorkFile(s.files, expenseFile, Pack(sections.expense));
 
   InfoBox(s, 15, "Printing report... hold on...");
-  const bool toScreen = request.destination.kind == ReportDestination::Kind::Screen;
-  options.userName = s.userName();
-  for (char& ch : options.userName)
-    if (ch == '\0') ch = ' ';
-  options.currency = s.currency();
-  options.today = s.clock.today();
-  options.twoDigitYear = s.twoDigitYear();
-  options.firstMonth = request.firstMonth;
-  options.lastMonth = request.lastMonth;
-  options.full = request.kind == 'F';
-  options.forScreen = toScreen;
+  const ReportOptions options =
+      ReportOptionsFor(s.personal, s.clock.today(), s.twoDigitYear(), request, std::move(note));
   std::string text;
   try {
     text = ReportText(options, categories, sections);
@@ -121,7 +134,7 @@ void BuildReport(Session& s, const ReportRequest& request) {
     throw StoreError(incomeFile, e.what());
   }
 
-  if (!toScreen) {
+  if (!options.forScreen) {
     DeliverReport(s.files, s.dataDir, request.destination, text);
     return;
   }

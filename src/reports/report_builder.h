@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "ledger/file_ops.h"
+#include "ledger/personal_record.h"
+#include "reports/report_text.h"
 #include "session.h"
 
 namespace coinspring {
@@ -43,6 +45,20 @@ struct ReportRequest {
 // text the printer's failure ("Device timeout", "Device fault").
 void DeliverReport(FileOps& files, const std::filesystem::path& dataDir,
                    const ReportDestination& destination, std::string_view text);
+
+// What a report of these answers prints besides its records: the settings'
+// user name (zero bytes as blanks) and currency character, today
+// ("MM-DD-YYYY"), the two digits of the year in use, the months, summary or
+// full, and the note. For the screen when the destination is the screen.
+ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today,
+                               std::string twoDigitYear, const ReportRequest& request,
+                               std::string note);
+
+// SplitReportEntries for the request's months. An expense that cannot be
+// made positive is a StoreError (kTotalOutOfRange) naming `ledgerFile`.
+ReportSections SplitForRequest(std::span<const CategoryRecord> categories,
+                               std::span<const LedgerRecord> ledger, const ReportRequest& request,
+                               const std::filesystem::path& ledgerFile);
 
 // The whole report: the note question, "Building report... please wait...",
 // the work files "ic_file.$$$" and "ex_file.$$$" under the scratch-file

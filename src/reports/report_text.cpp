@@ -37,11 +37,23 @@ Currency Total(std::span<const LedgerRecord> records) {
   return total;
 }
 
-Currency Subtotal(std::span<const LedgerRecord> records, const FixedText<kCodeWidth>& code) {
-  Currency total = 0;
-  for (const LedgerRecord& r : records)
-    if (r.code == code) total = AddCurrency(total, r.amount).value_or(total);
-  return total;
+// The two bytes of a code as one number, for tables indexed by code.
+std::size_t CodeIndex(const FixedText<kCodeWidth>& code) {
+  return static_cast<std::size_t>(static_cast<std::uint8_t>(code[0])) << 8 |
+         static_cast<std::uint8_t>(code[1]);
+}
+constexpr std::size_t kCodeIndexes = 1 << 16;
+
+// The subtotal of every code among the records, each summed in record
+// order (a sum that would leave the range keeps its last value), in one
+// pass over the records.
+std::vector<Currency> Subtotals(std::span<const LedgerRecord> records) {
+  std::vector<Currency> totals(kCodeIndexes, 0);
+  for (const LedgerRecord& r : records) {
+    Currency& total = totals[CodeIndex(r.code)];
+    total = AddCurrency(total, r.amount).value_or(total);
+  }
+  return totals;
 }
 
 // Whether an earlier category of the list has this one's code: such a
@@ -68,15 +80,16 @@ class Lines {
 void Summary(Lines& out, const ReportOptions& o, std::span<const CategoryRecord> categories,
              std::span<const LedgerRecord> records, Currency total) {
   // The largest share, from the largest subtotal; none for a zero total.
+  const std::vector<Currency> subtotals = Subtotals(records);
   Currency largestSubtotal = 0;
   for (const CategoryRecord& cat : categories)
-    largestSubtotal = std::max(largestSubtotal, Subtotal(records, cat.code));
+    largestSubtotal = std::max(largestSubtotal, subtotals[CodeIndex(cat.code)]);
   const Currency largest = total == 0 ? 0 : ShareOf(largestSubtotal, total);
 
   const std::uint8_t bar = o.forScreen ? kScreenBar : kPrinterBar;
   for (std::size_t i = 0; i < categories.size(); ++i) {
     if (RepeatsEarlierCode(categories, i)) continue;
-    const Currency subtotal = Subtotal(records, categories[i].code);
+    const Currency subtotal = subtotals[CodeIndex(categories[i].code)];
     if (subtotal == 0) continue;
     const Currency share = ShareOf(subtotal, total);
     std::string line = categories[i].name.str();
@@ -96,11 +109,14 @@ void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecor
   out.add(kRule);
   out.add(std::string(28, ' ') + std::string(title));
   out.add(kRule);
+  // The records of each code in their order, found in one pass.
+  std::vector<std::vector<std::size_t>> ofCode(kCodeIndexes);
+  for (std::size_t k = 0; k < records.size(); ++k) ofCode[CodeIndex(records[k].code)].push_back(k);
   for (std::size_t i = 0; i < categories.size(); ++i) {
     if (RepeatsEarlierCode(categories, i)) continue;
     bool headed = false;
-    for (const LedgerRecord& r : records) {
-      if (r.code != categories[i].code) continue;
+    for (const std::size_t k : ofCode[CodeIndex(categories[i].code)]) {
+      const LedgerRecord& r = records[k];
       if (!headed) {
         out.add("");
         out.add(" Category: " + categories[i].name.str());
@@ -128,23 +144,32 @@ int EntryMonth(const LedgerRecord& entry) {
 ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
                                   std::span<const LedgerRecord> ledger, int firstMonth,
                                   int lastMonth) {
-  ReportSections sections;
-  for (std::size_t i = 0; i < categories.size(); ++i) {
-    if (RepeatsEarlierCode(categories, i)) continue;
-    for (const LedgerRecord& entry : ledger) {
-      if (entry.code != categories[i].code) continue;
-      const int month = EntryMonth(entry);
-      if (month < firstMonth || month > lastMonth) continue;
-      if (entry.amount >= 0) {
-        sections.income.push_back(entry);
-        continue;
-      }
-      if (entry.amount == std::numeric_limits<Currency>::min())
-        throw std::overflow_error(std::string(kTotalOutOfRange));
-      LedgerRecord expense = entry;
-      expense.amount = -entry.amount;
-      sections.expense.push_back(expense);
+  // One pass over the ledger: each entry goes to the first category of its
+  // code, then the categories' entries are joined in the list's order.
+  std::vector<int> categoryOf(kCodeIndexes, -1);
+  for (std::size_t i = categories.size(); i > 0; --i)
+    categoryOf[CodeIndex(categories[i - 1].code)] = static_cast<int>(i - 1);
+  std::vector<ReportSections> byCategory(categories.size());
+  for (const LedgerRecord& entry : ledger) {
+    const int category = categoryOf[CodeIndex(entry.code)];
+    if (category < 0) continue;
+    const int month = EntryMonth(entry);
+    if (month < firstMonth || month > lastMonth) continue;
+    ReportSections& into = byCategory[static_cast<std::size_t>(category)];
+    if (entry.amount >= 0) {
+      into.income.push_back(entry);
+      continue;
     }
+    if (entry.amount == std::numeric_limits<Currency>::min())
+      throw std::overflow_error(std::string(kTotalOutOfRange));
+    LedgerRecord expense = entry;
+    expense.amount = -entry.amount;
+    into.expense.push_back(expense);
+  }
+  ReportSections sections;
+  for (const ReportSections& one : byCategory) {
+    sections.income.insert(sections.income.end(), one.income.begin(), one.income.end());
+    sections.expense.insert(sections.expense.end(), one.expense.begin(), one.expense.end());
   }
   return sections;
 }

@@ -1,0 +1,407 @@
+#include "batch/cwl.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "app/startup.h"
+#include "batch/options.h"
+#include "ledger/check.h"
+#include "ledger/data_lock.h"
+#include "ledger/export.h"
+#include "ledger/file_ops.h"
+#include "ledger/personal_record.h"
+#include "ledger/record_file.h"
+#include "ledger/records.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "reports/entries_text.h"
+#include "reports/report_builder.h"
+#include "reports/report_text.h"
+
+namespace cwl {
+
+namespace fs = std::filesystem;
+using namespace coinspring;
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: cwl COMMAND [OPTIONS]\n"
+    "\n"
+    "The ledger of a Coinspring data directory, for scripts.\n"
+    "\n"
+    "commands:\n"
+    "  report   write the cash-flow report of the interactive program\n"
+    "  list     one line per entry in ledger order\n"
+    "  export   the entries as CSV or as a ledger/hledger journal\n"
+    "  import   add the entries of a CSV file in date order\n"
+    "  check    look for damage in a year's files\n"
+    "\n"
+    "Every command takes --data-dir DIR (default: the current directory),\n"
+    "--year YYYY (default: this year) and --help. Exit status: 0 done,\n"
+    "1 failure, 2 usage error, 3 the directory is open in coinspring.\n";
+
+constexpr std::string_view kCommonHelp =
+    "  --data-dir DIR   the data directory (default: the current directory)\n"
+    "  --year YYYY      the year of the data files (default: this year)\n"
+    "  --help           show this text\n";
+
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;
+  std::string_view help;
+  std::vector<OptionSpec> options;
+  bool writes = false;
+};
+
+const std::vector<OptionSpec> kCommonOptions = {
+    {"data-dir", true}, {"year", true}, {"help", false}};
+
+std::vector<OptionSpec> With(std::vector<OptionSpec> more) {
+  more.insert(more.end(), kCommonOptions.begin(), kCommonOptions.end());
+  return more;
+}
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"report",
+       "cwl report [--year YYYY] [--from M] [--to M] [--full] [--categories CODE,CODE]\n"
+       "           [--note TEXT] [--output FILE] [--utf8] [--data-dir DIR]",
+       "Writes the cash-flow report exactly as coinspring writes it into a file:\n"
+       "code page 437, CR LF line ends, a form feed at the end.\n"
+       "\n"
+       "  --from M, --to M        the months, 1 to 12 (default 1 and 12)\n"
+       "  --full                  list every entry as a line item\n"
+       "  --categories CODE,...   only these categories, in this order (default all)\n"
+       "  --note TEXT             the one-line note for the top (76 characters)\n"
+       "  --output FILE           add the report at the end of FILE, as coinspring\n"
+       "                          does; \"-\" or none writes to standard output\n"
+       "  --utf8                  standard output in UTF-8 with LF ends, no form feed\n",
+       With({{"from", true},
+             {"to", true},
+             {"full", false},
+             {"categories", true},
+             {"note", true},
+             {"output", true},
+             {"utf8", false}})},
+      {"list", "cwl list [--year YYYY] [--category CODE] [--month M] [--data-dir DIR]",
+       "Prints one line per entry in ledger order: date, code, signed amount, note\n"
+       "(UTF-8).\n"
+       "\n"
+       "  --category CODE   only the entries of this code\n"
+       "  --month M         only the entries of this month, 1 to 12\n",
+       With({{"category", true}, {"month", true}})},
+      {"export", "cwl export [--year YYYY] --format csv|journal [--data-dir DIR]",
+       "Writes the year's entries to standard output, UTF-8:\n"
+       "  csv       RFC 4180 with a header row: date (YYYY-MM-DD), code, category,\n"
+       "            amount (signed, two decimals), note\n"
+       "  journal   a plain-text journal for ledger and hledger: expenses:<category>,\n"
+       "            income:<category>, and assets:cash for the other side\n",
+       With({{"format", true}})},
+      {"import", "cwl import [--year YYYY] [--dry-run] [--data-dir DIR] FILE.csv",
+       "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
+       "writes them; \"-\" reads standard input) to the year's ledger, each at its\n"
+       "place in date order, in one rewrite. Every row is checked first: when any\n"
+       "is bad, each bad row is told with its line number and nothing is written.\n"
+       "\n"
+       "  --dry-run   check the rows and tell how many entries would be added\n",
+       With({{"dry-run", false}}), true},
+      {"check", "cwl check [--year YYYY] [--data-dir DIR]",
+       "Checks the year's ledger and category file and PERSONAL.DAT: lengths in\n"
+       "whole records, dates of the year, codes no category has, entries out of\n"
+       "date order, category codes used twice. Prints each finding with its\n"
+       "record number. Exit status 0 clean, 1 findings, 2 usage or file error.\n",
+       kCommonOptions},
+  };
+  return commands;
+}
+
+std::string HelpText(const Command& c) {
+  return "usage: " + std::string(c.synopsis) + "\n\n" + std::string(c.help) + "\n" +
+         std::string(kCommonHelp);
+}
+
+// What every command works on.
+struct Context {
+  FileOps& files;
+  fs::path dataDir;
+  int year = 0;
+  std::string today;
+
+  fs::path ledgerPath() const { return dataDir / LedgerFileName(year); }
+  fs::path categoryPath() const { return dataDir / CategoryFileName(year); }
+  fs::path personalPath() const { return dataDir / std::string(kPersonalFileName); }
+};
+
+bool Exists(FileOps& files, const fs::path& file) {
+  FileInfo info;
+  return files.LStat(file, info) == 0;
+}
+
+// The year's files read without creating them: a missing one is empty.
+std::vector<LedgerRecord> LedgerOf(const Context& ctx) {
+  if (!Exists(ctx.files, ctx.ledgerPath())) return {};
+  return ReadLedger(ctx.files, ctx.ledgerPath());
+}
+std::vector<CategoryRecord> CategoriesOf(const Context& ctx) {
+  if (!Exists(ctx.files, ctx.categoryPath())) return {};
+  return ReadCategories(ctx.files, ctx.categoryPath());
+}
+
+// A file that must be there, read without creating it.
+std::vector<std::uint8_t> ReadExistingFile(FileOps& files, const fs::path& file) {
+  FileInfo info;
+  if (const int rc = files.Stat(file, info); rc < 0)
+    throw StoreError(file, FailureText(files, -rc, file));
+  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
+  return ReadFileBytes(files, file);
+}
+
+std::string Utf8Lines(std::string_view report) {
+  // Line by line, so that CR LF and the form feed are not taken for the
+  // code page's graphic symbols of those codes.
+  std::string out;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find(kLineEnd, start);
+    if (end == std::string_view::npos) end = report.size();
+    const std::string_view line = report.substr(start, end - start);
+    if (line != std::string_view(&kFormFeed, 1)) out += Cp437ToUtf8(line) + "\n";
+    start = end + kLineEnd.size();
+  }
+  return out;
+}
+
+int Report(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
+  const int first = opts.has("from") ? NumberOption("from", *opts.get("from"), 1, 12) : 1;
+  int last = opts.has("to") ? NumberOption("to", *opts.get("to"), 1, 12) : 12;
+  // As in the dialog: a report from December runs through December.
+  if (first == 12) last = 12;
+  if (last < first) throw UsageError("--to must not come before --from");
+  const std::optional<std::string> output = opts.get("output");
+  const bool toStdout = !output || *output == "-";
+  if (opts.has("utf8") && !toStdout)
+    throw UsageError(
+        "--utf8 is for standard output only; a file gets the report as coinspring writes it");
+  if (output && output->empty()) throw UsageError("--output needs a file name");
+  const std::string note = Utf8ToCp437(opts.get("note").value_or(""));
+  if (note.size() > 76) throw UsageError("--note is longer than 76 characters");
+
+  const std::vector<CategoryRecord> all = CategoriesOf(ctx);
+  std::vector<CategoryRecord> chosen = all;
+  if (const std::optional<std::string> list = opts.get("categories")) {
+    chosen.clear();
+    std::stringstream codes(*list);
+    std::string code;
+    while (std::getline(codes, code, ',')) {
+      const std::string cp = Utf8ToCp437(code);
+      const auto it = std::find_if(all.begin(), all.end(), [&](const CategoryRecord& c) {
+        return cp.size() <= kCodeWidth && !cp.empty() && c.code == FixedText<kCodeWidth>(cp);
+      });
+      if (it == all.end())
+        throw UsageError("no category of " + std::to_string(ctx.year) + " has the code \"" + code +
+                         "\"");
+      chosen.push_back(*it);
+    }
+    if (chosen.empty()) throw UsageError("--categories names no category");
+  }
+
+  ReportRequest request;
+  request.firstMonth =
+      std::string{static_cast<char>('0' + first / 10), static_cast<char>('0' + first % 10)};
+  request.lastMonth =
+      std::string{static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
+  request.kind = opts.has("full") ? 'F' : 'S';
+  request.destination = {ReportDestination::Kind::File, 1, toStdout ? std::string() : *output};
+
+  const PersonalRecord personal = Exists(ctx.files, ctx.personalPath())
+                                      ? ReadPersonalRecord(ctx.files, ctx.personalPath())
+                                      : PersonalRecord::NewFile(ctx.today);
+  const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
+  const ReportSections sections = SplitForRequest(chosen, ledger, request, ctx.ledgerPath());
+  const ReportOptions options =
+      ReportOptionsFor(personal, ctx.today, std::to_string(ctx.year).substr(2, 2), request, note);
+  std::string text;
+  try {
+    text = ReportText(options, chosen, sections);
+  } catch (const std::overflow_error& e) {
+    throw StoreError(ctx.ledgerPath(), e.what());
+  }
+  if (!toStdout) {
+    DeliverReport(ctx.files, ctx.dataDir, request.destination, text);
+    return 0;
+  }
+  out << (opts.has("utf8") ? Utf8Lines(text) : text);
+  return 0;
+}
+
+int List(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
+  std::optional<FixedText<kCodeWidth>> code;
+  if (const std::optional<std::string> c = opts.get("category")) {
+    const std::string cp = Utf8ToCp437(*c);
+    if (cp.empty() || cp.size() > kCodeWidth)
+      throw UsageError("--category takes a code of one or two characters");
+    code = cp;
+  }
+  const std::optional<int> month =
+      opts.has("month") ? std::optional<int>(NumberOption("month", *opts.get("month"), 1, 12))
+                        : std::nullopt;
+  std::string text;
+  for (const LedgerRecord& entry : LedgerOf(ctx)) {
+    if (code && entry.code != *code) continue;
+    if (month && EntryMonth(entry) != *month) continue;
+    text += ListLine(entry) + "\n";
+  }
+  out << text;
+  return 0;
+}
+
+int Export(const Context& ctx, const ParsedOptions& opts, std::ostream& out, std::ostream& err) {
+  const std::optional<std::string> format = opts.get("format");
+  if (!format) throw UsageError("--format csv or --format journal is needed");
+  if (*format != "csv" && *format != "journal")
+    throw UsageError("--format is csv or journal, not \"" + *format + "\"");
+  const std::vector<CategoryRecord> categories = CategoriesOf(ctx);
+  const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
+  std::optional<ExportError> error;
+  const std::string text = *format == "csv" ? EntriesCsv(categories, ledger, ctx.year, error)
+                                            : EntriesJournal(categories, ledger, ctx.year, error);
+  if (error) {
+    err << "cwl export: " << LedgerFileName(ctx.year) << " record " << error->record << ": "
+        << error->reason << "; nothing exported (cwl check lists such entries)\n";
+    return kExitFailure;
+  }
+  out << text;
+  return 0;
+}
+
+int Import(const Context& ctx, const ParsedOptions& opts, std::istream& in, std::ostream& out,
+           std::ostream& err) {
+  if (opts.arguments.size() != 1) throw UsageError("import takes one CSV file");
+  const std::string& name = opts.arguments[0];
+  std::string csv;
+  if (name == "-") {
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+      csv.append(buffer, static_cast<std::size_t>(in.gcount()));
+  } else {
+    const std::vector<std::uint8_t> bytes = ReadExistingFile(ctx.files, name);
+    csv.assign(bytes.begin(), bytes.end());
+  }
+  const CsvImport rows = ReadEntriesCsv(csv, CategoriesOf(ctx), ctx.year);
+  if (!rows.errors.empty()) {
+    for (const CsvRowError& e : rows.errors)
+      err << "cwl import: " << name << " line " << e.line << ": " << e.reason << "\n";
+    err << "cwl import: " << rows.errors.size()
+        << (rows.errors.size() == 1 ? " bad row" : " bad rows") << "; nothing was written\n";
+    return kExitFailure;
+  }
+  const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
+  if (ledger.size() + rows.entries.size() > static_cast<std::size_t>(kMaxRecordCount)) {
+    err << "cwl import: " << LedgerFileName(ctx.year) << " would hold more than " << kMaxRecordCount
+        << " entries; nothing was written\n";
+    return kExitFailure;
+  }
+  if (opts.has("dry-run")) {
+    out << rows.entries.size() << " entries would be added to " << LedgerFileName(ctx.year) << "\n";
+    return 0;
+  }
+  ReplaceLedger(ctx.files, ctx.ledgerPath(), MergeInDateOrder(ledger, rows.entries), kSortWorkFile);
+  out << rows.entries.size() << " entries added to " << LedgerFileName(ctx.year) << "\n";
+  return 0;
+}
+
+int Check(const Context& ctx, std::ostream& out) {
+  const std::vector<CheckFinding> findings = CheckYear(ctx.files, ctx.dataDir, ctx.year);
+  for (const CheckFinding& f : findings) out << Cp437ToUtf8(FindingLine(f)) << "\n";
+  return findings.empty() ? 0 : kExitFailure;
+}
+
+int RunCommand(const Command& command, const std::vector<std::string>& args, std::istream& in,
+               std::ostream& out, std::ostream& err) {
+  const std::string prefix = "cwl " + std::string(command.name) + ": ";
+  const bool isCheck = command.name == "check";
+  ParsedOptions opts;
+  std::optional<Context> ctx;
+  DataDirectoryLock lock;
+  try {
+    opts = ParseOptions(args, command.options);
+    if (opts.has("help")) {
+      out << HelpText(command);
+      return 0;
+    }
+    if (command.name != "import" && !opts.arguments.empty())
+      throw UsageError("unexpected argument \"" + opts.arguments[0] + "\"");
+    const std::string today = SystemClock().today();
+    const int year = opts.has("year")
+                         ? NumberOption("year", *opts.get("year"), kFirstYear, kLastYear)
+                         : YearOfDate(today);
+    const fs::path dir = opts.get("data-dir").value_or(".");
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw UsageError("no such directory: " + dir.string());
+    ctx.emplace(Context{SystemFileOps(), dir, year, today});
+  } catch (const UsageError& e) {
+    err << prefix << e.what() << "\n"
+        << "usage: " << command.synopsis << "\n"
+        << "(cwl " << command.name << " --help tells more)\n";
+    return kExitUsage;
+  }
+
+  try {
+    // One program at a time in a data directory: the interactive program
+    // holds the lock for its whole run, and so does cwl.
+    try {
+      lock = DataDirectoryLock::Acquire(ctx->files, ctx->dataDir);
+      if (!lock.held()) {
+        err << prefix << "the ledger in " << ctx->dataDir.string()
+            << " is open in coinspring; quit it there first\n";
+        return kExitLocked;
+      }
+    } catch (const StoreError& e) {
+      // A directory that cannot be written can still be read.
+      const std::string text = e.what();
+      if (command.writes || (text != "Permission denied" && text != "Disk write-protected")) throw;
+    }
+    if (command.name == "report") return Report(*ctx, opts, out);
+    if (command.name == "list") return List(*ctx, opts, out);
+    if (command.name == "export") return Export(*ctx, opts, out, err);
+    if (command.name == "import") return Import(*ctx, opts, in, out, err);
+    return Check(*ctx, out);
+  } catch (const UsageError& e) {
+    err << prefix << e.what() << "\n";
+    return kExitUsage;
+  } catch (const StoreError& e) {
+    err << prefix << e.path().string() << ": " << e.what() << "\n";
+    return isCheck ? kExitUsage : kExitFailure;
+  }
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err) {
+  if (args.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "help") {
+    out << kUsage;
+    return 0;
+  }
+  if (args[0] == "--version") {
+    out << "cwl " << COINSPRING_VERSION << "\n";
+    return 0;
+  }
+  for (const Command& command : Commands())
+    if (command.name == args[0])
+      return RunCommand(command, std::vector<std::string>(args.begin() + 1, args.end()), in, out,
+                        err);
+  err << "cwl: unknown command \"" << args[0] << "\"\n\n" << kUsage;
+  return kExitUsage;
+}
+
+}  // namespace cwl

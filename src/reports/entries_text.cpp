@@ -1,0 +1,265 @@
+#include "reports/entries_text.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace coinspring {
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// The note as UTF-8 without the blanks (or zero bytes, which show as
+// blanks) at its end.
+std::string NoteText(const LedgerRecord& entry) {
+  std::string note = Cp437ToUtf8(entry.note.view());
+  while (!note.empty() && note.back() == ' ') note.pop_back();
+  return note;
+}
+
+std::string CodeText(const LedgerRecord& entry) { return Cp437ToUtf8(entry.code.trimmed()); }
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char ch : text) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  return quoted + '"';
+}
+
+// An account name's part: runs of blanks made one (two blanks end an
+// account name in a journal), none at the ends.
+std::string AccountPart(std::string_view name) {
+  std::string out;
+  for (char ch : name) {
+    const bool blank = ch == ' ' || ch == '\t';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : ch;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// One CSV record: its fields and the line it began on.
+struct CsvRecord {
+  int line = 0;
+  std::vector<std::string> fields;
+  bool unterminatedQuote = false;
+};
+
+std::vector<CsvRecord> SplitCsv(std::string_view csv) {
+  std::vector<CsvRecord> records;
+  std::size_t i = 0;
+  int line = 1;
+  while (i < csv.size()) {
+    CsvRecord record;
+    record.line = line;
+    std::string field;
+    bool inQuotes = false, ended = false;
+    while (i < csv.size() && !ended) {
+      const char ch = csv[i];
+      if (inQuotes) {
+        if (ch == '"') {
+          if (i + 1 < csv.size() && csv[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          inQuotes = false;
+        } else {
+          if (ch == '\n') ++line;
+          field += ch;
+        }
+        ++i;
+        continue;
+      }
+      if (ch == '"' && field.empty()) {
+        inQuotes = true;
+      } else if (ch == ',') {
+        record.fields.push_back(std::move(field));
+        field.clear();
+      } else if (ch == '\n' || (ch == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n')) {
+        if (ch == '\r') ++i;
+        ++line;
+        ended = true;
+      } else {
+        field += ch;
+      }
+      ++i;
+    }
+    record.unterminatedQuote = inQuotes;
+    record.fields.push_back(std::move(field));
+    // An empty line is no record.
+    if (record.fields.size() > 1 || !record.fields[0].empty() || record.unterminatedQuote)
+      records.push_back(std::move(record));
+  }
+  return records;
+}
+
+// A signed decimal with at most four decimals, exactly: [-+]digits[.digits].
+std::optional<Currency> StrictAmount(std::string_view text, std::string& reason) {
+  std::string_view t = text;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+  const std::size_t point = t.find('.');
+  const std::string_view whole = t.substr(0, point);
+  const std::string_view decimals = point == std::string_view::npos ? "" : t.substr(point + 1);
+  if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(decimals))) {
+    reason = "amount \"" + std::string(text) + "\" is not a number such as -12.50";
+    return std::nullopt;
+  }
+  if (decimals.size() > 4) {
+    reason = "amount \"" + std::string(text) + "\" has more than four decimals";
+    return std::nullopt;
+  }
+  const std::optional<Currency> value = ParseCurrency(text);
+  if (!value) reason = "amount \"" + std::string(text) + "\" is too large";
+  return value;
+}
+
+}  // namespace
+
+std::string ListLine(const LedgerRecord& entry) {
+  std::string code = CodeText(entry);
+  code.resize(std::max<std::size_t>(code.size(), 2), ' ');
+  std::string amount = PlainAmount(entry.amount);
+  if (amount.size() < 14) amount.insert(0, 14 - amount.size(), ' ');
+  std::string line = Cp437ToUtf8(entry.date.view()) + "  " + code + "  " + amount;
+  const std::string note = NoteText(entry);
+  if (!note.empty()) line += "  " + note;
+  return line;
+}
+
+std::string EntriesCsv(std::span<const CategoryRecord> categories,
+                       std::span<const LedgerRecord> ledger, int year,
+                       std::optional<ExportError>& error) {
+  std::string csv = "date,code,category,amount,note\r\n";
+  for (std::size_t i = 0; i < ledger.size(); ++i) {
+    const LedgerRecord& entry = ledger[i];
+    const std::optional<std::string> date = IsoDate(entry, year);
+    if (!date) {
+      error =
+          ExportError{static_cast<int>(i + 1), "date \"" + Cp437ToUtf8(entry.date.view()) +
+                                                   "\" is not a day of " + std::to_string(year)};
+      return {};
+    }
+    const std::string name = Cp437ToUtf8(CategoryNameOf(categories, entry.code).value_or(""));
+    csv += *date + "," + CsvField(CodeText(entry)) + "," + CsvField(name) + "," +
+           PlainAmount(entry.amount) + "," + CsvField(NoteText(entry)) + "\r\n";
+  }
+  return csv;
+}
+
+std::string EntriesJournal(std::span<const CategoryRecord> categories,
+                           std::span<const LedgerRecord> ledger, int year,
+                           std::optional<ExportError>& error) {
+  std::string journal;
+  for (std::size_t n = ledger.size(); n > 0; --n) {
+    const LedgerRecord& entry = ledger[n - 1];
+    const std::optional<std::string> date = IsoDate(entry, year);
+    if (!date) {
+      error = ExportError{static_cast<int>(n), "date \"" + Cp437ToUtf8(entry.date.view()) +
+                                                   "\" is not a day of " + std::to_string(year)};
+      return {};
+    }
+    const std::optional<std::string> name = CategoryNameOf(categories, entry.code);
+    std::string part = name ? AccountPart(Cp437ToUtf8(*name)) : std::string();
+    if (part.empty()) part = "code " + AccountPart(CodeText(entry));
+    const bool expense = entry.amount < 0;
+    const std::string account = (expense ? "expenses:" : "income:") + part;
+    journal += *date + " " + part + "\n";
+    const std::string note = NoteText(entry);
+    if (!note.empty()) journal += "    ; " + note + "\n";
+    // The category's posting takes the amount with its sign turned, so that
+    // expenses add up positive and income negative, as journals keep them.
+    const std::string amount = PlainAmount(entry.amount);
+    const std::string turned = amount[0] == '-' ? amount.substr(1) : "-" + amount;
+    journal += "    " + account + "  " + turned + "\n";
+    journal += "    assets:cash  " + amount + "\n\n";
+  }
+  return journal;
+}
+
+CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories,
+                         int year) {
+  CsvImport result;
+  std::vector<CsvRecord> records = SplitCsv(csv);
+  if (records.empty()) {
+    result.errors.push_back({1, "no header row (date,code,amount,note)"});
+    return result;
+  }
+  std::optional<std::size_t> dateCol, codeCol, amountCol, noteCol;
+  const CsvRecord& header = records[0];
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    const std::string& f = header.fields[i];
+    if (f == "date") dateCol = i;
+    if (f == "code") codeCol = i;
+    if (f == "amount") amountCol = i;
+    if (f == "note") noteCol = i;
+  }
+  if (!dateCol || !codeCol || !amountCol || !noteCol) {
+    result.errors.push_back(
+        {header.line, "the header row must name the columns date, code, amount and note"});
+    return result;
+  }
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const CsvRecord& row = records[r];
+    auto bad = [&](std::string reason) { result.errors.push_back({row.line, std::move(reason)}); };
+    if (row.unterminatedQuote) {
+      bad("a quoted field is not closed");
+      continue;
+    }
+    if (row.fields.size() != header.fields.size()) {
+      bad(std::to_string(row.fields.size()) + " fields where the header has " +
+          std::to_string(header.fields.size()));
+      continue;
+    }
+    const std::string& isoDate = row.fields[*dateCol];
+    const std::optional<std::string> date = LedgerDate(isoDate, year);
+    if (!date) {
+      bad("date \"" + isoDate + "\" is not a day of " + std::to_string(year) +
+          " written YYYY-MM-DD");
+      continue;
+    }
+    const std::string code = Utf8ToCp437(row.fields[*codeCol], '\0');
+    if (code.empty() || code.size() > kCodeWidth || code.find('\0') != std::string::npos) {
+      bad("code \"" + row.fields[*codeCol] + "\" is not a category code of one or two characters");
+      continue;
+    }
+    if (!CategoryNameOf(categories, code)) {
+      bad("no category has the code \"" + row.fields[*codeCol] + "\"");
+      continue;
+    }
+    std::string reason;
+    const std::optional<Currency> amount = StrictAmount(row.fields[*amountCol], reason);
+    if (!amount) {
+      bad(reason);
+      continue;
+    }
+    const std::string note = Utf8ToCp437(row.fields[*noteCol], '\0');
+    if (note.find('\0') != std::string::npos) {
+      bad("the note has a character that code page 437 lacks");
+      continue;
+    }
+    if (note.size() > kNoteWidth) {
+      bad("the note is longer than 40 characters");
+      continue;
+    }
+    if (!result.errors.empty()) continue;
+    LedgerRecord entry;
+    entry.date = *date;
+    entry.code = code;
+    entry.amount = *amount;
+    entry.note = note;
+    result.entries.push_back(entry);
+  }
+  if (!result.errors.empty()) result.entries.clear();
+  return result;
+}
+
+}  // namespace coinspring

@@ -1,0 +1,66 @@
+// A year's entries as text for other programs, and entries read back from
+// that text: the one-line listing, CSV (RFC 4180) and a plain-text
+// accounting journal, all UTF-8 (the records hold code page 437). No
+// console, no files.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/export.h"
+#include "ledger/records.h"
+
+namespace coinspring {
+
+// One line of the listing, without its end: the date as stored, the code,
+// the signed amount right-aligned, the note; UTF-8.
+std::string ListLine(const LedgerRecord& entry);
+
+// An entry that cannot be written out: its record number (1-based) and why.
+struct ExportError {
+  int record = 0;
+  std::string reason;
+};
+
+// CSV with CR LF line ends: the header "date,code,category,amount,note",
+// then one row per entry in ledger order. Fields are quoted when they hold a
+// comma, a quote, CR or LF (quotes doubled). Returns the first entry whose
+// date is not a day of `year` in `error` and an empty text.
+std::string EntriesCsv(std::span<const CategoryRecord> categories,
+                       std::span<const LedgerRecord> ledger, int year,
+                       std::optional<ExportError>& error);
+
+// A journal that ledger and hledger read: one transaction per entry, oldest
+// first (the ledger order reversed), the note as a comment line, an expense
+// as a posting to "expenses:<category name>" and an income as one to
+// "income:<category name>", the other side "assets:cash". A code that names
+// no category gives "expenses:code XX" (or income). Dates as for EntriesCsv.
+std::string EntriesJournal(std::span<const CategoryRecord> categories,
+                           std::span<const LedgerRecord> ledger, int year,
+                           std::optional<ExportError>& error);
+
+// A bad row of a CSV file: its line number (1-based, where the row begins)
+// and the reason.
+struct CsvRowError {
+  int line = 0;
+  std::string reason;
+};
+
+struct CsvImport {
+  std::vector<LedgerRecord> entries;  // in the order of the file
+  std::vector<CsvRowError> errors;    // every bad row; entries is empty when any
+};
+
+// Reads the CSV EntriesCsv writes: a header row naming the columns "date",
+// "code", "amount" and "note" in any order (others, such as "category", are
+// ignored), then one entry per row: an ISO date of `year`, the code of one of
+// the categories, a signed decimal amount (at most four decimals) and a note
+// of at most 40 characters of code page 437. Line ends CR LF or LF; a last
+// row without one is fine; empty lines are skipped.
+CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories,
+                         int year);
+
+}  // namespace coinspring

@@ -1,0 +1,591 @@
+// End-to-end tests of the cwl executable: each runs the built program on a
+// data directory the test wrote and looks at its output, its exit status
+// and the files it leaves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "ledger/data_lock.h"
+#include "ledger/personal_record.h"
+#include "ledger/record_file.h"
+#include "platform/memory_console.h"
+#include "reports/report_builder.h"
+#include "reports/worked_example.h"
+#include "support/test_session.h"
+
+namespace coinspring::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// Runs `program args...` with `input` on standard input; standard output and
+// error go to files in `scratch`.
+Result RunProgram(const std::string& program, const std::vector<std::string>& args,
+                  const fs::path& scratch, const std::string& input = "") {
+  const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
+  WriteText(in, input);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int i = ::open(in.c_str(), O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(i, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  Result r;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    r.status = WEXITSTATUS(status);
+  r.out = ReadText(out);
+  r.err = ReadText(err);
+  return r;
+}
+
+class CwlTest : public SessionTest {
+ protected:
+  CwlTest() {
+    session.personal = PersonalRecord::NewFile("03-15-2026");
+    session.personal.setUserName("Tester");
+    WritePersonalRecord(SystemFileOps(), session.personalPath(), session.personal);
+  }
+
+  // cwl with the words given, on this test's data directory and 2026.
+  Result Cwl(std::vector<std::string> args, const std::string& input = "") {
+    const bool yearGiven = std::find(args.begin(), args.end(), "--year") != args.end();
+    args.insert(args.begin() + (args.empty() ? 0 : 1), {"--data-dir", dir.path().string()});
+    if (!yearGiven) args.insert(args.begin() + 1, {"--year", "2026"});
+    return RunProgram(CWL_BINARY, args, scratch.path(), input);
+  }
+  std::string Text(const std::string& name) const { return ReadText(dir / name); }
+
+  TempDir scratch;
+};
+
+// ---- report -----------------------------------------------------------------
+
+struct ReportCase {
+  const char* name;
+  std::vector<CategoryRecord> picked;  // empty: all categories
+  int first, last;
+  char kind;
+  std::string note;      // code page 437, as typed in the dialog
+  std::string noteUtf8;  // the same for the command line
+  std::vector<std::string> args;
+};
+
+class CwlReportTest : public CwlTest, public ::testing::WithParamInterface<ReportCase> {};
+
+// The report the interactive builder writes into "builder.txt" for these
+// choices, and cwl's for the same choices, byte for byte; the day is today
+// for both (run again when midnight came between).
+TEST_P(CwlReportTest, EqualsTheBuildersReportInAFile) {
+  const ReportCase& c = GetParam();
+  session.personal.setCurrency(156);  // the pound sign
+  session.personal.setUserName("Ren\x82");
+  WritePersonalRecord(SystemFileOps(), session.personalPath(), session.personal);
+  WriteCategories(ExampleCategories());
+  WriteLedger(ExampleLedger());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string today = SystemClock().today();
+    clock.set(today);
+    fs::remove(dir / "builder.txt");
+    fs::remove(dir / "cwl.txt");
+    ReportRequest request;
+    request.categoryList = session.categoryPath();
+    if (!c.picked.empty()) {
+      request.categoryList = dir / "tempcats.$$$";
+      ReplaceCategories(SystemFileOps(), request.categoryList, c.picked, "x.$$$");
+    }
+    request.firstMonth = (c.first < 10 ? "0" : "") + std::to_string(c.first);
+    request.lastMonth = (c.last < 10 ? "0" : "") + std::to_string(c.last);
+    request.kind = c.kind;
+    request.destination = ReportDestination::Named("builder.txt");
+    if (c.note.empty()) {
+      console.press(Ch('n'));
+    } else {
+      console.press(Ch('y')).type(c.note).press(kEnter);
+    }
+    BuildReport(session, request);
+
+    std::vector<std::string> args = {"report", "--output", "cwl.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (!c.noteUtf8.empty()) args.insert(args.end(), {"--note", c.noteUtf8});
+    const Result r = Cwl(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    if (SystemClock().today() != today) continue;
+    const std::string expected = Text("builder.txt");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Text("cwl.txt"), expected);
+
+    // To standard output: the same bytes.
+    std::vector<std::string> toStdout(args.begin(), args.end());
+    toStdout.erase(toStdout.begin() + 1, toStdout.begin() + 3);
+    const Result s = Cwl(toStdout);
+    ASSERT_EQ(s.status, 0) << s.err;
+    if (SystemClock().today() != today) continue;
+    EXPECT_EQ(s.out, expected);
+    return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, CwlReportTest,
+    ::testing::Values(
+        ReportCase{"AllYearSummary", {}, 1, 12, 'S', "", "", {}},
+        ReportCase{"FirstHalfFullWithNote",
+                   {},
+                   1,
+                   6,
+                   'F',
+                   "For the tax office",
+                   "For the tax office",
+                   {"--from", "1", "--to", "6", "--full"}},
+        ReportCase{"PickedInTheirOrder",
+                   {{"SA", "Salary"}, {"RE", "Rent"}},
+                   3,
+                   12,
+                   'F',
+                   "caf\x82 \x9C",
+                   "café £",
+                   {"--from", "3", "--full", "--categories", "SA,RE"}},
+        ReportCase{"PickedTwiceCollectsOnce",
+                   {{"FO", "Food"}, {"FO", "Food"}},
+                   1,
+                   12,
+                   'F',
+                   "",
+                   "",
+                   {"--categories", "FO,FO", "--full"}},
+        ReportCase{"DecemberRunsThroughDecember", {}, 12, 12, 'S', "", "", {"--from", "12"}},
+        ReportCase{"OneMonth", {}, 4, 4, 'F', "", "", {"--from=4", "--to=4", "--full"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(CwlTest, ReportIsAddedAfterAFilesOldContentsAsTheBuilderDoes) {
+  WriteCategories(ExampleCategories());
+  WriteLedger(ExampleLedger());
+  WriteText(dir / "books.txt", "old lines\r\n");
+  const Result r = Cwl({"report", "--output", "books.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Result s = Cwl({"report"});
+  EXPECT_EQ(Text("books.txt"), "old lines\r\n" + s.out);
+}
+
+TEST_F(CwlTest, ReportInUtf8HasLfEndsAndNoFormFeed) {
+  WriteCategories(ExampleCategories());
+  WriteLedger(ExampleLedger());
+  session.personal.setCurrency(156);
+  WritePersonalRecord(SystemFileOps(), session.personalPath(), session.personal);
+  const Result r = Cwl({"report", "--from", "1", "--to", "6", "--utf8"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = ExampleReportLines(false, false, "26", SystemClock().today());
+  std::string expected;
+  for (const std::string& line : lines) {
+    std::string l = line;
+    for (std::size_t p; (p = l.find('$')) != std::string::npos;) l.replace(p, 1, "£");
+    if (l != "\x0C") expected += l + "\n";
+  }
+  EXPECT_EQ(r.out, expected);
+}
+
+// ---- list ---------------------------------------------------------------------
+
+TEST_F(CwlTest, ListPrintsEntriesInLedgerOrderFilteredByCategoryAndMonth) {
+  WriteCategories(ExampleCategories());
+  WriteLedger({Entry("03-12-26", "FO", -25000, "groceries"), Entry("03-01-26", "SA", 100050),
+               Entry("02-11-26", "FO", -1999, "caf\x82")});
+  const Result all = Cwl({"list"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out,
+            "03-12-26  FO         -250.00  groceries\n"
+            "03-01-26  SA         1000.50\n"
+            "02-11-26  FO          -19.99  café\n");
+  EXPECT_EQ(Cwl({"list", "--category", "FO"}).out,
+            "03-12-26  FO         -250.00  groceries\n"
+            "02-11-26  FO          -19.99  café\n");
+  EXPECT_EQ(Cwl({"list", "--category", "FO", "--month", "2"}).out,
+            "02-11-26  FO          -19.99  café\n");
+  EXPECT_EQ(Cwl({"list", "--month", "7"}).out, "");
+}
+
+TEST_F(CwlTest, ReadingCommandsCreateNoFilesForAYearWithout) {
+  const Result r = Cwl({"list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(dir / "2026CWL.DAT"));
+  EXPECT_FALSE(fs::exists(dir / "2026CATS.DAT"));
+}
+
+// ---- export -------------------------------------------------------------------
+
+std::vector<CategoryRecord> ExportCategories() {
+  return {{"FO", "Food"}, {"CA", "Car  repair"}, {"SA", "Salary"}, {"GI", "Gift \x82t\x82"}};
+}
+std::vector<LedgerRecord> ExportLedger() {
+  return {Entry("12-31-26", "SA", 250000, "december, \"bonus\""),
+          Entry("07-04-26", "CA", -123456, "brakes"),
+          Entry("07-04-26", "CA", -1, "a cent"),
+          Entry("03-12-26", "FO", -25000, "groceries"),
+          Entry("03-12-26", "FO", -750, ""),
+          Entry("01-01-26", "GI", 5000, "from gran")};
+}
+
+TEST_F(CwlTest, ExportWritesCsvWithHeaderIsoDatesAndQuotedFields) {
+  WriteCategories(ExportCategories());
+  std::vector<LedgerRecord> ledger = ExportLedger();
+  WriteLedger(ledger);
+  const Result r = Cwl({"export", "--format", "csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "date,code,category,amount,note\r\n"
+            "2026-12-31,SA,Salary,2500.00,\"december, \"\"bonus\"\"\"\r\n"
+            "2026-07-04,CA,Car  repair,-1234.56,brakes\r\n"
+            "2026-07-04,CA,Car  repair,-0.01,a cent\r\n"
+            "2026-03-12,FO,Food,-250.00,groceries\r\n"
+            "2026-03-12,FO,Food,-7.50,\r\n"
+            "2026-01-01,GI,Gift été,50.00,from gran\r\n");
+}
+
+TEST_F(CwlTest, ExportRefusesAnEntryWhoseDateIsNotOfTheYear) {
+  WriteCategories(ExportCategories());
+  WriteLedger({Entry("03-12-26", "FO", -25000), Entry("02-29-26", "FO", -1)});
+  for (const char* format : {"csv", "journal"}) {
+    const Result r = Cwl({"export", "--format", format});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("record 2: date \"02-29-26\" is not a day of 2026"), std::string::npos)
+        << r.err;
+  }
+}
+
+// The balances a journal tool prints, flat, account -> amount in cents.
+std::map<std::string, long long> Balances(const std::string& output) {
+  std::map<std::string, long long> balances;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos || line.find_first_not_of("- ") == std::string::npos) continue;
+    const std::size_t gap = line.find("  ", start);
+    if (gap == std::string::npos) continue;
+    std::string amount = line.substr(start, gap - start);
+    std::erase(amount, ',');
+    const std::string account = line.substr(line.find_first_not_of(' ', gap));
+    balances[account] = std::llround(std::stod(amount) * 100);
+  }
+  return balances;
+}
+
+TEST_F(CwlTest, LedgerAndHledgerBalanceTheJournalToTheProgramsTotals) {
+  WriteCategories(ExportCategories());
+  std::vector<LedgerRecord> ledger = ExportLedger();
+  WriteLedger(ledger);
+  const Result r = Cwl({"export", "--format", "journal"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  WriteText(scratch / "books.journal", r.out);
+
+  // The program's own totals: the sum of the ledger, and each category's.
+  const long long cash = SumAmounts(SystemFileOps(), session.ledgerPath()) / 100;
+  const std::map<std::string, long long> expected = {{"assets:cash", cash},
+                                                     {"expenses:Car repair", 123457},
+                                                     {"expenses:Food", 25750},
+                                                     {"income:Gift été", -5000},
+                                                     {"income:Salary", -250000}};
+  EXPECT_EQ(cash, 250000 - 123457 - 25750 + 5000);
+  bool ran = false;
+  for (const std::string tool : {"ledger", "hledger"}) {
+    if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0) continue;
+    ran = true;
+    const Result b = RunProgram(
+        tool, {"-f", (scratch / "books.journal").string(), "balance", "--flat", "--no-total"},
+        scratch.path());
+    ASSERT_EQ(b.status, 0) << tool << ": " << b.err;
+    EXPECT_EQ(Balances(b.out), expected) << tool << " printed:\n" << b.out;
+  }
+  if (!ran) GTEST_SKIP() << "neither ledger nor hledger is installed (scripts/setup --test)";
+}
+
+// ---- import -------------------------------------------------------------------
+
+TEST_F(CwlTest, ExportThenImportIntoAnEmptyYearGivesTheSameLedgerBytes) {
+  WriteCategories(ExportCategories());
+  std::vector<LedgerRecord> ledger = ExportLedger();
+  ledger.insert(ledger.begin() + 3, Entry("03-12-26", "FO", 12345678, "equal key, first"));
+  ledger[0].amount = 123456789;  // four decimals
+  ledger[1].note = "\xB0\xB1\xB2 ,;\t tab";
+  WriteLedger(ledger);
+  const Result csv = Cwl({"export", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  WriteText(scratch / "entries.csv", csv.out);
+  const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
+
+  TempDir other;
+  ReplaceCategories(SystemFileOps(), other / "2026CATS.DAT", ExportCategories(), "t.$$$");
+  const Result r = RunProgram(CWL_BINARY,
+                              {"import", "--data-dir", other.path().string(), "--year", "2026",
+                               (scratch / "entries.csv").string()},
+                              scratch.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "7 entries added to 2026CWL.DAT\n");
+  EXPECT_EQ(ReadFileBytes(SystemFileOps(), other / "2026CWL.DAT"), before);
+}
+
+TEST_F(CwlTest, ImportPutsEntriesInDateOrderInFrontOfEqualOnes) {
+  WriteCategories(ExampleCategories());
+  WriteLedger({Entry("05-01-26", "RE", -50000, "may"), Entry("03-12-26", "FO", -100, "old"),
+               Entry("01-01-26", "SA", 100)});
+  const Result r = Cwl({"import", "-"},
+                       "note,amount,code,date\n"
+                       "new 1,-2.00,FO,2026-03-12\n"
+                       "june,-3.00,RE,2026-06-01\n"
+                       "new 2,-4.00,FO,2026-03-12\n"
+                       "feb,5.00,SA,2026-02-01");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Cwl({"list"}).out,
+            "06-01-26  RE           -3.00  june\n"
+            "05-01-26  RE         -500.00  may\n"
+            "03-12-26  FO           -2.00  new 1\n"
+            "03-12-26  FO           -4.00  new 2\n"
+            "03-12-26  FO           -1.00  old\n"
+            "02-01-26  SA            5.00  feb\n"
+            "01-01-26  SA            1.00\n");
+  EXPECT_FALSE(fs::exists(dir / "tempsort.$$$"));
+}
+
+TEST_F(CwlTest, ImportTellsEveryBadRowAndWritesNothing) {
+  WriteCategories(ExampleCategories());
+  WriteLedger({Entry("03-12-26", "FO", -100, "old")});
+  const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
+  const std::string csv =
+      "date,code,category,amount,note\r\n"
+      "2026-03-01,FO,Food,-1.00,fine\r\n"
+      "2025-03-01,FO,Food,-1.00,other year\r\n"
+      "2026-02-30,FO,Food,-1.00,no such day\r\n"
+      "03-01-26,FO,Food,-1.00,stored form\r\n"
+      "2026-03-01,ZZ,,-1.00,unknown code\r\n"
+      "2026-03-01,FO,Food,\"12,50\",comma\r\n"
+      "2026-03-01,FO,Food,1.23456,five decimals\r\n"
+      "2026-03-01,FO,Food,99999999999999999,too large\r\n"
+      "2026-03-01,FO,Food,-1.00," +
+      std::string(41, 'n') +
+      "\r\n"
+      "2026-03-01,FO,Food,-1.00\r\n"
+      "2026-03-01,FO,Food,-1.00,\"multi\r\nline\r\n"
+      "\r\n";
+  WriteText(scratch / "bad.csv", csv);
+  for (bool dryRun : {false, true}) {
+    std::vector<std::string> args = {"import", (scratch / "bad.csv").string()};
+    if (dryRun) args.insert(args.begin() + 1, "--dry-run");
+    const Result r = Cwl(args);
+    EXPECT_EQ(r.status, 1);
+    const std::string file = (scratch / "bad.csv").string();
+    for (const std::string expected : {
+             ":3: date \"2025-03-01\" is not a day of 2026",
+             ":4: date \"2026-02-30\" is not a day of 2026",
+             ":5: date \"03-01-26\" is not a day of 2026",
+             ":6: no category has the code \"ZZ\"",
+             ":7: amount \"12,50\" is not a number",
+             ":8: amount \"1.23456\" has more than four decimals",
+             ":9: amount \"99999999999999999\" is too large",
+             ":10: the note is longer than 40 characters",
+             ":11: 4 fields where the header has 5",
+             ":12: a quoted field is not closed",
+             "10 bad rows; nothing was written",
+         }) {
+      std::string want = expected;
+      if (want[0] == ':')
+        want = file + " line " + want.substr(1, want.find(':', 1) - 1) +
+               want.substr(want.find(':', 1));
+      EXPECT_NE(r.err.find(want), std::string::npos) << want << "\nin:\n" << r.err;
+    }
+    EXPECT_EQ(r.err.find("line 2:"), std::string::npos) << r.err;
+    EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
+  }
+}
+
+TEST_F(CwlTest, ImportDryRunCountsAndWritesNothing) {
+  WriteCategories(ExampleCategories());
+  const Result r = Cwl({"import", "--dry-run", "-"}, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 entries would be added to 2026CWL.DAT\n");
+  EXPECT_FALSE(fs::exists(dir / "2026CWL.DAT"));
+}
+
+// ---- check --------------------------------------------------------------------
+
+TEST_F(CwlTest, CheckOfCleanFilesSaysNothing) {
+  WriteCategories(ExampleCategories());
+  WriteLedger(
+      {Entry("03-12-26", "FO", -100), Entry("03-12-26", "FO", -200), Entry("01-01-26", "SA", 100)});
+  const Result r = Cwl({"check"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CwlTest, CheckTellsEachFindingWithItsRecordNumber) {
+  WriteCategories({{"FO", "Food"}, {"SA", "Salary"}, {"FO", "Food again"}});
+  WriteLedger({Entry("03-12-26", "FO", -100), Entry("13-01-26", "FO", -100),
+               Entry("01-05-25", "SA", 100), Entry("01-02-26", "XY", 1),
+               Entry("02-01-26", "SA", 5)});
+  { std::ofstream(dir / "2026CWL.DAT", std::ios::binary | std::ios::app) << "stray"; }
+  WriteText(dir / "PERSONAL.DAT", std::string(100, '\0'));
+  const Result r = Cwl({"check"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "2026CATS.DAT record 3: code \"FO\" is also the code of record 1\n"
+            "2026CWL.DAT: length 295 bytes is not a whole number of 58-byte records (5 bytes "
+            "after record 5)\n"
+            "2026CWL.DAT record 2: date \"13-01-26\" is not a day of 2026\n"
+            "2026CWL.DAT record 2: out of date order: it belongs before record 1 (the re-sort "
+            "puts it there)\n"
+            "2026CWL.DAT record 3: date \"01-05-25\" is not a day of 2026\n"
+            "2026CWL.DAT record 4: no category has the code \"XY\"\n"
+            "2026CWL.DAT record 4: out of date order: it belongs before record 3 (the re-sort "
+            "puts it there)\n"
+            "2026CWL.DAT record 5: out of date order: it belongs before record 4 (the re-sort "
+            "puts it there)\n"
+            "PERSONAL.DAT: length 100 bytes is not a whole number of 640-byte records\n");
+}
+
+TEST_F(CwlTest, CheckOfAMissingFileIsAFileError) {
+  WriteCategories(ExampleCategories());
+  const Result r = Cwl({"check"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("2026CWL.DAT: File not found"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "2026CWL.DAT"));
+}
+
+// ---- every command --------------------------------------------------------------
+
+TEST_F(CwlTest, EveryCommandHasHelp) {
+  for (const char* command : {"report", "list", "export", "import", "check"}) {
+    const Result r = RunProgram(CWL_BINARY, {command, "--help"}, scratch.path());
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out.rfind(std::string("usage: cwl ") + command, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--data-dir DIR"), std::string::npos) << command;
+  }
+  const Result top = RunProgram(CWL_BINARY, {"--help"}, scratch.path());
+  EXPECT_EQ(top.status, 0);
+  EXPECT_NE(top.out.find("import"), std::string::npos);
+}
+
+TEST_F(CwlTest, BothProgramsTellTheirVersion) {
+  const Result cwl = RunProgram(CWL_BINARY, {"--version"}, scratch.path());
+  EXPECT_EQ(cwl.status, 0);
+  EXPECT_EQ(cwl.out, std::string("cwl ") + COINSPRING_VERSION + "\n");
+  const Result coinspring = RunProgram(COINSPRING_BINARY, {"--version"}, scratch.path());
+  EXPECT_EQ(coinspring.status, 0);
+  EXPECT_EQ(coinspring.out, std::string("coinspring ") + COINSPRING_VERSION + "\n");
+}
+
+// Only a command tail of exactly that word prints help; any other tail is
+// the editor command, and the program then wants a terminal.
+TEST_F(CwlTest, CoinspringHelpOnlyAsTheWholeCommandTail) {
+  const Result help = RunProgram(COINSPRING_BINARY, {"--help"}, scratch.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: coinspring", 0), 0u) << help.out;
+  for (std::vector<std::string> tail :
+       {std::vector<std::string>{"--help", "x"}, {"vi", "--version"}, {"--HELP"}}) {
+    const Result r = RunProgram(COINSPRING_BINARY, tail, scratch.path());
+    EXPECT_EQ(r.status, 1) << tail[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("needs a terminal"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CwlTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
+  WriteCategories(ExampleCategories());
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{"report", "--bogus"}, "unknown option --bogus"},
+      {{"report", "--from", "13"}, "--from takes a number from 1 to 12, not \"13\""},
+      {{"report", "--from", "5", "--to", "4"}, "--to must not come before --from"},
+      {{"report", "--categories", "FO,ZZ"}, "no category of 2026 has the code \"ZZ\""},
+      {{"report", "--note", std::string(77, 'x')}, "--note is longer than 76 characters"},
+      {{"report", "--utf8", "--output", "x.txt"}, "--utf8 is for standard output only"},
+      {{"list", "--month"}, "--month needs a value"},
+      {{"list", "--year", "abc"}, "--year takes a number from 1000 to 9999"},
+      {{"list", "--full"}, "unknown option --full"},
+      {{"list", "extra"}, "unexpected argument \"extra\""},
+      {{"export"}, "--format csv or --format journal is needed"},
+      {{"export", "--format", "xml"}, "--format is csv or journal, not \"xml\""},
+      {{"import"}, "import takes one CSV file"},
+      {{"check", "--help=yes"}, "--help takes no value"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Cwl(c.args);
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.says << "\nin:\n" << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  const Result none = RunProgram(CWL_BINARY, {}, scratch.path());
+  EXPECT_EQ(none.status, 2);
+  const Result noDir =
+      RunProgram(CWL_BINARY, {"list", "--data-dir", (dir / "nowhere").string()}, scratch.path());
+  EXPECT_EQ(noDir.status, 2);
+  EXPECT_NE(noDir.err.find("no such directory"), std::string::npos) << noDir.err;
+}
+
+TEST_F(CwlTest, ADirectoryOpenInTheInteractiveProgramIsRefused) {
+  WriteCategories(ExampleCategories());
+  WriteLedger({Entry("03-12-26", "FO", -100)});
+  const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
+  // The interactive program holds this lock for its whole run.
+  const DataDirectoryLock lock = DataDirectoryLock::Acquire(SystemFileOps(), dir.path());
+  ASSERT_TRUE(lock.held());
+  for (std::vector<std::string> args : {std::vector<std::string>{"list"},
+                                        {"report"},
+                                        {"check"},
+                                        {"export", "--format", "csv"},
+                                        {"import", "-"}}) {
+    const Result r = Cwl(args, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
+    EXPECT_EQ(r.status, 3) << args[0];
+    EXPECT_NE(r.err.find("is open in coinspring; quit it there first"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
+}
+
+TEST_F(CwlTest, AFileThatCannotBeReadIsAPlainFailure) {
+  fs::create_directory(dir / "2026CWL.DAT");
+  const Result r = Cwl({"list"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("2026CWL.DAT: Path/File access error"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace coinspring::test
