@@ -117,4 +117,17 @@ std::string FormatAmount(Currency value) {
   return " " + FormatMagnitude(false, Magnitude(value), 13, true);
 }
 
+std::string PrintedNumber(Currency amount) {
+  const bool negative = amount < 0;
+  const std::uint64_t size =
+      negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+  std::string text = (negative ? "-" : "") + std::to_string(size / kCurrencyScale);
+  if (std::uint64_t fraction = size % kCurrencyScale; fraction != 0) {
+    std::string digits = std::to_string(fraction + kCurrencyScale).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return text;
+}
+
 }  // namespace coinspring

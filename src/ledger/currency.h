@@ -35,4 +35,8 @@ std::string FormatNumber(Currency value, int width, bool commas);
 // wide, which gives " %" and the whole number. Works for INT64_MIN.
 std::string FormatAmount(Currency value);
 
+// An amount as a number is printed in running text: its sign, its digits and
+// only the decimals it has ("-45.5", "1250", "0", "0.0001").
+std::string PrintedNumber(Currency amount);
+
 }  // namespace coinspring

@@ -245,19 +245,6 @@ LedgerRecord MacroEntry(std::string_view date, std::string_view codeLine,
   return entry;
 }
 
-std::string PlainAmount(Currency amount) {
-  const bool negative = amount < 0;
-  const std::uint64_t size =
-      negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
-  std::string text = (negative ? "-" : "") + std::to_string(size / kCurrencyScale);
-  if (std::uint64_t fraction = size % kCurrencyScale; fraction != 0) {
-    std::string digits = std::to_string(fraction + kCurrencyScale).substr(1);
-    while (digits.back() == '0') digits.pop_back();
-    text += "." + digits;
-  }
-  return text;
-}
-
 std::optional<fs::path> FindMacroFile(const Session& s, std::string_view name) {
   if (name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos ||
       name.find('\0') != std::string_view::npos || Trim(name).empty())
@@ -328,7 +315,7 @@ void PlayMacro(Session& s, const fs::path& file) {
       DrawBox(c, {.top = 8, .left = 8, .bottom = 10, .right = 72},
               {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg]});
       PrintAt(c, 9, 10,
-              entry.date.str() + " " + entry.code.str() + " " + PlainAmount(entry.amount) + " " +
+              entry.date.str() + " " + entry.code.str() + " " + PrintedNumber(entry.amount) + " " +
                   entry.note.str());
       EndLine(c);
       InsertInOrder(s, entry);

@@ -88,7 +88,4 @@ LedgerRecord MacroEntry(std::string_view date, std::string_view codeLine,
                         std::optional<std::string_view> amountLine,
                         std::optional<std::string_view> noteLine);
 
-// An amount as a plain signed number: "-45.5", "1250", "0".
-std::string PlainAmount(Currency amount);
-
 }  // namespace coinspring

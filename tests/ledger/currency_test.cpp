@@ -135,5 +135,14 @@ TEST(FormatNumber, SignsCommasWidthAndOverflowMark) {
   EXPECT_EQ(FormatNumber(kMin, 30, true), "       -922,337,203,685,477.58");
 }
 
+TEST(PrintedNumber, SignedNumberWithoutTrailingZeros) {
+  EXPECT_EQ(PrintedNumber(-455000), "-45.5");
+  EXPECT_EQ(PrintedNumber(12500000), "1250");
+  EXPECT_EQ(PrintedNumber(0), "0");
+  EXPECT_EQ(PrintedNumber(1), "0.0001");
+  EXPECT_EQ(PrintedNumber(-12345678), "-1234.5678");
+  EXPECT_EQ(PrintedNumber(std::numeric_limits<Currency>::min()), "-922337203685477.5808");
+}
+
 }  // namespace
 }  // namespace coinspring

@@ -317,15 +317,6 @@ TEST(MacroRecords, ThePiecesOfTheFileDoNotMatter) {
   EXPECT_EQ(reader.records().substr(160, 7), "note \x82 ");
 }
 
-TEST(PlainAmount, SignedNumberWithoutTrailingZeros) {
-  EXPECT_EQ(PlainAmount(-455000), "-45.5");
-  EXPECT_EQ(PlainAmount(12500000), "1250");
-  EXPECT_EQ(PlainAmount(0), "0");
-  EXPECT_EQ(PlainAmount(1), "0.0001");
-  EXPECT_EQ(PlainAmount(-12345678), "-1234.5678");
-  EXPECT_EQ(PlainAmount(std::numeric_limits<Currency>::min()), "-922337203685477.5808");
-}
-
 // ---- The menu ----
 
 class MacroMenuTest : public MacroTest {
