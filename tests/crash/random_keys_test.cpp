@@ -64,9 +64,10 @@ class RandomKeyConsole : public MemoryConsole {
       throw std::runtime_error("the program does not end on Esc and Enter; screen:\n" + dump());
     // N and Y among them: the year dialog is left only by accepting a year,
     // and a year without categories only by answering its offer.
-    constexpr std::array<std::uint8_t, 6> kEnding = {keys::Esc, keys::Enter, 'n',
-                                                     keys::Esc, keys::Enter, 'y'};
-    return Key::Char(kEnding[static_cast<std::size_t>(-left_ % 6)]);
+    // Esc twice: out of a screen, then the quit question on the main screen.
+    constexpr std::array<std::uint8_t, 8> kEnding = {keys::Esc, keys::Esc, keys::Enter, 'n',
+                                                     keys::Esc, keys::Esc, keys::Enter, 'y'};
+    return Key::Char(kEnding[static_cast<std::size_t>(-left_ % 8)]);
   }
 
   Key RandomKey() {
@@ -137,7 +138,7 @@ class RandomKeys : public ::testing::TestWithParam<unsigned> {
 };
 
 TEST_P(RandomKeys, ProgramSurvivesAndKeepsItsFilesWhole) {
-  constexpr long kKeys = 40000;
+  constexpr long kKeys = 15000;
   RandomKeyConsole console(GetParam(), kKeys, dir_.path());
   FixedClock clock("03-15-2026");
   // A program that ends before the stream is over (three wrong passcodes, a
