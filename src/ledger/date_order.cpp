@@ -102,13 +102,6 @@ std::vector<std::int32_t> Identity(std::size_t n) {
   return order;
 }
 
-// The finished order (what enough passes give).
-std::vector<std::int32_t> FinalOrder(std::span<const double> keys) {
-  std::vector<std::int32_t> order = Identity(keys.size());
-  std::sort(order.begin(), order.end(), Before{keys});
-  return order;
-}
-
 // ExchangingPasses, given the finished order: for each record, the records
 // in front of it that belong behind it, counted with a Fenwick tree over
 // the places of the finished order.
@@ -156,6 +149,19 @@ std::vector<std::int32_t> OrderAfterPasses(std::span<const double> keys, int pas
   return order;
 }
 
+std::vector<std::int32_t> FinalOrder(std::span<const double> keys) {
+  // Sorted as (key, index) pairs side by side, which is faster than
+  // indices that look their keys up.
+  std::vector<std::pair<double, std::int32_t>> keyed(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) keyed[i] = {keys[i], static_cast<std::int32_t>(i)};
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+  });
+  std::vector<std::int32_t> order(keys.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+  return order;
+}
+
 int ExchangingPasses(std::span<const double> keys) {
   return ExchangingPasses(keys, FinalOrder(keys));
 }
@@ -163,7 +169,8 @@ int ExchangingPasses(std::span<const double> keys) {
 ResortRun::ResortRun(std::vector<LedgerRecord> records)
     : records_(std::move(records)),
       keys_(SortKeys(records_)),
-      exchanging_(ExchangingPasses(keys_)) {}
+      final_(FinalOrder(keys_)),
+      exchanging_(ExchangingPasses(keys_, final_)) {}
 
 bool ResortRun::Pass() {
   ++passes_;
@@ -171,7 +178,8 @@ bool ResortRun::Pass() {
 }
 
 std::vector<LedgerRecord> ResortRun::Records() const {
-  const std::vector<std::int32_t> order = OrderAfterPasses(keys_, passes_);
+  const std::vector<std::int32_t> order =
+      passes_ >= exchanging_ ? final_ : OrderAfterPasses(keys_, passes_);
   std::vector<LedgerRecord> sorted;
   sorted.reserve(records_.size());
   for (const std::int32_t index : order)

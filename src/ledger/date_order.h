@@ -49,6 +49,10 @@ bool BubblePass(std::vector<LedgerRecord>& records, std::span<double> keys);
 // others out in order. That queue is a heap here: O(n log passes).
 std::vector<std::int32_t> OrderAfterPasses(std::span<const double> keys, int passes);
 
+// The finished order, which enough passes reach: the greater key first,
+// equal keys in the order they stand.
+std::vector<std::int32_t> FinalOrder(std::span<const double> keys);
+
 // How many passes exchange anything: the most records standing in front of
 // one record that belong behind it. After that many passes the order is
 // final; every pass up to it exchanges something, none after it does.
@@ -76,7 +80,8 @@ class ResortRun {
  private:
   std::vector<LedgerRecord> records_;
   std::vector<double> keys_;
-  int exchanging_;  // ExchangingPasses(keys_)
+  std::vector<std::int32_t> final_;  // FinalOrder(keys_)
+  int exchanging_;                   // ExchangingPasses(keys_)
   int passes_ = 0;
 };
 
