@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "ledger/record_file.h"
 
@@ -37,10 +38,35 @@ Currency Total(std::span<const LedgerRecord> records) {
   return total;
 }
 
-Currency Subtotal(std::span<const LedgerRecord> records, const FixedText<kCodeWidth>& code) {
+// The two bytes of a code as one number, for grouping.
+std::uint16_t CodeKey(const FixedText<kCodeWidth>& code) {
+  const std::string_view v = code.view();
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(v[0]) << 8 |
+                                    static_cast<unsigned char>(v[1]));
+}
+
+// The indices of the records of each code, in record order: one pass over
+// the records serves every category of the list.
+class ByCode {
+ public:
+  explicit ByCode(std::span<const LedgerRecord> records) {
+    for (std::size_t i = 0; i < records.size(); ++i) groups_[CodeKey(records[i].code)].push_back(i);
+  }
+  const std::vector<std::size_t>& of(const FixedText<kCodeWidth>& code) const {
+    static const std::vector<std::size_t> kNone;
+    const auto it = groups_.find(CodeKey(code));
+    return it == groups_.end() ? kNone : it->second;
+  }
+
+ private:
+  std::unordered_map<std::uint16_t, std::vector<std::size_t>> groups_;
+};
+
+// The sum of the amounts of the records of one code, in record order; an
+// addition that would leave the Currency range is left out.
+Currency Subtotal(std::span<const LedgerRecord> records, const std::vector<std::size_t>& group) {
   Currency total = 0;
-  for (const LedgerRecord& r : records)
-    if (r.code == code) total = AddCurrency(total, r.amount).value_or(total);
+  for (const std::size_t i : group) total = AddCurrency(total, records[i].amount).value_or(total);
   return total;
 }
 
@@ -54,6 +80,7 @@ bool RepeatsEarlierCode(std::span<const CategoryRecord> categories, std::size_t 
 
 class Lines {
  public:
+  explicit Lines(std::size_t expectedSize) { text_.reserve(expectedSize); }
   void add(std::string_view line) {
     text_ += line;
     text_ += kLineEnd;
@@ -67,16 +94,20 @@ class Lines {
 // One summary section: a line per category with a subtotal above zero.
 void Summary(Lines& out, const ReportOptions& o, std::span<const CategoryRecord> categories,
              std::span<const LedgerRecord> records, Currency total) {
+  const ByCode byCode(records);
+  std::vector<Currency> subtotals;
+  subtotals.reserve(categories.size());
+  for (const CategoryRecord& cat : categories)
+    subtotals.push_back(Subtotal(records, byCode.of(cat.code)));
   // The largest share, from the largest subtotal; none for a zero total.
   Currency largestSubtotal = 0;
-  for (const CategoryRecord& cat : categories)
-    largestSubtotal = std::max(largestSubtotal, Subtotal(records, cat.code));
+  for (const Currency subtotal : subtotals) largestSubtotal = std::max(largestSubtotal, subtotal);
   const Currency largest = total == 0 ? 0 : ShareOf(largestSubtotal, total);
 
   const std::uint8_t bar = o.forScreen ? kScreenBar : kPrinterBar;
   for (std::size_t i = 0; i < categories.size(); ++i) {
     if (RepeatsEarlierCode(categories, i)) continue;
-    const Currency subtotal = Subtotal(records, categories[i].code);
+    const Currency subtotal = subtotals[i];
     if (subtotal == 0) continue;
     const Currency share = ShareOf(subtotal, total);
     std::string line = categories[i].name.str();
@@ -96,11 +127,12 @@ void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecor
   out.add(kRule);
   out.add(std::string(28, ' ') + std::string(title));
   out.add(kRule);
+  const ByCode byCode(records);
   for (std::size_t i = 0; i < categories.size(); ++i) {
     if (RepeatsEarlierCode(categories, i)) continue;
     bool headed = false;
-    for (const LedgerRecord& r : records) {
-      if (r.code != categories[i].code) continue;
+    for (const std::size_t at : byCode.of(categories[i].code)) {
+      const LedgerRecord& r = records[at];
       if (!headed) {
         out.add("");
         out.add(" Category: " + categories[i].name.str());
@@ -129,10 +161,11 @@ ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
                                   std::span<const LedgerRecord> ledger, int firstMonth,
                                   int lastMonth) {
   ReportSections sections;
+  const ByCode byCode(ledger);
   for (std::size_t i = 0; i < categories.size(); ++i) {
     if (RepeatsEarlierCode(categories, i)) continue;
-    for (const LedgerRecord& entry : ledger) {
-      if (entry.code != categories[i].code) continue;
+    for (const std::size_t at : byCode.of(categories[i].code)) {
+      const LedgerRecord& entry = ledger[at];
       const int month = EntryMonth(entry);
       if (month < firstMonth || month > lastMonth) continue;
       if (entry.amount >= 0) {
@@ -179,7 +212,10 @@ std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> c
   std::string userName = o.userName;
   userName.resize(28, ' ');
 
-  Lines out;
+  // Room for the lines around the records, a summary line per category and
+  // an item line per record (one of each made now and then is no harm).
+  const std::size_t records = sections.income.size() + sections.expense.size();
+  Lines out(4096 + 2 * 80 * categories.size() + (o.full ? records * 72 : 0));
   out.add("Cashflow Record for " + userName + "           Printed: " + o.today);
   out.add(kRule);
   out.add("For the period " + o.firstMonth + "/" + o.twoDigitYear + " through " + o.lastMonth +
