@@ -41,14 +41,27 @@ double LeadingNumber(const char* begin, const char* end) {
 
 }  // namespace
 
-double LedgerSortKey(const LedgerRecord& record) {
+namespace {
+
+// The key from the date's and the code's characters.
+template <typename Date, typename Code>
+double SortKeyOf(const Date& date, const Code& code) {
   char text[12];
   char* p = text;
-  for (std::size_t i : {6u, 7u, 0u, 1u, 3u, 4u}) *p++ = record.date[i];
-  p = PutCode(p, record.code[0]);
-  p = PutCode(p, record.code[1]);
+  for (std::size_t i : {6u, 7u, 0u, 1u, 3u, 4u}) *p++ = static_cast<char>(date[i]);
+  p = PutCode(p, static_cast<char>(code[0]));
+  p = PutCode(p, static_cast<char>(code[1]));
   return LeadingNumber(text, p);
 }
+
+// The key of a record as the file holds it.
+double SortKeyOfBytes(const std::uint8_t* record) {
+  return SortKeyOf(record + kDateOffset, record + kCodeOffset);
+}
+
+}  // namespace
+
+double LedgerSortKey(const LedgerRecord& record) { return SortKeyOf(record.date, record.code); }
 
 std::vector<double> SortKeys(std::span<const LedgerRecord> records) {
   std::vector<double> keys;
@@ -189,9 +202,17 @@ std::vector<LedgerRecord> ResortRun::Records() const {
 
 int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
                       const LedgerRecord& record) {
-  std::vector<LedgerRecord> records = ReadLedger(files, ledger);
-  const std::size_t at = InsertRecord(records, record);
-  ReplaceLedger(files, ledger, records, kSortWorkFile);
+  // The records stay bytes: the new one is put in between, and the file
+  // gets exactly the bytes InsertRecord and ReplaceLedger would give it.
+  std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, kLedgerRecordLength);
+  const std::size_t count = bytes.size() / kLedgerRecordLength;
+  const double key = LedgerSortKey(record);
+  std::size_t at = 0;
+  while (at < count && SortKeyOfBytes(bytes.data() + at * kLedgerRecordLength) > key) ++at;
+  const LedgerBytes packed = PackLedger(record);
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at * kLedgerRecordLength),
+               packed.begin(), packed.end());
+  ReplaceRecordFile(files, ledger, bytes, kLedgerRecordLength, kSortWorkFile);
   return static_cast<int>(at) + 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "ledger_generator.h"
 #include "support/temp_dir.h"
 
 namespace coinspring {
@@ -277,6 +278,28 @@ TEST_F(LedgerFileOrderTest, InsertInOrderRewritesTheFileOnce) {
   EXPECT_EQ(FileNotes(), (std::vector<std::string>{"latest", "same key", "first", "earliest"}));
   EXPECT_EQ(fs::file_size(ledger), 4 * kLedgerRecordLength);
   EXPECT_FALSE(fs::exists(dir / "tempsort.$$$"));
+}
+
+// The file after an insertion holds exactly what inserting into the records
+// read from it gives, also in a file whose order is broken (a shuffled one)
+// and for keys equal to some of its entries.
+TEST_F(LedgerFileOrderTest, InsertInOrderFileEqualsInsertRecordOnTheRecordsRead) {
+  const bench::GeneratedLedger generated =
+      bench::GenerateLedger({.records = 400, .year = 1997, .order = bench::LedgerOrder::Shuffled});
+  const std::vector<LedgerRecord> probes = {Rec("12-31-97", "ZZ", "latest"),
+                                            Rec("01-01-97", "  ", "earliest"),
+                                            generated.entries[0],
+                                            generated.entries[199],
+                                            generated.entries[399],
+                                            Rec("07-01-97", "MM", "middle")};
+  for (const LedgerRecord& probe : probes) {
+    SCOPED_TRACE(probe.note.trimmed());
+    ReplaceLedger(files, ledger, generated.entries, kSortWorkFile);
+    std::vector<LedgerRecord> expected = generated.entries;
+    const std::size_t at = InsertRecord(expected, probe);
+    EXPECT_EQ(InsertInOrderFile(files, ledger, probe), static_cast<int>(at) + 1);
+    EXPECT_TRUE(ReadLedger(files, ledger) == expected);
+  }
 }
 
 TEST_F(LedgerFileOrderTest, ResortStopsWhereTheCallerSaysAndWritesThePartialOrder) {
