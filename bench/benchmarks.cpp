@@ -265,7 +265,11 @@ class TargetReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred) {
+        std::fprintf(stderr, "%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
+        ++errors_;
+        continue;
+      }
       // The name without the "/real_time" the library adds.
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
@@ -279,8 +283,13 @@ class TargetReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
+  int errors() const { return errors_; }
+
   void PrintTargets() const {
-    std::printf("\n%-36s %12s %10s  %s\n", "operation at 32,767 records", "time (ms)", "target",
+    std::printf("\n%s\n", medians_.empty()
+                              ? "One run each (--benchmark_repetitions=9 gives medians):"
+                              : "Medians of the repetitions:");
+    std::printf("%-36s %12s %10s  %s\n", "operation at 32,767 records", "time (ms)", "target",
                 "met");
     for (const Target& t : Targets()) {
       const std::optional<double> ms = Time(t.name);
@@ -330,6 +339,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
     return sorted[sorted.size() / 2];
   }
 
+  int errors_ = 0;
   std::map<std::string, double> medians_;
   std::map<std::string, std::vector<double>> times_;
 };
@@ -370,5 +380,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintTargets();
   benchmark::Shutdown();
-  return 0;
+  // A benchmark that failed (its command did not do its work) fails the run.
+  return reporter.errors() == 0 ? 0 : 1;
 }
