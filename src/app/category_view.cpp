@@ -16,6 +16,7 @@
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
+#include "settings/quicksum.h"
 
 namespace coinspring {
 
@@ -191,7 +192,7 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
           pointerFg = c.colors[kPositiveAmounts];
           break;
         case kActSpace:
-          // Until the calculator is there, Space redraws the list.
+          QuickSum(c, 3, 63);
           PaintList(s, view, work);
           break;
         case kActIns:

@@ -7,6 +7,7 @@
 #include "app/entry_edit.h"
 #include "app/ledger_rows.h"
 #include "app/new_entry_form.h"
+#include "app/year_selection.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "reports/report_parameters.h"
@@ -16,9 +17,12 @@
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
+#include "settings/quicksum.h"
 #include "settings/setup_screen.h"
+#include "tools/backup.h"
 #include "tools/category_list.h"
 #include "tools/category_picker.h"
+#include "tools/note_search.h"
 
 namespace coinspring {
 
@@ -125,6 +129,18 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
       return true;
     case kActF5:
       ResortLedger(s);
+      return true;
+    case kActF6:
+      FindInNotes(s);
+      return true;
+    case kActF7:
+      BackupToFloppy(s);
+      return true;
+    case kActF9:
+      SelectYear(s);
+      return true;
+    case kActSpace:
+      QuickSum(s.canvas, 3, 63);
       return true;
     case kActHide:
       HideScreen(s);

@@ -229,7 +229,8 @@ TEST_F(CategoryViewTest, TheWorkFileIsGoneOnEveryWayOut) {
       {"hide", {Ch('h'), Ch('x'), kEsc}},
       {"new entry left in the picker", {Ext(scan::Ins), Ch('x'), kEsc, kEsc}},
       {"edit left", {kEnter, kEsc, kEsc, kEsc}},  // the pause takes the second Esc
-      {"help and other keys", {Ext(scan::F1), kTab, Ext(scan::F9), Ch(' '), kEsc}},
+      // Space opens the calculator; Esc on its empty first field closes it.
+      {"help and other keys", {Ext(scan::F1), kTab, Ext(scan::F9), Ch(' '), kEsc, kEsc}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);

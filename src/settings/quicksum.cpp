@@ -1,0 +1,168 @@
+#include "settings/quicksum.h"
+
+#include <limits>
+
+#include "screen/box.h"
+#include "screen/colors.h"
+#include "screen/input.h"
+#include "screen/text.h"
+
+namespace coinspring {
+
+namespace {
+
+// Wide enough for the product of any two Currency values.
+__extension__ typedef __int128 Wide;
+
+constexpr Wide kMinCurrency = std::numeric_limits<Currency>::min();
+constexpr Wide kMaxCurrency = std::numeric_limits<Currency>::max();
+
+std::optional<Currency> InRange(Wide value) {
+  if (value < kMinCurrency || value > kMaxCurrency) return std::nullopt;
+  return static_cast<Currency>(value);
+}
+
+// value / divisor (divisor > 0), rounded to the nearest integer, halves to
+// the even neighbour.
+Wide DivideHalfEven(Wide value, Wide divisor) {
+  Wide quotient = value / divisor;  // toward zero
+  const Wide rest = value % divisor;
+  const Wide twice = (rest < 0 ? -rest : rest) * 2;
+  if (twice > divisor || (twice == divisor && quotient % 2 != 0)) quotient += value < 0 ? -1 : 1;
+  return quotient;
+}
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Whether the digits after the fourth decimal of the text's leading number
+// are exactly one half of the last place: a 5 and nothing but zeros behind.
+bool EndsInExactHalf(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  if (i >= text.size() || text[i] != '.') return false;
+  ++i;
+  for (int place = 0; place < 4; ++place, ++i)
+    if (i >= text.size() || !IsDigit(text[i])) return false;
+  if (i >= text.size() || text[i] != '5') return false;
+  for (++i; i < text.size() && IsDigit(text[i]); ++i)
+    if (text[i] != '0') return false;
+  return true;
+}
+
+// Shows the first amount and waits for Enter, stepping the operator on each
+// Down arrow ("-", "+", "*", "/" and round again); other keys are ignored.
+void ChooseOperator(Canvas& c, char& op, int row, int col, Currency first) {
+  for (;;) {
+    PrintAt(c, row, col + 2, QuickSumMask(first));
+    PrintAt(c, row + 3, col + 1, " (DN Arrow) ");
+    PrintAt(c, row + 1, col, std::string(1, op));
+    for (;;) {
+      const Key key = c.console.wait();
+      if (!key.extended && key.code == keys::Enter) return;
+      if (key.extended && key.code == scan::Down) break;
+    }
+    switch (op) {
+      case '-':
+        op = '+';
+        break;
+      case '+':
+        op = '*';
+        break;
+      case '*':
+        op = '/';
+        break;
+      default:
+        op = '-';
+        break;
+    }
+  }
+}
+
+Currency AskAmount(Canvas& c, int row, int col) {
+  std::string text;
+  int exitCode = 0;
+  EditField(c, FieldMode::Numeric, text, row, col, 8, exitCode);
+  return QuickSumAmount(text);
+}
+
+}  // namespace
+
+Currency QuickSumAmount(std::string_view text) {
+  // The field holds at most 8 characters, far inside the range.
+  std::optional<Currency> value = ParseCurrency(text);
+  if (!value) return 0;
+  // ParseCurrency takes a half away from zero; here it goes to the even
+  // neighbour, which is one step back toward zero when the away value is odd.
+  if (EndsInExactHalf(text) && *value % 2 != 0) *value += *value < 0 ? 1 : -1;
+  return *value;
+}
+
+std::optional<Currency> QuickSumResult(Currency first, char op, Currency second) {
+  const Wide a = first, b = second;
+  switch (op) {
+    case '+':
+      return InRange(a + b);
+    case '-':
+      return InRange(a - b);
+    case '*':
+      return InRange(DivideHalfEven(a * b, kCurrencyScale));
+    case '/':
+      if (b == 0) return std::nullopt;
+      // Exactly, rather than through a double, so that a quotient that is
+      // a half of the last place is one.
+      return InRange(b < 0 ? DivideHalfEven(-a * kCurrencyScale, -b)
+                           : DivideHalfEven(a * kCurrencyScale, b));
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string QuickSumMask(std::optional<Currency> value, int width) {
+  if (value) {
+    std::string text = FormatNumber(*value, width, true);
+    if (text.front() != '%') return text;
+    text = FormatNumber(*value, width, false);
+    if (text.front() != '%') return text;
+  }
+  const std::string overflow = "overflow";
+  const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
+  return w > overflow.size() ? std::string(w - overflow.size(), ' ') + overflow : overflow;
+}
+
+void QuickSum(Canvas& c, int row, int col) {
+  const int fg = c.colors[kPositiveAmounts], bg = c.colors[kMainBarBg];
+  auto drawBox = [&] {
+    DrawBox(c, {.top = row - 1, .left = col - 2, .bottom = row + 3, .right = col + 15},
+            {.fg = fg, .bg = bg, .style = LineStyle::Double, .shadow = true});
+    PrintAt(c, row - 1, col + 1, "  QuickSum  ");
+  };
+  for (;;) {
+    // A fresh calculation.
+    drawBox();
+    char op = '-';
+    const Currency typed = AskAmount(c, row, col + 3);
+    if (typed == 0) return;
+    std::optional<Currency> first = typed;
+    while (first) {
+      ChooseOperator(c, op, row, col, *first);
+      const Currency second = AskAmount(c, row + 1, col + 3);
+      if (second == 0) break;
+      const std::optional<Currency> result = QuickSumResult(*first, op, second);
+      PrintAt(c, row + 1, col, std::string(1, op));
+      PrintAt(c, row + 1, col + 2, QuickSumMask(second));
+      SetColor(c, c.colors[kNegativeAmounts], bg);
+      PrintAt(c, row + 2, col, "= " + QuickSumMask(result));
+      SetColor(c, fg, bg);
+      PrintAt(c, row + 3, col, " Again? (y/N) ");
+      const Key key = c.console.wait();
+      if (key.extended || (key.code != 'y' && key.code != 'Y')) return;
+      drawBox();
+      // A result beyond the range of amounts cannot go on: a fresh start.
+      first = result;
+    }
+  }
+}
+
+}  // namespace coinspring

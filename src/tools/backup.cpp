@@ -1,0 +1,164 @@
+#include "tools/backup.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "ledger/record_file.h"
+#include "ledger/text.h"
+#include "screen/text.h"
+
+namespace coinspring {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The work file on the target that each copy is written to before it takes
+// its name there.
+constexpr std::string_view kBackupWorkFile = "backup.$$$";
+
+constexpr std::string_view kIntroduction[] = {
+    "",
+    "this will copy all .DAT and .MCR files to the target drive for backup",
+    "",
+    "any existing backup .DAT and .MCR files on the target drive will be ",
+    "over-written without warning",
+    "",
+    "insert a floppy disk in the target drive, and press the drive letter...",
+    "",
+    "target drive? (A, B, etc.) (ESC to abort) ",
+};
+
+// Lines printed one below the other like a command's output: when the
+// bottom row is used, the screen moves up one row to make room.
+class Output {
+ public:
+  Output(Canvas& c, int row) : c_(c), row_(row) {}
+
+  void Line(std::string_view text) {
+    if (row_ > kScreenRows) {
+      ScrollUp();
+      row_ = kScreenRows;
+    }
+    PrintAt(c_, row_, 1, text);
+    ++row_;
+  }
+
+ private:
+  void ScrollUp() {
+    Console& con = c_.console;
+    for (int r = 1; r < kScreenRows; ++r)
+      for (int col = 1; col <= kScreenCols; ++col) {
+        const Cell below = con.cell(r + 1, col);
+        con.put(r, col, below.ch, below.fg, below.bg);
+      }
+    for (int col = 1; col <= kScreenCols; ++col) con.put(kScreenRows, col, 0, c_.pen.fg, c_.pen.bg);
+  }
+
+  Canvas& c_;
+  int row_;
+};
+
+bool IsLetter(Key key) {
+  return !key.extended &&
+         ((key.code >= 'A' && key.code <= 'Z') || (key.code >= 'a' && key.code <= 'z'));
+}
+
+// The regular files of the directory whose names end in the extension (a
+// point and three letters, compared without regard to case), by name. A
+// directory that cannot be read gives its failure text in `failure`.
+std::vector<std::string> MatchingFiles(FileOps& files, const fs::path& dir,
+                                       std::string_view extension, std::string& failure) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= extension.size()) continue;
+    if (ToUpperAscii(name.substr(name.size() - extension.size())) != ToUpperAscii(extension))
+      continue;
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) names.push_back(name);  // a link to one counts too
+  }
+  if (ec) failure = FailureText(files, ec.value(), dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What "copy *.ext X:" prints and does: the names of the files as they are
+// copied, then their number; at the first failure its text, and the rest is
+// not copied.
+void CopyCommand(Session& s, Output& out, std::string_view extension, char letter,
+                 const Environment& env) {
+  auto copied = [&](int n) { out.Line("        " + std::to_string(n) + " file(s) copied"); };
+  const std::optional<fs::path> folder = DriveFolder(letter, env, s.dataDir);
+  if (!folder) {
+    out.Line("Invalid drive specification");
+    copied(0);
+    return;
+  }
+  std::string failure;
+  const std::vector<std::string> names = MatchingFiles(s.files, s.dataDir, extension, failure);
+  if (!failure.empty()) {
+    out.Line(failure);
+    copied(0);
+    return;
+  }
+  if (names.empty()) {
+    out.Line("File not found - *" + ToUpperAscii(extension));
+    copied(0);
+    return;
+  }
+  int n = 0;
+  for (const std::string& name : names) {
+    const fs::path source = s.dataDir / name;
+    const fs::path target = *folder / name;
+    out.Line(name);
+    std::error_code ec;
+    if (fs::equivalent(source, target, ec)) {
+      out.Line("File cannot be copied onto itself");
+      break;
+    }
+    try {
+      const std::vector<std::uint8_t> bytes = ReadFileBytes(s.files, source);
+      ReplaceFileAtomically(s.files, target, bytes, kBackupWorkFile);
+    } catch (const StoreError& e) {
+      out.Line(e.what());
+      break;
+    }
+    ++n;
+  }
+  copied(n);
+}
+
+}  // namespace
+
+void BackupToFloppy(Session& s) { BackupToFloppy(s, ProcessEnvironment()); }
+
+void BackupToFloppy(Session& s, const Environment& env) {
+  Canvas& c = s.canvas;
+  Console& con = c.console;
+  ClearScreen(c);
+  int row = 1;
+  for (std::string_view line : kIntroduction) PrintAt(c, row++, 1, line);
+  con.moveCursor(row, 1);
+  con.showCursor(true);
+  const Key key = con.wait();
+  con.showCursor(false);
+  if (!IsLetter(key)) return;
+  const char letter = static_cast<char>(key.code);
+
+  Output out(c, row);
+  out.Line("");
+  out.Line("working...");
+  CopyCommand(s, out, ".dat", letter, env);
+  CopyCommand(s, out, ".mcr", letter, env);
+  out.Line("Done!");
+  con.pause(2);
+}
+
+}  // namespace coinspring

@@ -1,0 +1,140 @@
+#include "tools/note_search.h"
+
+#include <string>
+#include <vector>
+
+#include "app/entry_edit.h"
+#include "ledger/record_file.h"
+#include "ledger/text.h"
+#include "screen/box.h"
+#include "screen/colors.h"
+#include "screen/input.h"
+#include "screen/text.h"
+
+namespace coinspring {
+
+namespace {
+
+Frame InfoBox(const Canvas& c, bool shadow) {
+  return {.fg = c.colors[kInfoBoxFg],
+          .bg = c.colors[kInfoBoxBg],
+          .style = LineStyle::Double,
+          .shadow = shadow};
+}
+
+void ShowBar(Session& s) {
+  Canvas& c = s.canvas;
+  ShowFunctionBar(c, BarMode::NoteSearch, c.colors[kAltBarFg], c.colors[kAltBarBg], s.clock);
+}
+
+// Rows 2-22 blank in the main screen's colours.
+void ClearWorkArea(Canvas& c) {
+  DrawBox(c, {.top = 2, .left = 1, .bottom = 22, .right = 80},
+          {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
+}
+
+void DrawStatusStrip(Canvas& c) {
+  DrawBox(c, {.top = 23, .left = 1, .bottom = 23, .right = 80},
+          {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .style = LineStyle::Fill});
+}
+
+// The search text as edited: the blanks around it removed, upper case.
+std::string AskSearchText(Session& s) {
+  Canvas& c = s.canvas;
+  SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+  ClearScreen(c);
+  ShowBar(s);
+  DrawBox(c, {.top = 8, .left = 15, .bottom = 13, .right = 63}, InfoBox(c, true));
+  PrintAt(c, 9, 17, "This utility will search the note field");
+  PrintAt(c, 10, 17, "in all your records to find the group of");
+  PrintAt(c, 11, 17, "characters you enter below. You may enter an ");
+  PrintAt(c, 12, 17, "entire word, or just the first part of a word.");
+  DrawBox(c, {.top = 16, .left = 15, .bottom = 18, .right = 63}, InfoBox(c, true));
+  PrintAt(c, 17, 17, "Find what?: ");
+  std::string text = s.searchText;
+  // Whatever key ends the field, the search runs with the text it holds.
+  int exitCode = 0;
+  EditField(c, FieldMode::Text, text, 17, 31, 20, exitCode);
+  return ToUpperAscii(Trim(text));
+}
+
+void ShowCard(Session& s, const LedgerRecord& entry) {
+  Canvas& c = s.canvas;
+  c.console.beep();
+  ClearWorkArea(c);
+  DrawBox(c, {.top = 8, .left = 15, .bottom = 13, .right = 63}, InfoBox(c, true));
+  PrintAt(c, 9, 19, entry.date.view());
+  PrintAt(c, 10, 19, entry.code.view());
+  // Blank when no category carries the code.
+  std::string name;
+  LookUpCategoryName(s.files, s.categoryPath(), entry.code.view(), name);
+  PrintAt(c, 10, 21, "  " + name);
+  GotoXY(c, 11, 19);
+  WriteRepeated(c, s.currency(), 1);
+  SetForeground(c, c.colors[entry.amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
+  Write(c, FormatAmount(entry.amount));
+  SetForeground(c, c.colors[kInfoBoxFg]);
+  PrintAt(c, 12, 19, entry.note.view());
+}
+
+std::string Progress(int r, int n) {
+  return " Looking at record: " + RunningNumber(r) + " of " + RunningNumber(n);
+}
+
+bool EscWaiting(Console& con) {
+  const std::optional<Key> key = con.poll();
+  return key && !key->extended && key->code == keys::Esc;  // any other key is dropped
+}
+
+}  // namespace
+
+bool NoteMatches(std::string_view note, std::string_view searchText) {
+  const std::string text = ToUpperAscii(searchText);
+  std::string word;
+  for (char ch : ToUpperAscii(note)) {
+    word.push_back(ch);
+    if (ch == ' ') word.clear();
+    if (word == text) return true;
+    if (word.size() >= 2 && std::string_view(word).substr(1) == text) return true;
+  }
+  return false;
+}
+
+void FindInNotes(Session& s) {
+  Canvas& c = s.canvas;
+  s.searchText = AskSearchText(s);
+  DrawStatusStrip(c);
+
+  std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
+  for (int r = 1; r <= static_cast<int>(ledger.size()); ++r) {
+    const int n = static_cast<int>(ledger.size());
+    const LedgerRecord entry = ledger[static_cast<std::size_t>(r - 1)];
+    if (EscWaiting(c.console)) return;
+    PrintAt(c, 23, 2, "Searching For -> " + s.searchText + " :" + Progress(r, n));
+    if (!NoteMatches(entry.note.view(), s.searchText)) continue;
+
+    ShowCard(s, entry);
+    // The pointer in the bar's own colour, so that it does not show.
+    const int action = PointAndSelect(c, 1, 1, 1, c.colors[kAltBarBg], c.colors[kAltBarBg]);
+    if (action == kActEscape) return;
+    if (action == kActF3) {
+      ClearWorkArea(c);
+      // The editor may step to other entries; the scan goes on from this one.
+      int edited = r;
+      EditEntry(s, edited);
+      ShowBar(s);
+      ClearWorkArea(c);
+      DrawStatusStrip(c);
+      // The entry is read and scanned again: an edited entry that still
+      // matches is shown again. The scan ends at the ledger's last entry now.
+      ledger = ReadLedger(s.files, s.ledgerPath());
+      --r;
+      continue;
+    }
+    ShowBar(s);
+    DrawStatusStrip(c);
+    PrintAt(c, 23, 5, "Searching For: " + s.searchText + Progress(r, n));
+  }
+}
+
+}  // namespace coinspring

@@ -1,0 +1,362 @@
+#include "tools/note_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ledger/record_file.h"
+#include "ledger/text.h"
+#include "support/test_session.h"
+
+namespace coinspring {
+namespace {
+
+using test::Entry;
+using test::SessionTest;
+
+// Forty characters without a blank.
+const std::string kFullNote = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+
+TEST(NoteMatches, TheTextBeginsAWordFromItsFirstOrSecondCharacter) {
+  struct Case {
+    const char* note;
+    const char* text;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"PAID RENT", "rent", true},
+      {"Parent meeting", "rent", false},  // RENT only from the third character of PARENT
+      {"RENTAL CAR", "rent", true},
+      {"PAID RENT", "ent", true},  // RENT without its first letter
+      {"Parent meeting", "ent", false},
+      {"RENTAL CAR", "ent", true},  // ENTAL begins with ENT
+      {"Rent", "REN", true},
+      {"Rent", "ENT", true},
+      {"Rent", "NT", false},
+      {"fuel (gas)", "GAS", true},
+      {"car wash", "car wash", false},  // a blank inside never matches
+      {"car wash", "WASH", true},
+      {"paid rent", "RENT", true},  // the note's letters compared as upper case
+      {"XRENT", "rent", true},
+      {"XXRENT", "rent", false},
+      {"RE NT", "rent", false},
+      {"", "", false},
+      {"a", "", false},
+      {"rent ", "", true},  // an empty text matches after any blank
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NoteMatches(c.note, c.text), c.hit) << "'" << c.note << "' for '" << c.text << "'";
+  // Notes as stored: 40 characters, blank-padded.
+  EXPECT_TRUE(NoteMatches(PadField("groceries", kNoteWidth), ""));
+  EXPECT_FALSE(NoteMatches(kFullNote, ""));
+  EXPECT_TRUE(NoteMatches(kFullNote, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"));
+  EXPECT_TRUE(NoteMatches(kFullNote, "bcd"));
+}
+
+class NoteSearchTest : public SessionTest {
+ protected:
+  NoteSearchTest() {
+    session.personal.setCurrency('$');
+    WriteCategories({{"HO", "Housing         "}, {"TR", "Transport       "}});
+  }
+
+  void ThreeNotes() {
+    WriteLedger({Entry("03-09-26", "HO", -95000, "PAID RENT"),
+                 Entry("03-08-26", "FA", -1200, "Parent meeting"),
+                 Entry("03-07-26", "TR", 4550, "RENTAL CAR")});
+  }
+
+  // Runs the search on the script; false when it stopped to ask for a key
+  // after the script ran out.
+  bool Search() {
+    try {
+      FindInNotes(session);
+      return true;
+    } catch (const ScriptExhausted&) {
+      return false;
+    }
+  }
+
+  // The note shown on the card.
+  std::string CardNote() const { return TrimRight(console.text(12, 19, 40)); }
+  std::string ScanStatus() const { return TrimRight(console.text(23, 2, 79)); }
+
+  // A key for the card, after the scan found no key waiting.
+  void Card(Key key) { console.idle().press(key); }
+};
+
+TEST_F(NoteSearchTest, TheInputScreen) {
+  session.searchText = "FUEL";
+  ASSERT_FALSE(Search());
+  const ColorTable& colors = canvas().colors;
+  EXPECT_NE(console.text(1).find("<ENTER>NEXT"), std::string::npos) << console.dump();
+  EXPECT_NE(console.text(1).find("<F3>EDIT"), std::string::npos);
+  EXPECT_EQ(Bg(1, 40), colors[kAltBarBg]);
+  EXPECT_EQ(console.cell(8, 15).ch, 201);
+  EXPECT_EQ(console.cell(13, 63).ch, 188);
+  EXPECT_EQ(console.cell(14, 64).ch, 176);  // shadow
+  EXPECT_EQ(console.text(9, 17, 39), "This utility will search the note field");
+  EXPECT_EQ(console.text(12, 17, 46), "entire word, or just the first part of a word.");
+  EXPECT_EQ(Fg(9, 17), colors[kInfoBoxFg]);
+  EXPECT_EQ(Bg(9, 17), colors[kInfoBoxBg]);
+  EXPECT_EQ(console.cell(16, 15).ch, 201);
+  EXPECT_EQ(console.text(17, 17, 12), "Find what?: ");
+  // The last search text is offered in the field.
+  EXPECT_EQ(console.text(17, 31, 20), PadField("FUEL", 20));
+  EXPECT_EQ(Bg(5, 5), colors[kMainScreenBg]);
+}
+
+TEST_F(NoteSearchTest, RentStopsAtTheFirstAndTheThirdEntry) {
+  ThreeNotes();
+  console.type("rent").press(kEnter);
+  Card(kEnter);
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(console.beeps(), 2);
+  EXPECT_EQ(CardNote(), "RENTAL CAR");
+  EXPECT_EQ(ScanStatus(), "Searching For -> RENT : Looking at record:  3  of  3");
+}
+
+TEST_F(NoteSearchTest, EachHitInOrderThenTheEnd) {
+  ThreeNotes();
+  console.type("rent").press(kEnter);
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(CardNote(), "PAID RENT");
+  EXPECT_EQ(ScanStatus(), "Searching For -> RENT : Looking at record:  1  of  3");
+
+  console.type("rent").press(kEnter);
+  Card(kEnter);
+  Card(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(console.beeps(), 3);
+}
+
+TEST_F(NoteSearchTest, TheCard) {
+  ThreeNotes();
+  console.type("ren").press(kEnter);
+  ASSERT_FALSE(Search());
+  const ColorTable& colors = canvas().colors;
+  // Rows 2-22 cleared in the main screen's colours, the card over them.
+  EXPECT_EQ(console.text(3, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(Bg(3, 1), colors[kMainScreenBg]);
+  EXPECT_EQ(console.cell(8, 15).ch, 201);
+  EXPECT_EQ(console.cell(14, 64).ch, 176);
+  EXPECT_EQ(console.text(9, 19, 8), "03-09-26");
+  EXPECT_EQ(console.text(10, 19, 20), "HO  Housing         ");
+  EXPECT_EQ(console.text(11, 19, 15), "$        950.00");
+  EXPECT_EQ(Fg(11, 30), colors[kNegativeAmounts]);
+  EXPECT_EQ(Fg(11, 19), colors[kInfoBoxFg]);
+  EXPECT_EQ(Fg(12, 19), colors[kInfoBoxFg]);
+  EXPECT_EQ(CardNote(), "PAID RENT");
+  // The status strip in the information box's colours.
+  EXPECT_EQ(Bg(23, 1), colors[kInfoBoxBg]);
+  EXPECT_EQ(Bg(23, 80), colors[kInfoBoxBg]);
+  // The pointer does not show on the bar.
+  EXPECT_EQ(console.cell(1, 1).ch, 16);
+  EXPECT_EQ(Fg(1, 1), colors[kAltBarBg]);
+  EXPECT_EQ(Bg(1, 1), colors[kAltBarBg]);
+}
+
+TEST_F(NoteSearchTest, AnIncomeAndACodeWithoutCategory) {
+  WriteLedger({Entry("03-08-26", "FA", -1200, "Parent meeting"),
+               Entry("03-07-26", "ZZ", 4550, "car rental")});
+  console.type("rental").press(kEnter);
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(console.text(10, 19, 20), "ZZ                  ");
+  EXPECT_EQ(console.text(11, 19, 15), "$         45.50");
+  EXPECT_EQ(Fg(11, 30), canvas().colors[kPositiveAmounts]);
+}
+
+TEST_F(NoteSearchTest, EnterShowsTheHitsStatusAndTheCardStays) {
+  WriteLedger({Entry("03-09-26", "HO", -95000, "PAID RENT"), Entry("03-08-26", "FA", -1200, "x")});
+  console.type("rent").press(kEnter);
+  Card(kEnter);
+  EXPECT_TRUE(Search());
+  // The last record was scanned after the hit; the card of the hit stays.
+  EXPECT_EQ(CardNote(), "PAID RENT");
+  EXPECT_EQ(ScanStatus(), "Searching For -> RENT : Looking at record:  2  of  2");
+  EXPECT_NE(console.text(1).find("<ENTER>NEXT"), std::string::npos);
+
+  // With the hit on the last record, what Enter printed stays on the strip.
+  WriteLedger({Entry("03-09-26", "FA", -1200, "x"), Entry("03-08-26", "HO", -95000, "PAID RENT")});
+  console.type("rent").press(kEnter);
+  Card(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(TrimRight(console.text(23, 2, 79)),
+            "   Searching For: RENT Looking at record:  2  of  2");
+}
+
+TEST_F(NoteSearchTest, EntSearchFindsTheWordFromItsSecondLetter) {
+  ThreeNotes();
+  console.type("ent").press(kEnter);
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(CardNote(), "PAID RENT");
+  console.type("ent").press(kEnter);
+  Card(kEnter);
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(CardNote(), "RENTAL CAR");
+  EXPECT_EQ(ScanStatus(), "Searching For -> ENT : Looking at record:  3  of  3");
+}
+
+TEST_F(NoteSearchTest, AnEmptyTextStopsAtEveryNoteWithABlank) {
+  WriteLedger({Entry("03-09-26", "HO", -100, kFullNote), Entry("03-08-26", "HO", -100, "gas"),
+               Entry("03-07-26", "HO", -100, kFullNote)});
+  // Esc on the empty field searches too.
+  console.press(kEsc);
+  Card(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(CardNote(), "gas");
+  EXPECT_EQ(session.searchText, "");
+}
+
+TEST_F(NoteSearchTest, ATextWithABlankNeverStops) {
+  WriteLedger({Entry("03-09-26", "HO", -100, "car wash"), Entry("03-08-26", "HO", -100, "car")});
+  console.type("car wash").press(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 0);
+  EXPECT_EQ(session.searchText, "CAR WASH");
+}
+
+TEST_F(NoteSearchTest, WithoutAHitTheSearchReturnsAtOnce) {
+  ThreeNotes();
+  console.type("milk").press(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 0);
+  EXPECT_EQ(ScanStatus(), "Searching For -> MILK : Looking at record:  3  of  3");
+}
+
+TEST_F(NoteSearchTest, AnEmptyLedgerIsNotScanned) {
+  console.type("rent").press(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 0);
+  EXPECT_EQ(ScanStatus(), "");
+}
+
+TEST_F(NoteSearchTest, TheTextIsKeptUpperCaseForTheNextSearch) {
+  ThreeNotes();
+  console.type("  milk  ").press(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(session.searchText, "MILK");
+  // Enter alone searches for it again.
+  console.press(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.text(17, 31, 20), PadField("MILK", 20));
+  EXPECT_EQ(session.searchText, "MILK");
+  EXPECT_EQ(ScanStatus(), "Searching For -> MILK : Looking at record:  3  of  3");
+}
+
+TEST_F(NoteSearchTest, EachNoteIsScannedOnItsOwn) {
+  // The first note's 40th character is no blank: its last word does not run
+  // on into the next note, whose first word stands alone.
+  const std::string endsInCa = std::string(37, 'x') + " CA";
+  WriteLedger({Entry("03-09-26", "HO", -100, endsInCa), Entry("03-08-26", "HO", -100, "R wash"),
+               Entry("03-07-26", "HO", -100, kFullNote),
+               Entry("03-06-26", "HO", -100, "CAR wash")});
+  console.type("car").press(kEnter);
+  Card(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(CardNote(), "CAR wash");
+}
+
+TEST_F(NoteSearchTest, AnEntryIsShownOnceHoweverOftenItHolds) {
+  WriteLedger({Entry("03-09-26", "HO", -100, "rent rent rent")});
+  console.type("rent").press(kEnter);
+  Card(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 1);
+}
+
+TEST_F(NoteSearchTest, EscOnTheCardEndsTheSearch) {
+  ThreeNotes();
+  console.type("rent").press(kEnter);
+  Card(kEsc);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 1);
+  // Left ends it too.
+  console.type("rent").press(kEnter);
+  Card(Ext(scan::Left));
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 2);
+  EXPECT_EQ(ScanStatus(), "Searching For -> RENT : Looking at record:  1  of  3");
+}
+
+TEST_F(NoteSearchTest, EscWhileScanningEndsBeforeTheNextEntry) {
+  ThreeNotes();
+  // Esc typed ahead: the search ends before the first entry is looked at.
+  console.type("rent").press({kEnter, kEsc});
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 0);
+  EXPECT_EQ(ScanStatus(), "");
+
+  // Esc waiting after the first hit: the second entry is not looked at.
+  console.type("rent").press(kEnter);
+  Card(kEnter);
+  console.press(kEsc);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(TrimRight(console.text(23, 2, 79)),
+            "   Searching For: RENT Looking at record:  1  of  3");
+}
+
+TEST_F(NoteSearchTest, OtherKeysWhileScanningAreDropped) {
+  ThreeNotes();
+  // h would go on from the card; waiting during the scan it is dropped, so
+  // Enter goes on from the first hit and the second hit waits for a key.
+  console.type("rent").press({kEnter, Ch('h')});
+  Card(kEnter);
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(console.beeps(), 2);
+  EXPECT_EQ(CardNote(), "RENTAL CAR");
+}
+
+class NoteSearchEditTest : public NoteSearchTest {
+ protected:
+  // F3 on the first card, then the note replaced in the edit panel and saved.
+  void EditFirstHitTo(const std::string& note) {
+    ThreeNotes();
+    console.type("rent").press(kEnter);
+    Card(Ext(scan::F3));
+    console.press({Ext(scan::Down), Ext(scan::Down), Ext(scan::Down), kEnter});
+    for (int i = 0; i < 9; ++i) console.press(Ext(scan::Del));
+    console.type(note).press({kEnter, Ext(scan::F2)}).idle();
+  }
+};
+
+TEST_F(NoteSearchEditTest, AnEditedEntryThatStillMatchesIsShownAgain) {
+  EditFirstHitTo("RENT PAID");
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(console.beeps(), 2);
+  EXPECT_EQ(CardNote(), "RENT PAID");
+  EXPECT_EQ(ScanStatus(), "Searching For -> RENT : Looking at record:  1  of  3");
+  EXPECT_EQ(ReadLedgerRecord(files, session.ledgerPath(), 1).note.trimmed(), "RENT PAID");
+  // The bar of the search again.
+  EXPECT_NE(console.text(1).find("<ENTER>NEXT"), std::string::npos);
+}
+
+TEST_F(NoteSearchEditTest, AnEditedEntryThatNoLongerMatchesIsPassed) {
+  EditFirstHitTo("groceries");
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(console.beeps(), 2);
+  EXPECT_EQ(CardNote(), "RENTAL CAR");
+  EXPECT_EQ(ReadLedgerRecord(files, session.ledgerPath(), 1).note.trimmed(), "groceries");
+}
+
+TEST_F(NoteSearchEditTest, TheScanEndsAtTheLedgersLastEntryAfterADeletion) {
+  ThreeNotes();
+  console.type("car").press(kEnter);
+  // The hit is the last entry; F3, then Del and y delete it.
+  Card(Ext(scan::F3));
+  console.press({Ext(scan::Del), Ch('y')});
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(CountRecords(files, session.ledgerPath(), kLedgerRecordLength), 2);
+  EXPECT_EQ(ScanStatus(), "");  // the strip was redrawn; no record was left to look at
+}
+
+}  // namespace
+}  // namespace coinspring
