@@ -1,50 +1,16 @@
 #include "app/date_order_screens.h"
 
-#include <charconv>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "ledger/date_order.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"
 #include "screen/colors.h"
+#include "screen/count_line.h"
 #include "screen/text.h"
 
 namespace coinspring {
-
-namespace {
-
-// The pass counter at row 17, column 22: "pass number ", the pass and " of ",
-// the count, both as numbers in running text. A pass number as wide as the
-// one before it differs only in its digits, so only they are written again;
-// the grid shows exactly the whole line all the same.
-class PassCounter {
- public:
-  PassCounter(Canvas& c, int passes) : c_(c), tail_(" of " + RunningNumber(passes)) {}
-
-  void Show(int pass) {
-    char digits[12];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, pass);
-    const std::string_view number(digits, static_cast<std::size_t>(end - digits));
-    if (error != std::errc() || number.size() != width_) {
-      PrintAt(c_, 17, 22, "pass number " + RunningNumber(pass) + tail_);
-      width_ = number.size();
-    } else {
-      PrintAt(c_, 17, kDigitsColumn, number);
-    }
-    EndLine(c_);
-  }
-
- private:
-  static constexpr int kDigitsColumn = 22 + 12 + 1;  // after "pass number" and a blank
-  Canvas& c_;
-  std::string tail_;
-  std::size_t width_ = 0;  // digits of the pass number on the screen; 0 for none yet
-};
-
-}  // namespace
 
 void InsertInOrder(Session& s, const LedgerRecord& entry) {
   Canvas& c = s.canvas;
@@ -64,7 +30,7 @@ void ResortLedger(Session& s) {
   DrawBox(c, {.top = 16, .left = 18, .bottom = 18, .right = 62}, frame);
 
   bool stopped = false;
-  std::optional<PassCounter> counter;
+  std::optional<CountLine> counter;
   ResortLedgerFile(s.files, s.ledgerPath(), [&](int pass, int passes) {
     // A key pressed between passes is taken; only Esc stops the re-sort.
     if (std::optional<Key> key = c.console.poll();
@@ -73,7 +39,7 @@ void ResortLedger(Session& s) {
       return false;
     }
     if (passes >= 2) {  // a pass of one record makes no comparison
-      if (!counter) counter.emplace(c, passes);
+      if (!counter) counter.emplace(c, 17, 22, "pass number ", " of " + RunningNumber(passes));
       counter->Show(pass);
     }
     return true;
