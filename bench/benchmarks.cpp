@@ -30,12 +30,14 @@
 #include "ledger/date_order.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
+#include "ledger/text.h"
 #include "ledger_generator.h"
 #include "platform/clock.h"
 #include "platform/memory_console.h"
 #include "reports/report_builder.h"
 #include "session.h"
 #include "settings/personal_settings.h"
+#include "tools/note_search.h"
 
 namespace coinspring::bench {
 
@@ -208,6 +210,21 @@ void FullReportToFile(benchmark::State& state) {
   }
 }
 
+// F6 with a word that no note holds: every record looked at, none shown.
+void FindInNotesBench(benchmark::State& state) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), LedgerOrder::Sorted);
+  Bench b(ledger);
+  for (auto _ : state) {
+    b.session.searchText.clear();
+    b.console.type(kAbsentWord).press(Key::Char(keys::Enter));
+    FindInNotes(b.session);
+  }
+  const std::string last = RunningNumber(static_cast<long long>(ledger.entries.size()));
+  if (b.console.find("Looking at record: " + last + " of " + last).first != 23)
+    Fail(state, "the scan did not reach the last record: " + b.console.text(23));
+  if (b.console.beeps() != 0) Fail(state, "a note was found");
+}
+
 // The ledger of one category of 1,000 entries: the work file, the count,
 // the total and the first page, then Esc.
 void CategoryView(benchmark::State& state) {
@@ -364,6 +381,7 @@ void RegisterAll() {
           [o](benchmark::State& s) { StableSortAndWrite(s, o); });
   }
   add("FullReportToFile", FullReportToFile);
+  add("FindInNotes", FindInNotesBench);
   add("CategoryView", CategoryView);
   add("StartUp", StartUp);
 }
