@@ -1,10 +1,13 @@
 #include "app/date_order_screens.h"
 
+#include <optional>
+
 #include "ledger/date_order.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"
 #include "screen/colors.h"
+#include "screen/count_line.h"
 #include "screen/text.h"
 
 namespace coinspring {
@@ -27,6 +30,7 @@ void ResortLedger(Session& s) {
   DrawBox(c, {.top = 16, .left = 18, .bottom = 18, .right = 62}, frame);
 
   bool stopped = false;
+  std::optional<CountLine> counter;
   ResortLedgerFile(s.files, s.ledgerPath(), [&](int pass, int passes) {
     // A key pressed between passes is taken; only Esc stops the re-sort.
     if (std::optional<Key> key = c.console.poll();
@@ -35,8 +39,8 @@ void ResortLedger(Session& s) {
       return false;
     }
     if (passes >= 2) {  // a pass of one record makes no comparison
-      PrintAt(c, 17, 22, "pass number " + RunningNumber(pass) + " of " + RunningNumber(passes));
-      EndLine(c);
+      if (!counter) counter.emplace(c, 17, 22, "pass number ", " of " + RunningNumber(passes));
+      counter->Show(pass);
     }
     return true;
   });

@@ -136,10 +136,15 @@ bool DeleteEntry(Session& s, int n) {
   DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 38}, WarningBox(c));
   PrintAt(c, 16, 22, "DELETE? (N/y)");
   if (ReadAnswer(c) != 'Y') return false;
-  std::vector<LedgerRecord> keep = ReadLedger(s.files, s.ledgerPath());
-  if (n < 1 || n > static_cast<int>(keep.size())) return false;
-  keep.erase(keep.begin() + (n - 1));
-  ReplaceByWorkFile(s.files, s.ledgerPath(), kEntryDeletionWorkFile, keep);
+  // The records stay bytes: the file gets exactly the records it had, in
+  // their order, without record n.
+  std::vector<std::uint8_t> keep =
+      ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
+  if (n < 1 || n > static_cast<int>(keep.size() / kLedgerRecordLength)) return false;
+  const auto at = keep.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(n - 1) *
+                                                             kLedgerRecordLength);
+  keep.erase(at, at + static_cast<std::ptrdiff_t>(kLedgerRecordLength));
+  ReplaceRecordFile(s.files, s.ledgerPath(), keep, kLedgerRecordLength, kEntryDeletionWorkFile);
   return true;
 }
 

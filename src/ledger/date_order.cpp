@@ -1,5 +1,6 @@
 #include "ledger/date_order.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -40,14 +41,27 @@ double LeadingNumber(const char* begin, const char* end) {
 
 }  // namespace
 
-double LedgerSortKey(const LedgerRecord& record) {
+namespace {
+
+// The key from the date's and the code's characters.
+template <typename Date, typename Code>
+double SortKeyOf(const Date& date, const Code& code) {
   char text[12];
   char* p = text;
-  for (std::size_t i : {6u, 7u, 0u, 1u, 3u, 4u}) *p++ = record.date[i];
-  p = PutCode(p, record.code[0]);
-  p = PutCode(p, record.code[1]);
+  for (std::size_t i : {6u, 7u, 0u, 1u, 3u, 4u}) *p++ = static_cast<char>(date[i]);
+  p = PutCode(p, static_cast<char>(code[0]));
+  p = PutCode(p, static_cast<char>(code[1]));
   return LeadingNumber(text, p);
 }
+
+// The key of a record as the file holds it.
+double SortKeyOfBytes(const std::uint8_t* record) {
+  return SortKeyOf(record + kDateOffset, record + kCodeOffset);
+}
+
+}  // namespace
+
+double LedgerSortKey(const LedgerRecord& record) { return SortKeyOf(record.date, record.code); }
 
 std::vector<double> SortKeys(std::span<const LedgerRecord> records) {
   std::vector<double> keys;
@@ -82,62 +96,123 @@ bool BubblePass(std::vector<LedgerRecord>& records, std::span<double> keys) {
   return exchanged;
 }
 
+namespace {
+
+// Whether record a belongs in front of record b in the finished order: the
+// greater key first, equal keys in the order they stand (BubblePass never
+// exchanges them, so they keep it through every pass).
+struct Before {
+  std::span<const double> keys;
+  bool operator()(std::int32_t a, std::int32_t b) const {
+    const double ka = keys[static_cast<std::size_t>(a)], kb = keys[static_cast<std::size_t>(b)];
+    return ka > kb || (ka == kb && a < b);
+  }
+};
+
+std::vector<std::int32_t> Identity(std::size_t n) {
+  std::vector<std::int32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::int32_t>(i);
+  return order;
+}
+
+// ExchangingPasses, given the finished order: for each record, the records
+// in front of it that belong behind it, counted with a Fenwick tree over
+// the places of the finished order.
+int ExchangingPasses(std::span<const double> keys, std::span<const std::int32_t> finalOrder) {
+  const std::size_t n = keys.size();
+  std::vector<std::size_t> place(n);
+  for (std::size_t r = 0; r < n; ++r) place[static_cast<std::size_t>(finalOrder[r])] = r;
+  std::vector<std::int32_t> tree(n + 1, 0);  // counts of places seen, 1-based
+  int most = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    int inFront = 0;  // records before j that belong in front of it
+    for (std::size_t i = place[j]; i > 0; i &= i - 1) inFront += tree[i];
+    most = std::max(most, static_cast<int>(j) - inFront);
+    for (std::size_t i = place[j] + 1; i <= n; i += i & (~i + 1)) ++tree[i];
+  }
+  return most;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> OrderAfterPasses(std::span<const double> keys, int passes) {
+  const std::size_t n = keys.size();
+  if (passes <= 0) return Identity(n);
+  const std::size_t held = std::min(n, static_cast<std::size_t>(passes));
+  // The heap's top is the held record that belongs furthest forward.
+  const auto after = [before = Before{keys}](std::int32_t a, std::int32_t b) {
+    return before(b, a);
+  };
+  std::vector<std::int32_t> order;
+  order.reserve(n);
+  std::vector<std::int32_t> heap;
+  heap.reserve(held + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    heap.push_back(static_cast<std::int32_t>(i));
+    std::push_heap(heap.begin(), heap.end(), after);
+    if (heap.size() > held) {
+      std::pop_heap(heap.begin(), heap.end(), after);
+      order.push_back(heap.back());
+      heap.pop_back();
+    }
+  }
+  // The held records end the order, in their finished order.
+  std::sort(heap.begin(), heap.end(), Before{keys});
+  order.insert(order.end(), heap.begin(), heap.end());
+  return order;
+}
+
+std::vector<std::int32_t> FinalOrder(std::span<const double> keys) {
+  // Sorted as (key, index) pairs side by side, which is faster than
+  // indices that look their keys up.
+  std::vector<std::pair<double, std::int32_t>> keyed(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) keyed[i] = {keys[i], static_cast<std::int32_t>(i)};
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+  });
+  std::vector<std::int32_t> order(keys.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+  return order;
+}
+
+int ExchangingPasses(std::span<const double> keys) {
+  return ExchangingPasses(keys, FinalOrder(keys));
+}
+
 ResortRun::ResortRun(std::vector<LedgerRecord> records)
     : records_(std::move(records)),
       keys_(SortKeys(records_)),
-      order_(records_.size()),
-      unsettled_(records_.empty() ? 0 : records_.size() - 1),
-      settled_(unsettled_ == 0) {
-  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<std::int32_t>(i);
-}
+      final_(FinalOrder(keys_)),
+      exchanging_(ExchangingPasses(keys_, final_)) {}
 
 bool ResortRun::Pass() {
   ++passes_;
-  if (settled_) return false;
-  // The smaller key is carried towards the end, as a chain of exchanges
-  // would move it. Everything behind the last exchange of a pass is in its
-  // final place (no later pass exchanges there), so the next pass stops
-  // before it; the result equals that of the full pass.
-  double* keys = keys_.data();
-  std::int32_t* order = order_.data();
-  double carriedKey = keys[0];
-  std::int32_t carried = order[0];
-  std::size_t lastExchange = 0;
-  bool exchanged = false;
-  for (std::size_t i = 0; i < unsettled_; ++i) {
-    const double nextKey = keys[i + 1];
-    const std::int32_t next = order[i + 1];
-    const bool exchange = carriedKey < nextKey;
-    keys[i] = exchange ? nextKey : carriedKey;
-    order[i] = exchange ? next : carried;
-    carriedKey = exchange ? carriedKey : nextKey;
-    carried = exchange ? carried : next;
-    if (exchange) {
-      lastExchange = i;
-      exchanged = true;
-    }
-  }
-  keys[unsettled_] = carriedKey;
-  order[unsettled_] = carried;
-  unsettled_ = exchanged ? lastExchange : 0;
-  settled_ = !exchanged || unsettled_ == 0;
-  changed_ = changed_ || exchanged;
-  return exchanged;
+  return passes_ <= exchanging_;
 }
 
 std::vector<LedgerRecord> ResortRun::Records() const {
+  const std::vector<std::int32_t> order =
+      passes_ >= exchanging_ ? final_ : OrderAfterPasses(keys_, passes_);
   std::vector<LedgerRecord> sorted;
   sorted.reserve(records_.size());
-  for (const std::int32_t index : order_)
+  for (const std::int32_t index : order)
     sorted.push_back(records_[static_cast<std::size_t>(index)]);
   return sorted;
 }
 
 int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
                       const LedgerRecord& record) {
-  std::vector<LedgerRecord> records = ReadLedger(files, ledger);
-  const std::size_t at = InsertRecord(records, record);
-  ReplaceLedger(files, ledger, records, kSortWorkFile);
+  // The records stay bytes: the new one is put in between, and the file
+  // gets exactly the bytes InsertRecord and ReplaceLedger would give it.
+  std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, kLedgerRecordLength);
+  const std::size_t count = bytes.size() / kLedgerRecordLength;
+  const double key = LedgerSortKey(record);
+  std::size_t at = 0;
+  while (at < count && SortKeyOfBytes(bytes.data() + at * kLedgerRecordLength) > key) ++at;
+  const LedgerBytes packed = PackLedger(record);
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at * kLedgerRecordLength),
+               packed.begin(), packed.end());
+  ReplaceRecordFile(files, ledger, bytes, kLedgerRecordLength, kSortWorkFile);
   return static_cast<int>(at) + 1;
 }
 

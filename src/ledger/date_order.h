@@ -40,18 +40,37 @@ std::size_t InsertRecord(std::vector<LedgerRecord>& records, const LedgerRecord&
 // Returns whether anything was exchanged. `keys` are SortKeys(records).
 bool BubblePass(std::vector<LedgerRecord>& records, std::span<double> keys);
 
-// The re-sort run pass by pass, on keys and a permutation only (no record or
-// string is touched during a pass). After p calls of Pass() the order is
-// exactly the order p passes of BubblePass give. Once a pass exchanged
-// nothing, Settled() is true and later passes cannot change anything.
+// The order that `passes` passes of BubblePass leave, computed without
+// running them: element i of the result is the index into `keys` of the
+// record that then stands at place i. A pass carries the record that belongs
+// furthest back of those seen so far towards the end, and lets every other
+// one move up a place; `passes` passes together therefore act like a queue
+// that holds back the `passes` records belonging furthest back and lets the
+// others out in order. That queue is a heap here: O(n log passes).
+std::vector<std::int32_t> OrderAfterPasses(std::span<const double> keys, int passes);
+
+// The finished order, which enough passes reach: the greater key first,
+// equal keys in the order they stand.
+std::vector<std::int32_t> FinalOrder(std::span<const double> keys);
+
+// How many passes exchange anything: the most records standing in front of
+// one record that belong behind it. After that many passes the order is
+// final; every pass up to it exchanges something, none after it does.
+int ExchangingPasses(std::span<const double> keys);
+
+// The re-sort run pass by pass. A pass costs nothing: the order after the
+// passes so far is computed when Records() asks for it, exactly the order
+// that as many passes of BubblePass give. Once a pass exchanged nothing,
+// Settled() is true and later passes cannot change anything.
 class ResortRun {
  public:
   explicit ResortRun(std::vector<LedgerRecord> records);
 
   int RecordCount() const { return static_cast<int>(records_.size()); }
   int PassesDone() const { return passes_; }
-  bool Settled() const { return settled_; }
-  bool Changed() const { return changed_; }  // any exchange so far
+  // Without two records no pass compares anything.
+  bool Settled() const { return records_.size() < 2 || passes_ > exchanging_; }
+  bool Changed() const { return passes_ > 0 && exchanging_ > 0; }  // any exchange so far
 
   // One pass; returns whether it exchanged anything.
   bool Pass();
@@ -61,11 +80,9 @@ class ResortRun {
  private:
   std::vector<LedgerRecord> records_;
   std::vector<double> keys_;
-  std::vector<std::int32_t> order_;
-  std::size_t unsettled_;  // comparisons still able to exchange in a pass
+  std::vector<std::int32_t> final_;  // FinalOrder(keys_)
+  int exchanging_;                   // ExchangingPasses(keys_)
   int passes_ = 0;
-  bool settled_;
-  bool changed_ = false;
 };
 
 // Inserts `record` into the ledger file at its place in date order: reads
@@ -78,9 +95,9 @@ int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
 
 // The full re-sort of a ledger file: n passes for n records. Before pass p
 // (1 .. n) `beforePass(p, n)` is called; returning false stops the re-sort
-// there (the Esc key). Passes after the order settled cost nothing, but
-// beforePass still sees every pass number. The file is then rewritten once,
-// atomically through kSortWorkFile, if any record moved. Returns the number
+// there (the Esc key). The passes themselves cost nothing (see ResortRun):
+// the order they reach is computed once at the end, and the file is then
+// rewritten once, atomically through kSortWorkFile, if any record moved. Returns the number
 // of passes run. A ledger longer than kMaxRecordCount records is refused
 // before the first pass (StoreError kTooManyRecords).
 int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,

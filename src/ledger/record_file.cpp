@@ -428,6 +428,11 @@ std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const fs::path& file, 
   return UnpackAll<LedgerRecord>(bytes, kLedgerRecordLength, UnpackLedger);
 }
 
+std::vector<std::uint8_t> ReadRecordFileBytes(FileOps& files, const fs::path& file,
+                                              std::size_t recordLength) {
+  return ReadRecordBytes(files, file, recordLength);
+}
+
 std::vector<CategoryRecord> ReadCategories(FileOps& files, const fs::path& file) {
   return UnpackAll<CategoryRecord>(ReadRecordBytes(files, file, kCategoryRecordLength),
                                    kCategoryRecordLength, UnpackCategory);

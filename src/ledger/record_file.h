@@ -108,6 +108,10 @@ std::vector<LedgerRecord> ReadLedger(FileOps& files, const std::filesystem::path
 std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const std::filesystem::path& file,
                                           int first, int last);
 std::vector<CategoryRecord> ReadCategories(FileOps& files, const std::filesystem::path& file);
+// The records ReadLedger or ReadCategories would give, as the bytes they
+// are made from (for work on whole records without unpacking them).
+std::vector<std::uint8_t> ReadRecordFileBytes(FileOps& files, const std::filesystem::path& file,
+                                              std::size_t recordLength);
 
 // Overwrites record n (1-based) in place with one write followed by fsync;
 // n = count + 1 appends. A missing file is created. Writing further past the

@@ -79,8 +79,11 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
                             ? fs::path(destination.name)
                             : dataDir / fs::path(destination.name);
   std::vector<std::uint8_t> content = ReadFileBytes(files, file);
+  const std::string workFile = file.filename().string() + ".$$$";
+  // A new (or empty) file gets the text as it is, without a copy.
+  if (content.empty()) return ReplaceFileAtomically(files, file, Bytes(text), workFile);
   content.insert(content.end(), text.begin(), text.end());
-  ReplaceFileAtomically(files, file, content, file.filename().string() + ".$$$");
+  ReplaceFileAtomically(files, file, content, workFile);
 }
 
 ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today,

@@ -1,5 +1,6 @@
 #include "tools/note_search.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "ledger/text.h"
 #include "screen/box.h"
 #include "screen/colors.h"
+#include "screen/count_line.h"
 #include "screen/input.h"
 #include "screen/text.h"
 
@@ -89,13 +91,23 @@ bool EscWaiting(Console& con) {
 }  // namespace
 
 bool NoteMatches(std::string_view note, std::string_view searchText) {
-  const std::string text = ToUpperAscii(searchText);
-  std::string word;
-  for (char ch : ToUpperAscii(note)) {
-    word.push_back(ch);
-    if (ch == ' ') word.clear();
-    if (word == text) return true;
-    if (word.size() >= 2 && std::string_view(word).substr(1) == text) return true;
+  // A text with a blank never matches (words hold none); an empty one
+  // matches where a word is empty, right after a blank.
+  if (searchText.empty()) return note.find(' ') != std::string_view::npos;
+  if (searchText.find(' ') != std::string_view::npos) return false;
+  const auto upper = [](char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  };
+  // Whether the text stands in the note from position `at` on.
+  const auto standsAt = [&](std::size_t at) {
+    if (at + searchText.size() > note.size()) return false;
+    for (std::size_t i = 0; i < searchText.size(); ++i)
+      if (upper(note[at + i]) != upper(searchText[i])) return false;
+    return true;
+  };
+  for (std::size_t start = 0; start < note.size(); ++start) {
+    const bool wordStart = note[start] != ' ' && (start == 0 || note[start - 1] == ' ');
+    if (wordStart && (standsAt(start) || standsAt(start + 1))) return true;
   }
   return false;
 }
@@ -106,12 +118,23 @@ void FindInNotes(Session& s) {
   DrawStatusStrip(c);
 
   std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
+  // The scan line; only the record number's digits change from one record
+  // to the next.
+  std::optional<CountLine> scanLine;
+  int lineCount = -1;  // the count scanLine was made for
   for (int r = 1; r <= static_cast<int>(ledger.size()); ++r) {
     const int n = static_cast<int>(ledger.size());
     const LedgerRecord entry = ledger[static_cast<std::size_t>(r - 1)];
     if (EscWaiting(c.console)) return;
-    PrintAt(c, 23, 2, "Searching For -> " + s.searchText + " :" + Progress(r, n));
+    if (n != lineCount) {
+      scanLine.emplace(c, 23, 2, "Searching For -> " + s.searchText + " : Looking at record: ",
+                       " of " + RunningNumber(n));
+      lineCount = n;
+    }
+    scanLine->Show(r);
     if (!NoteMatches(entry.note.view(), s.searchText)) continue;
+    // The card and what follows it draw over the scan line.
+    scanLine->Reset();
 
     ShowCard(s, entry);
     // The pointer in the bar's own colour, so that it does not show.

@@ -72,6 +72,33 @@ TEST_F(DateOrderScreenTest, EscBetweenPassesKeepsThePassesSoFar) {
   EXPECT_EQ(console.pendingKeys(), 0u);
 }
 
+TEST_F(DateOrderScreenTest, ThePassLineShowsThePassWhereverEscStopsIt) {
+  // Twelve records: the pass number grows from one digit to two on the way.
+  std::vector<LedgerRecord> records;
+  for (int day = 1; day <= 12; ++day)
+    records.push_back(Entry("03-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "-26",
+                            "FO", 1, "d" + std::to_string(day)));
+  struct Case {
+    int stopBefore;  // the pass before which Esc is found; 0: never
+    std::string line;
+  } const cases[] = {
+      {2, "pass number  1  of  12 "},   {9, "pass number  8  of  12 "},
+      {10, "pass number  9  of  12 "},  {11, "pass number  10  of  12 "},
+      {12, "pass number  11  of  12 "}, {0, "pass number  12  of  12 "},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    WriteLedger(records);
+    console.clear(7, 0);
+    for (int pass = 1; pass < k.stopBefore; ++pass) console.press(Ch('x'));
+    if (k.stopBefore > 0) console.press(kEsc);
+    ResortLedger(session);
+    // The rest of the box's row is the box's own.
+    EXPECT_EQ(console.text(17, 22, 40), k.line + std::string(40 - k.line.size(), ' '));
+    EXPECT_EQ(console.pendingKeys(), 0u);
+  }
+}
+
 TEST_F(DateOrderScreenTest, EscBeforeTheFirstPassChangesNothing) {
   std::vector<LedgerRecord> records = {Entry("03-01-26", "AB", 1, "x"),
                                        Entry("03-01-26", "BA", 1, "y")};

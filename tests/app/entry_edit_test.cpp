@@ -208,6 +208,22 @@ TEST_F(EntryEditTest, DeletingRecordThreeOfFiveLeavesFourWholeRecords) {
   EXPECT_NE(console.text(24).find("$      2,467.00)"), std::string::npos) << console.text(24);
 }
 
+TEST_F(EntryEditTest, DeletingTheFirstOrTheLastRecordKeepsTheOthersByteForByte) {
+  for (const int n : {1, 5, 6}) {
+    SCOPED_TRACE(n);
+    FiveEntries();
+    const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
+    console.type("y");
+    // Record 6 is not there: nothing is removed.
+    EXPECT_EQ(DeleteEntry(session, n), n <= 5);
+    std::vector<std::uint8_t> expected = before;
+    if (n <= 5)
+      expected.erase(expected.begin() + (n - 1) * static_cast<int>(kLedgerRecordLength),
+                     expected.begin() + n * static_cast<int>(kLedgerRecordLength));
+    EXPECT_EQ(FileBytes("2026CWL.DAT"), expected);
+  }
+}
+
 TEST_F(EntryEditTest, EnterOnTheMainScreenEditsTheRecordPointedAt) {
   FiveEntries();
   struct Case {

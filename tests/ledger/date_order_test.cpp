@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "ledger_generator.h"
 #include "support/temp_dir.h"
 
 namespace coinspring {
@@ -183,6 +186,67 @@ TEST(ResortRun, EveryPassMatchesThePlainBubblePass) {
   }
 }
 
+// Keys of many kinds: few distinct values (long runs of ties), many, sorted
+// either way, and one out-of-place record in an ordered file.
+std::vector<double> KeysOfKind(std::mt19937& random, int kind, int size) {
+  std::vector<double> keys(static_cast<std::size_t>(size));
+  std::uniform_int_distribution<int> few(1, 3), many(1, 1000);
+  for (double& k : keys) k = kind == 0 ? few(random) : many(random);
+  if (kind == 2) std::sort(keys.begin(), keys.end());                    // ascending: worst case
+  if (kind == 3) std::sort(keys.begin(), keys.end(), std::greater<>());  // already in order
+  if (kind == 4 && size > 1) {
+    std::sort(keys.begin(), keys.end(), std::greater<>());
+    keys.back() = 2000;  // an entry edited to the latest date, left at the end
+  }
+  return keys;
+}
+
+// OrderAfterPasses against the plain passes, for every number of passes
+// (and more than there are records): the same place for every record, equal
+// keys included, and ExchangingPasses counts exactly the passes that moved
+// something.
+TEST(OrderAfterPasses, EqualsThatManyPlainPasses) {
+  std::mt19937 random(2024);
+  for (const int size : {0, 1, 2, 3, 5, 16, 101, 300}) {
+    for (int kind = 0; kind < 5; ++kind) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << " kind " << kind);
+      const std::vector<double> keys = KeysOfKind(random, kind, size);
+      // The plain passes move indices along with their keys.
+      std::vector<LedgerRecord> plain(keys.size());
+      for (std::size_t i = 0; i < plain.size(); ++i) plain[i].note = std::to_string(i);
+      std::vector<double> plainKeys = keys;
+      int exchanging = 0;
+      for (int p = 0; p <= size + 1; ++p) {
+        std::vector<std::int32_t> expected;
+        for (const LedgerRecord& r : plain) expected.push_back(std::stoi(r.note.trimmed()));
+        ASSERT_EQ(OrderAfterPasses(keys, p), expected) << "after " << p << " passes";
+        if (BubblePass(plain, plainKeys)) {
+          EXPECT_EQ(exchanging, p) << "a pass exchanged after one that did not";
+          exchanging = p + 1;
+        }
+      }
+      EXPECT_EQ(ExchangingPasses(keys), exchanging);
+      EXPECT_TRUE(std::is_sorted(plainKeys.begin(), plainKeys.end(), std::greater<>()));
+    }
+  }
+}
+
+TEST(OrderAfterPasses, ReversedOrderMovesEachRecordOnePlacePerPass) {
+  // Keys 1..5 ascending: after p passes the p smallest stand at the end,
+  // smallest last, and the rest keep their order in front.
+  const std::vector<double> keys = {1, 2, 3, 4, 5};
+  EXPECT_EQ(OrderAfterPasses(keys, 0), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(OrderAfterPasses(keys, 1), (std::vector<std::int32_t>{1, 2, 3, 4, 0}));
+  EXPECT_EQ(OrderAfterPasses(keys, 2), (std::vector<std::int32_t>{2, 3, 4, 1, 0}));
+  EXPECT_EQ(OrderAfterPasses(keys, 4), (std::vector<std::int32_t>{4, 3, 2, 1, 0}));
+  EXPECT_EQ(OrderAfterPasses(keys, 5), (std::vector<std::int32_t>{4, 3, 2, 1, 0}));
+  EXPECT_EQ(ExchangingPasses(keys), 4);
+  // One late entry at the end of an ordered file climbs one place a pass.
+  const std::vector<double> late = {5, 4, 3, 9};
+  EXPECT_EQ(OrderAfterPasses(late, 1), (std::vector<std::int32_t>{0, 1, 3, 2}));
+  EXPECT_EQ(ExchangingPasses(late), 3);
+}
+
 TEST(ResortRun, SortedInputIsSettledAfterOnePassWithoutChange) {
   ResortRun run(WithKeys({9, 8, 8, 2}));
   EXPECT_FALSE(run.Settled());
@@ -214,6 +278,28 @@ TEST_F(LedgerFileOrderTest, InsertInOrderRewritesTheFileOnce) {
   EXPECT_EQ(FileNotes(), (std::vector<std::string>{"latest", "same key", "first", "earliest"}));
   EXPECT_EQ(fs::file_size(ledger), 4 * kLedgerRecordLength);
   EXPECT_FALSE(fs::exists(dir / "tempsort.$$$"));
+}
+
+// The file after an insertion holds exactly what inserting into the records
+// read from it gives, also in a file whose order is broken (a shuffled one)
+// and for keys equal to some of its entries.
+TEST_F(LedgerFileOrderTest, InsertInOrderFileEqualsInsertRecordOnTheRecordsRead) {
+  const bench::GeneratedLedger generated =
+      bench::GenerateLedger({.records = 400, .year = 1997, .order = bench::LedgerOrder::Shuffled});
+  const std::vector<LedgerRecord> probes = {Rec("12-31-97", "ZZ", "latest"),
+                                            Rec("01-01-97", "  ", "earliest"),
+                                            generated.entries[0],
+                                            generated.entries[199],
+                                            generated.entries[399],
+                                            Rec("07-01-97", "MM", "middle")};
+  for (const LedgerRecord& probe : probes) {
+    SCOPED_TRACE(probe.note.trimmed());
+    ReplaceLedger(files, ledger, generated.entries, kSortWorkFile);
+    std::vector<LedgerRecord> expected = generated.entries;
+    const std::size_t at = InsertRecord(expected, probe);
+    EXPECT_EQ(InsertInOrderFile(files, ledger, probe), static_cast<int>(at) + 1);
+    EXPECT_TRUE(ReadLedger(files, ledger) == expected);
+  }
 }
 
 TEST_F(LedgerFileOrderTest, ResortStopsWhereTheCallerSaysAndWritesThePartialOrder) {

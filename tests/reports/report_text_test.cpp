@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger_generator.h"
 #include "reports/worked_example.h"
 #include "support/test_session.h"
 
@@ -322,6 +323,50 @@ TEST(ReportText, EachEntryCountsOnceWhateverTheList) {
                        "Salary" + Blanks(10) + "$" + Blanks(6) + "1,000.00 (100.00 %) " + Bars(34)),
             1);
   for (const std::string& line : lines) EXPECT_EQ(line.find("Groceries"), std::string::npos);
+}
+
+// A large generated ledger in random order against the plain reading the
+// report is defined by: for each category of the list (a repeated code
+// collects nothing), every ledger entry in ledger order.
+TEST(ReportText, ALargeLedgerGroupsAsTheCategoryByCategoryReading) {
+  const bench::GeneratedLedger generated =
+      bench::GenerateLedger({.records = 3000, .order = bench::LedgerOrder::Shuffled, .seed = 7});
+  std::vector<CategoryRecord> cats = generated.categories;
+  std::reverse(cats.begin(), cats.end());  // a picked list need not be in code order
+  cats.push_back(cats[5]);                 // the same category picked twice
+  cats.push_back({"@@", "Nothing"});       // a code without entries
+  ReportSections expected;
+  for (std::size_t i = 0; i < cats.size(); ++i) {
+    if (std::any_of(cats.begin(), cats.begin() + static_cast<std::ptrdiff_t>(i),
+                    [&](const CategoryRecord& c) { return c.code == cats[i].code; }))
+      continue;
+    for (const LedgerRecord& e : generated.entries) {
+      const int month = std::stoi(e.date.str().substr(0, 2));
+      if (e.code != cats[i].code || month < 3 || month > 9) continue;
+      LedgerRecord copy = e;
+      if (e.amount < 0) copy.amount = -e.amount;
+      (e.amount < 0 ? expected.expense : expected.income).push_back(copy);
+    }
+  }
+  const ReportSections got = SplitReportEntries(cats, generated.entries, 3, 9);
+  ASSERT_GT(expected.expense.size(), 1000u);
+  ASSERT_GT(expected.income.size(), 50u);
+  EXPECT_TRUE(got.expense == expected.expense);
+  EXPECT_TRUE(got.income == expected.income);
+
+  // The line items of the full report follow the same order.
+  ReportOptions o = ExampleOptions();
+  o.full = true;
+  std::vector<std::string> items;
+  for (const auto* section : {&expected.expense, &expected.income})
+    for (const LedgerRecord& r : *section)
+      items.push_back(" " + r.date.str() + "  $" + FormatAmount(r.amount) + "  " + r.note.str());
+  std::vector<std::string> printed;
+  for (const std::string& line : LinesOf(ReportText(o, cats, got)))
+    if (line.size() == 1 + 8 + 2 + 1 + 14 + 2 + 40 && line.compare(0, 1, " ") == 0 &&
+        line[3] == '-' && line[6] == '-')
+      printed.push_back(line);
+  EXPECT_EQ(printed, items);
 }
 
 TEST(ReportText, TotalsBeyondTheRangeAreRefused) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,48 @@ TEST(NoteMatches, TheTextBeginsAWordFromItsFirstOrSecondCharacter) {
   EXPECT_FALSE(NoteMatches(kFullNote, ""));
   EXPECT_TRUE(NoteMatches(kFullNote, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"));
   EXPECT_TRUE(NoteMatches(kFullNote, "bcd"));
+}
+
+// Random notes and texts of a small alphabet (so that hits are common)
+// against the rule read word by word: the note split at its blanks, the
+// text in upper case the beginning of a word or of a word without its first
+// character.
+TEST(NoteMatches, AgreesWithTheRuleWordByWord) {
+  const auto upper = [](std::string t) {
+    for (char& ch : t)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return t;
+  };
+  const auto rule = [&](const std::string& note, const std::string& text) {
+    if (text.empty()) return note.find(' ') != std::string::npos;
+    if (text.find(' ') != std::string::npos) return false;
+    const std::string t = upper(text);
+    std::size_t at = 0;
+    while (at <= note.size()) {
+      const std::size_t end = std::min(note.find(' ', at), note.size());
+      const std::string word = upper(note.substr(at, end - at));
+      if (word.rfind(t, 0) == 0 || (word.size() > 1 && word.substr(1).rfind(t, 0) == 0))
+        return true;
+      at = end + 1;
+    }
+    return false;
+  };
+  std::mt19937 random(99);
+  const std::string alphabet = "aAbB (";
+  const auto pick = [&](std::size_t length) {
+    std::string t;
+    for (std::size_t i = 0; i < length; ++i) t += alphabet[random() % alphabet.size()];
+    return t;
+  };
+  int hits = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string note = pick(random() % 12), text = pick(random() % 4);
+    const bool expected = rule(note, text);
+    hits += expected ? 1 : 0;
+    ASSERT_EQ(NoteMatches(note, text), expected) << "'" << note << "' for '" << text << "'";
+  }
+  EXPECT_GT(hits, 2000);
+  EXPECT_LT(hits, 18000);
 }
 
 class NoteSearchTest : public SessionTest {

@@ -1,0 +1,403 @@
+// Benchmarks of the commands on the largest ledgers: each one runs the
+// command as the program does, on the in-memory console and a data
+// directory on disk (under TMPDIR), with ledgers from the generator.
+//
+//   build/coinspring_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+//
+// After the runs a table gives each operation's time at 32,767 records
+// (the median when there were repetitions) against its target.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/category_view.h"
+#include "app/date_order_screens.h"
+#include "app/entry_edit.h"
+#include "app/main_screen.h"
+#include "app/startup.h"
+#include "ledger/date_order.h"
+#include "ledger/personal_record.h"
+#include "ledger/record_file.h"
+#include "ledger/text.h"
+#include "ledger_generator.h"
+#include "platform/clock.h"
+#include "platform/memory_console.h"
+#include "reports/report_builder.h"
+#include "session.h"
+#include "settings/personal_settings.h"
+#include "tools/note_search.h"
+
+namespace coinspring::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kYear = 2026;
+constexpr const char* kToday = "03-15-2026";
+constexpr int kLargest = kMaxRecordCount;
+
+// A fresh directory under TMPDIR, removed with its files afterwards.
+class DataDir {
+ public:
+  DataDir() {
+    std::string pattern = (fs::temp_directory_path() / "coinspring-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  DataDir(const DataDir&) = delete;
+  DataDir& operator=(const DataDir&) = delete;
+  ~DataDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The settings file of a user who has been here before: no passcode, no
+// reminders, so that a start goes straight to the main screen.
+void WriteSettings(const fs::path& dir) {
+  PersonalRecord record = PersonalRecord::NewFile(kToday);
+  record.setUserName("Pat Example");
+  record.setReminderMode(kRemindNever);
+  WritePersonalRecord(SystemFileOps(), dir / "PERSONAL.DAT", record);
+}
+
+// Generated ledgers, made once per spec in a run.
+const GeneratedLedger& Ledger(int records, LedgerOrder order, int featured = 0) {
+  static std::map<std::tuple<int, LedgerOrder, int>, GeneratedLedger> made;
+  const auto key = std::make_tuple(records, order, featured);
+  auto it = made.find(key);
+  if (it == made.end()) {
+    LedgerSpec spec{.records = records, .year = kYear, .order = order};
+    if (featured > 0) {
+      spec.featuredEntries = featured;
+      spec.featuredCategory = 37;
+    }
+    it = made.emplace(key, GenerateLedger(spec)).first;
+  }
+  return it->second;
+}
+
+// A session as the program has it after start-up, in its own directory.
+struct Bench {
+  DataDir dir;
+  MemoryConsole console;
+  FixedClock clock{kToday};
+  Session session{console, clock, SystemFileOps(), dir.path(), kYear};
+
+  explicit Bench(const GeneratedLedger& ledger) {
+    WriteSettings(dir.path());
+    LoadPersonalSettings(session);
+    Write(ledger);
+  }
+  void Write(const GeneratedLedger& ledger) {
+    WriteGeneratedLedger(session.files, dir.path(), ledger);
+  }
+  // Puts the ledger file back as it was, outside the timing.
+  void Restore(benchmark::State& state, const GeneratedLedger& ledger) {
+    state.PauseTiming();
+    ReplaceLedger(session.files, session.ledgerPath(), ledger.entries, kSortWorkFile);
+    state.ResumeTiming();
+  }
+};
+
+void Fail(benchmark::State& state, const std::string& what) { state.SkipWithError(what.c_str()); }
+
+// ---------------------------------------------------------------- the benchmarks
+
+// The rebuild of the main screen: count, total, category panel, bars and
+// the first page, read from the files and painted.
+void MainScreenRebuild(benchmark::State& state) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), LedgerOrder::Sorted);
+  Bench b(ledger);
+  for (auto _ : state) {
+    const MainScreenView view = LoadMainScreen(b.session);
+    PaintMainScreen(b.session, view, false);
+  }
+  const std::string count = " " + std::to_string(ledger.entries.size()) + " ";
+  if (b.console.text(24, 8, static_cast<int>(count.size())) != count)
+    Fail(state, "status line: " + b.console.text(24));
+}
+
+// A new entry placed in the middle of a ledger one record short of n.
+void InsertInOrderBench(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  const auto& ledger = Ledger(n - 1, LedgerOrder::Sorted);
+  Bench b(ledger);
+  LedgerRecord entry{"06-30-26", "FO", -123'4500, "bench insertion"};
+  for (auto _ : state) {
+    InsertInOrder(b.session, entry);
+    b.Restore(state, ledger);
+  }
+}
+
+// Deleting the middle entry of a ledger of n records (with the y of the
+// question).
+void DeleteEntryBench(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  const auto& ledger = Ledger(n, LedgerOrder::Sorted);
+  Bench b(ledger);
+  for (auto _ : state) {
+    b.console.type("y");
+    if (!DeleteEntry(b.session, n / 2)) Fail(state, "not deleted");
+    b.Restore(state, ledger);
+  }
+}
+
+// F5 from the first box to " DONE! ", every pass number on the console.
+void ResortBench(benchmark::State& state, LedgerOrder order) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), order);
+  Bench b(ledger);
+  for (auto _ : state) {
+    ResortLedger(b.session);
+    b.Restore(state, ledger);
+  }
+  if (b.console.text(20, 37, 7) != " DONE! ") Fail(state, "no DONE!");
+}
+
+// What the re-sort is held against: std::stable_sort of the same records in
+// memory by their key (each key computed once, beside its record), then one
+// rewrite of the file.
+void StableSortAndWrite(benchmark::State& state, LedgerOrder order) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), order);
+  Bench b(ledger);
+  for (auto _ : state) {
+    std::vector<std::pair<double, LedgerRecord>> keyed;
+    keyed.reserve(ledger.entries.size());
+    for (const LedgerRecord& r : ledger.entries) keyed.emplace_back(LedgerSortKey(r), r);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::vector<LedgerRecord> records;
+    records.reserve(keyed.size());
+    for (const auto& [key, record] : keyed) records.push_back(record);
+    ReplaceLedger(b.session.files, b.session.ledgerPath(), records, kSortWorkFile);
+  }
+}
+
+// A full report of all categories, January to December, into a file (a new
+// one each time, as a report to an existing file adds to it).
+void FullReportToFile(benchmark::State& state) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), LedgerOrder::Sorted);
+  Bench b(ledger);
+  const fs::path report = b.dir.path() / "report.txt";
+  ReportRequest request;
+  request.categoryList = b.session.categoryPath();
+  request.kind = 'F';
+  request.destination = ReportDestination::Named("report.txt");
+  for (auto _ : state) {
+    b.console.type("n");  // no note
+    BuildReport(b.session, request);
+    state.PauseTiming();
+    if (fs::file_size(report) < ledger.entries.size() * 60) Fail(state, "report too short");
+    fs::remove(report);
+    state.ResumeTiming();
+  }
+}
+
+// F6 with a word that no note holds: every record looked at, none shown.
+void FindInNotesBench(benchmark::State& state) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), LedgerOrder::Sorted);
+  Bench b(ledger);
+  for (auto _ : state) {
+    b.session.searchText.clear();
+    b.console.type(kAbsentWord).press(Key::Char(keys::Enter));
+    FindInNotes(b.session);
+  }
+  const std::string last = RunningNumber(static_cast<long long>(ledger.entries.size()));
+  if (b.console.find("Looking at record: " + last + " of " + last).first != 23)
+    Fail(state, "the scan did not reach the last record: " + b.console.text(23));
+  if (b.console.beeps() != 0) Fail(state, "a note was found");
+}
+
+// The ledger of one category of 1,000 entries: the work file, the count,
+// the total and the first page, then Esc.
+void CategoryView(benchmark::State& state) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), LedgerOrder::Sorted, 1000);
+  Bench b(ledger);
+  const CategoryRecord& category = ledger.categories[37];
+  for (auto _ : state) {
+    b.console.press(Key::Char(keys::Esc));
+    CategoryLedgerView(b.session, category.name.str(), category.code.str());
+  }
+  if (b.console.text(24, 2, 7) != " 1000  ") Fail(state, "status line: " + b.console.text(24));
+}
+
+// The program from its start to the first main screen, then Esc and Enter
+// to quit.
+void StartUp(benchmark::State& state) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), LedgerOrder::Sorted);
+  Bench b(ledger);
+  for (auto _ : state) {
+    MemoryConsole console;
+    console.press({Key::Char(keys::Esc), Key::Char(keys::Enter)});
+    const RunResult result = RunProgram(console, b.clock, SystemFileOps(), b.dir.path(), {});
+    if (result.status != 0) Fail(state, "the program ended with " + result.message);
+  }
+}
+
+// ---------------------------------------------------------------- targets
+
+struct Target {
+  std::string name;  // the benchmark's name at the largest size
+  std::string operation;
+  double targetMs;
+};
+
+const std::vector<Target>& Targets() {
+  static const std::vector<Target> targets = {
+      {"MainScreenRebuild/32767", "main screen rebuild", 2},
+      {"InsertInOrder/32767", "InsertInOrder of one entry", 10},
+      {"DeleteEntry/32767", "DeleteEntry of one entry", 10},
+      {"ResortLedger/shuffled/32767", "ResortLedger, shuffled", 50},
+      {"ResortLedger/reversed/32767", "ResortLedger, reversed", 50},
+      {"FullReportToFile/32767", "full report to a file", 30},
+      {"FindInNotes/32767", "note search without a hit", 10},
+      {"CategoryView/32767", "category view, 1,000 entries", 5},
+      {"StartUp/32767", "start-up to the first main screen", 50},
+  };
+  return targets;
+}
+
+// The console table as usual, then the targets: each operation's time at
+// the largest size, the median of the repetitions when there were any.
+class TargetReporter : public benchmark::ConsoleReporter {
+ public:
+  TargetReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) {
+        std::fprintf(stderr, "%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
+        ++errors_;
+        continue;
+      }
+      // The name without the "/real_time" the library adds.
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+      const double ms = run.GetAdjustedRealTime() * Milliseconds(run.time_unit);
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[name] = ms;
+      } else {
+        times_[name].push_back(ms);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  int errors() const { return errors_; }
+
+  void PrintTargets() const {
+    std::printf("\n%s\n", medians_.empty()
+                              ? "One run each (--benchmark_repetitions=9 gives medians):"
+                              : "Medians of the repetitions:");
+    std::printf("%-36s %12s %10s  %s\n", "operation at 32,767 records", "time (ms)", "target",
+                "met");
+    for (const Target& t : Targets()) {
+      const std::optional<double> ms = Time(t.name);
+      if (!ms) continue;
+      std::printf("%-36s %12.3f %10.0f  %s\n", t.operation.c_str(), *ms, t.targetMs,
+                  *ms <= t.targetMs ? "yes" : "NO");
+    }
+    for (const char* order : {"shuffled", "reversed"}) {
+      const std::string suffix = std::string(order) + "/32767";
+      const std::optional<double> resort = Time("ResortLedger/" + suffix);
+      const std::optional<double> baseline = Time("StableSortAndWrite/" + suffix);
+      if (!resort || !baseline || *baseline <= 0) continue;
+      const double ratio = *resort / *baseline;
+      std::printf("%-36s %12.2f %10s  %s\n",
+                  ("re-sort / stable_sort, " + std::string(order)).c_str(), ratio, "10x",
+                  ratio <= 10 ? "yes" : "NO");
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory of this benchmark process: %.1f MB\n",
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
+  }
+
+ private:
+  static double Milliseconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond:
+        return 1e-6;
+      case benchmark::kMicrosecond:
+        return 1e-3;
+      case benchmark::kMillisecond:
+        return 1;
+      case benchmark::kSecond:
+        return 1e3;
+    }
+    return 1;
+  }
+
+  // The median of the repetitions, or of the single runs when the library
+  // gave no aggregate.
+  std::optional<double> Time(const std::string& name) const {
+    if (auto it = medians_.find(name); it != medians_.end()) return it->second;
+    auto it = times_.find(name);
+    if (it == times_.end() || it->second.empty()) return std::nullopt;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+
+  int errors_ = 0;
+  std::map<std::string, double> medians_;
+  std::map<std::string, std::vector<double>> times_;
+};
+
+void RegisterAll() {
+  const std::vector<std::int64_t> sizes = {1000, 10000, kLargest};
+  auto add = [&](const std::string& name, auto function) {
+    auto* b = benchmark::RegisterBenchmark(name.c_str(), function);
+    for (const std::int64_t n : sizes) b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+  };
+  add("MainScreenRebuild", MainScreenRebuild);
+  add("InsertInOrder", InsertInOrderBench);
+  add("DeleteEntry", DeleteEntryBench);
+  for (const auto& [label, order] :
+       {std::pair{"sorted", LedgerOrder::Sorted}, std::pair{"shuffled", LedgerOrder::Shuffled},
+        std::pair{"reversed", LedgerOrder::Reversed}}) {
+    const LedgerOrder o = order;
+    add(std::string("ResortLedger/") + label, [o](benchmark::State& s) { ResortBench(s, o); });
+    if (o != LedgerOrder::Sorted)
+      add(std::string("StableSortAndWrite/") + label,
+          [o](benchmark::State& s) { StableSortAndWrite(s, o); });
+  }
+  add("FullReportToFile", FullReportToFile);
+  add("FindInNotes", FindInNotesBench);
+  add("CategoryView", CategoryView);
+  add("StartUp", StartUp);
+}
+
+}  // namespace
+
+}  // namespace coinspring::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  coinspring::bench::RegisterAll();
+  coinspring::bench::TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTargets();
+  benchmark::Shutdown();
+  // A benchmark that failed (its command did not do its work) fails the run.
+  return reporter.errors() == 0 ? 0 : 1;
+}
