@@ -78,18 +78,18 @@ void WriteSettings(const fs::path& dir) {
   WritePersonalRecord(SystemFileOps(), dir / "PERSONAL.DAT", record);
 }
 
-// Generated ledgers, made once per spec in a run.
+// Generated ledgers, made once for each kind in a run.
 const GeneratedLedger& Ledger(int records, LedgerOrder order, int featured = 0) {
   static std::map<std::tuple<int, LedgerOrder, int>, GeneratedLedger> made;
   const auto key = std::make_tuple(records, order, featured);
   auto it = made.find(key);
   if (it == made.end()) {
-    LedgerSpec spec{.records = records, .year = kYear, .order = order};
+    LedgerOptions options{.records = records, .year = kYear, .order = order};
     if (featured > 0) {
-      spec.featuredEntries = featured;
-      spec.featuredCategory = 37;
+      options.featuredEntries = featured;
+      options.featuredCategory = 37;
     }
-    it = made.emplace(key, GenerateLedger(spec)).first;
+    it = made.emplace(key, GenerateLedger(options)).first;
   }
   return it->second;
 }

@@ -108,19 +108,19 @@ std::vector<CategoryRecord> MakeCategories(std::mt19937& random, int count) {
 
 bool IsIncomeCategory(int i) { return i % 10 == 0; }
 
-GeneratedLedger GenerateLedger(const LedgerSpec& spec) {
-  if (spec.records < 0 || spec.records > kMaxRecordCount)
+GeneratedLedger GenerateLedger(const LedgerOptions& options) {
+  if (options.records < 0 || options.records > kMaxRecordCount)
     throw std::invalid_argument("0 to 32767 records");
-  if (spec.featuredEntries > spec.records) throw std::invalid_argument("featured > records");
-  std::mt19937 random(spec.seed);
+  if (options.featuredEntries > options.records) throw std::invalid_argument("featured > records");
+  std::mt19937 random(options.seed);
   GeneratedLedger ledger;
-  ledger.year = spec.year;
-  ledger.categories = MakeCategories(random, spec.categories);
-  const int count = spec.categories;
-  const bool featured = spec.featuredEntries > 0;
-  if (featured && (spec.featuredCategory < 0 || spec.featuredCategory >= count))
+  ledger.year = options.year;
+  ledger.categories = MakeCategories(random, options.categories);
+  const int count = options.categories;
+  const bool featured = options.featuredEntries > 0;
+  if (featured && (options.featuredCategory < 0 || options.featuredCategory >= count))
     throw std::invalid_argument("no such featured category");
-  if (featured && count == 1 && spec.featuredEntries < spec.records)
+  if (featured && count == 1 && options.featuredEntries < options.records)
     throw std::invalid_argument("no category left for the other entries");
 
   // Some categories are used far more than others (groceries against the
@@ -128,21 +128,21 @@ GeneratedLedger GenerateLedger(const LedgerSpec& spec) {
   std::vector<int> weights(static_cast<std::size_t>(count));
   for (int& w : weights)
     w = Uniform(random, 0, 2) == 0 ? Uniform(random, 20, 60) : Uniform(random, 1, 12);
-  if (featured) weights[static_cast<std::size_t>(spec.featuredCategory)] = 0;
+  if (featured) weights[static_cast<std::size_t>(options.featuredCategory)] = 0;
   std::vector<int> cumulative(weights.size());
   int sum = 0;
   for (std::size_t i = 0; i < weights.size(); ++i) cumulative[i] = sum += weights[i];
 
-  ledger.entries.reserve(static_cast<std::size_t>(spec.records));
-  for (int n = 0; n < spec.records; ++n) {
-    int category = spec.featuredCategory;
-    if (n >= spec.featuredEntries) {
+  ledger.entries.reserve(static_cast<std::size_t>(options.records));
+  for (int n = 0; n < options.records; ++n) {
+    int category = options.featuredCategory;
+    if (n >= options.featuredEntries) {
       const int at = Uniform(random, 0, sum - 1);
       category = static_cast<int>(std::upper_bound(cumulative.begin(), cumulative.end(), at) -
                                   cumulative.begin());
     }
     LedgerRecord entry;
-    entry.date = RandomDate(random, spec.year);
+    entry.date = RandomDate(random, options.year);
     entry.code = ledger.categories[static_cast<std::size_t>(category)].code;
     if (IsIncomeCategory(category))
       entry.amount = RandomAmount(random, 5'000, 500'000);
@@ -155,7 +155,7 @@ GeneratedLedger GenerateLedger(const LedgerSpec& spec) {
   }
 
   std::vector<LedgerRecord>& e = ledger.entries;
-  switch (spec.order) {
+  switch (options.order) {
     case LedgerOrder::Sorted:
     case LedgerOrder::Reversed: {
       // Descending keys, equal keys in the order they were made.
@@ -167,7 +167,7 @@ GeneratedLedger GenerateLedger(const LedgerSpec& spec) {
       std::vector<LedgerRecord> sorted;
       sorted.reserve(e.size());
       for (const std::size_t i : order) sorted.push_back(e[i]);
-      if (spec.order == LedgerOrder::Reversed) std::reverse(sorted.begin(), sorted.end());
+      if (options.order == LedgerOrder::Reversed) std::reverse(sorted.begin(), sorted.end());
       e = std::move(sorted);
       break;
     }

@@ -1,7 +1,7 @@
 // Realistic ledgers for benchmarks and tests: a year of entries spread over
 // every month, a list of categories (a few of them income), notes of every
 // length from none to the full 40 characters, amounts of both signs. The
-// same spec always gives the same ledger.
+// same options always give the same ledger.
 //
 //   GeneratedLedger ledger = GenerateLedger({.records = 32767, .order = LedgerOrder::Shuffled});
 //   WriteGeneratedLedger(SystemFileOps(), dir, ledger);
@@ -22,7 +22,7 @@ namespace coinspring::bench {
 // Shuffled a random permutation.
 enum class LedgerOrder { Sorted, Shuffled, Reversed };
 
-struct LedgerSpec {
+struct LedgerOptions {
   int records = 1000;
   int year = 2026;
   int categories = 100;  // at most 26 x 26; one in ten is an income category
@@ -37,10 +37,10 @@ struct LedgerSpec {
 struct GeneratedLedger {
   int year = 2026;
   std::vector<CategoryRecord> categories;  // ascending code order
-  std::vector<LedgerRecord> entries;       // in the spec's order
+  std::vector<LedgerRecord> entries;       // in the order asked for
 };
 
-GeneratedLedger GenerateLedger(const LedgerSpec& spec);
+GeneratedLedger GenerateLedger(const LedgerOptions& options);
 
 // Whether the category of index i is an income category (its entries are
 // positive, the others' negative).

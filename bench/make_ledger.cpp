@@ -36,28 +36,28 @@ int ThisYear() {
 int main(int argc, char** argv) {
   using coinspring::bench::LedgerOrder;
   if (argc < 2 || argc > 5) return Usage();
-  coinspring::bench::LedgerSpec spec;
-  spec.year = ThisYear();
+  coinspring::bench::LedgerOptions options;
+  options.year = ThisYear();
   try {
-    if (argc > 2) spec.records = std::stoi(argv[2]);
+    if (argc > 2) options.records = std::stoi(argv[2]);
     if (argc > 3) {
       const std::string order = argv[3];
       if (order == "sorted")
-        spec.order = LedgerOrder::Sorted;
+        options.order = LedgerOrder::Sorted;
       else if (order == "shuffled")
-        spec.order = LedgerOrder::Shuffled;
+        options.order = LedgerOrder::Shuffled;
       else if (order == "reversed")
-        spec.order = LedgerOrder::Reversed;
+        options.order = LedgerOrder::Reversed;
       else
         return Usage();
     }
-    if (argc > 4) spec.year = std::stoi(argv[4]);
-    if (spec.year < 1000 || spec.year > 9999) return Usage();
+    if (argc > 4) options.year = std::stoi(argv[4]);
+    if (options.year < 1000 || options.year > 9999) return Usage();
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
     coinspring::bench::WriteGeneratedLedger(coinspring::SystemFileOps(), dir,
-                                            coinspring::bench::GenerateLedger(spec));
-    std::printf("%d records of %d written to %s\n", spec.records, spec.year, dir.c_str());
+                                            coinspring::bench::GenerateLedger(options));
+    std::printf("%d records of %d written to %s\n", options.records, options.year, dir.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "coinspring_make_ledger: %s\n", e.what());
     return 1;

@@ -98,7 +98,7 @@ TEST(GenerateLedger, OrdersAreTheSameEntriesSortedReversedOrShuffled) {
   EXPECT_TRUE(std::is_permutation(shuffled.entries.begin(), shuffled.entries.end(),
                                   sorted.entries.begin(), sorted.entries.end()));
   EXPECT_TRUE(sorted.categories == shuffled.categories);
-  // The same spec gives the same ledger; another seed another one.
+  // The same options give the same ledger; another seed another one.
   EXPECT_TRUE(GenerateLedger({.records = 2000}).entries == sorted.entries);
   EXPECT_FALSE(GenerateLedger({.records = 2000, .seed = 2}).entries == sorted.entries);
 }
