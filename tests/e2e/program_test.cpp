@@ -548,5 +548,24 @@ TEST(Program, KeepingALedgerFromAnEmptyFolder) {
   EXPECT_FALSE(std::filesystem::exists(p.data() / "tempcont.$$$"));
 }
 
+TEST(Program, TheLockOfAKilledProgramNeverBlocksTheNextStart) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.signalForeground(SIGKILL);
+  ASSERT_TRUE(t.waitForText("status=137"));
+  EXPECT_TRUE(std::filesystem::exists(p.data() / "CWL.LCK"));  // left behind, as a kill leaves it
+
+  TmuxOptions next;
+  next.workingDirectory = p.data();
+  TmuxSession again(next);
+  again.typeLine(kProgram + "; echo \"status=$?\"");
+  ASSERT_TRUE(again.waitForText("records for all categories"));
+  EXPECT_EQ(again.screen().find("already open"), std::string::npos);
+  again.sendKeys({"Left", "y"});
+  ASSERT_TRUE(again.waitForText("status=0"));
+}
+
 }  // namespace
 }  // namespace coinspring::e2e
