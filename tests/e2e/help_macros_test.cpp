@@ -15,16 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bytes of a file; nothing for a missing one.
-std::string Read(const fs::path& file) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec) return {};
-  std::string bytes(size, '\0');
-  std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
-  return bytes;
-}
-
 // On the main screen: F1, then M shows the manual's first lines; Esc goes
 // back to the help page, Esc again to the main screen.
 void ReadTheManual(TmuxSession& t) {
@@ -66,8 +56,8 @@ TEST(HelpAndMacros, AnInstalledProgramFindsItsManual) {
   const fs::path program = prefix.path() / "bin" / "coinspring";
   ASSERT_TRUE(fs::exists(program));
   for (const char* name : {"cwl.man", "aboutcwl.txt", "template.mcr"})
-    EXPECT_EQ(Read(prefix.path() / "share" / "coinspring" / name),
-              Read(build / "share" / "coinspring" / name))
+    EXPECT_EQ(ReadBytes(prefix.path() / "share" / "coinspring" / name),
+              ReadBytes(build / "share" / "coinspring" / name))
         << name;
 
   Program p;
@@ -112,7 +102,7 @@ TEST(HelpAndMacros, F3PlaysAMacroOfTheDataDirectory) {
   ASSERT_TRUE(t.waitForText(" 2  " + ThisYear() + " records for all categories", 10s));
   EXPECT_TRUE(t.waitForText("04-01-" + yy + " $      2,400.00  SA  Salary ? March"));
   EXPECT_TRUE(t.waitForText("04-01-" + yy + " $        850.00  RE  Rent for the flat"));
-  EXPECT_EQ(Read(p.data() / (ThisYear() + "CWL.DAT")),
+  EXPECT_EQ(ReadBytes(p.data() / (ThisYear() + "CWL.DAT")),
             LedgerBytes("04-01-" + yy, "SA", 2400LL * 10000, "Salary ? March") +
                 LedgerBytes("04-01-" + yy, "RE", -850LL * 10000, "Rent for the flat"));
   EXPECT_FALSE(fs::exists(p.data() / "tempmac.$$$"));

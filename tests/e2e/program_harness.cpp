@@ -29,6 +29,15 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
   out << bytes;
 }
 
+std::string ReadBytes(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) return {};
+  std::string bytes(size, '\0');
+  std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
+  return bytes;
+}
+
 Program::Program(std::string term, std::string args,
                  std::vector<std::pair<std::string, std::string>> environment)
     : session_(
@@ -37,9 +46,10 @@ Program::Program(std::string term, std::string args,
 }
 
 void Program::start() {
+  const std::string tag = "run " + std::to_string(++runs_);
   session_.typeLine("B=$(stty -g); " + kProgram + (args_.empty() ? "" : " " + args_) +
-                    "; S=$?; [ \"$(stty -g)\" = \"$B\" ] && echo \"tty=same status=$S\" ||"
-                    " echo \"tty=changed status=$S\"");
+                    "; S=$?; [ \"$(stty -g)\" = \"$B\" ] && echo \"" + tag +
+                    " tty=same status=$S\" || echo \"" + tag + " tty=changed status=$S\"");
 }
 
 void Program::writeSettings(std::int16_t passcode, std::int16_t mode) {
@@ -73,10 +83,11 @@ void Program::quit() {
 }
 
 void Program::expectShellUsable(const std::string& status) {
-  EXPECT_TRUE(session_.waitForText("tty=same status=" + status));
+  const std::string run = std::to_string(runs_);
+  EXPECT_TRUE(session_.waitForText("run " + run + " tty=same status=" + status));
   EXPECT_EQ(session_.format("#{alternate_on}"), "0");
-  session_.typeLine("echo typed''back");
-  EXPECT_TRUE(session_.waitForText("\ntypedback"));
+  session_.typeLine("echo typed''back" + run);
+  EXPECT_TRUE(session_.waitForText("\ntypedback" + run));
 }
 
 std::string Cells(TmuxSession& t, int row, int from, int width) {

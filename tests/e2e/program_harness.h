@@ -24,6 +24,8 @@ std::string LedgerBytes(const std::string& date, const std::string& code, std::i
                         const std::string& note);
 
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+// The bytes of a file; nothing for a missing one.
+std::string ReadBytes(const std::filesystem::path& file);
 
 class Program {
  public:
@@ -31,7 +33,9 @@ class Program {
   Program(std::string term = "xterm-256color", std::string args = "",
           std::vector<std::pair<std::string, std::string>> environment = {});
   // Types the command line that starts the program and reports, when it
-  // has ended, whether the terminal's modes are as before and its status.
+  // has ended, "run N tty=same|changed status=S": whether the terminal's
+  // modes are as before and its status, N counting the starts, so that the
+  // end of one run is told from the earlier ones in the same shell.
   void start();
   TmuxSession& tmux() { return session_; }
   const std::filesystem::path& data() const { return data_.path(); }
@@ -54,6 +58,7 @@ class Program {
   TempDir data_{"coinspring-data"};
   TmuxSession session_;
   std::string args_;
+  int runs_ = 0;
 };
 
 // The text of cells from..from+width-1 of a row (1-based columns).

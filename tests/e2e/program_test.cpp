@@ -342,13 +342,6 @@ TEST(Program, RefusesToStartWithoutATerminal) {
   ASSERT_TRUE(t.waitForText("status=1"));
 }
 
-std::string ReadBytes(const std::filesystem::path& file) {
-  std::string bytes(std::filesystem::file_size(file), '\0');
-  std::ifstream(file, std::ios::binary)
-      .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 TEST(Program, ASecondWindowOnTheSameFolderIsRefusedAndTouchesNothing) {
   COINSPRING_REQUIRE_TMUX();
   Program p;

@@ -18,16 +18,6 @@
 namespace coinspring::e2e {
 namespace {
 
-// The bytes of a file; nothing for a missing one.
-std::string Read(const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) return {};
-  std::string bytes(size, '\0');
-  std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
-  return bytes;
-}
-
 std::string TwoDigitYear() { return ThisYear().substr(2); }
 
 // The worked example's files for this year, written byte by byte.
@@ -125,7 +115,7 @@ TEST(Reports, FullReportIntoAFile) {
   t.sendKey("n");
   ASSERT_TRUE(t.waitForTextGone("Add one-line note"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  EXPECT_EQ(Read(p.data() / "books" / "report.txt"), ExampleReport(true, false));
+  EXPECT_EQ(ReadBytes(p.data() / "books" / "report.txt"), ExampleReport(true, false));
   EXPECT_EQ(WorkFiles(p.data()), std::vector<std::string>{});
   p.quit();
 }
@@ -179,8 +169,8 @@ TEST(Reports, PrintingGoesToTheSpoolerOnThePath) {
   ASSERT_TRUE(t.waitForTextGone("Add one-line note"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
   const std::string report = ExampleReport(false, false);
-  ASSERT_TRUE(t.waitUntil([&] { return Read(job).size() >= report.size(); }, "the print job"));
-  EXPECT_EQ(Read(job), report);
+  ASSERT_TRUE(t.waitUntil([&] { return ReadBytes(job).size() >= report.size(); }, "the print job"));
+  EXPECT_EQ(ReadBytes(job), report);
 
   // From the browser: the whole screen report, then a form feed line.
   AskForReport(t, "s");
@@ -193,8 +183,9 @@ TEST(Reports, PrintingGoesToTheSpoolerOnThePath) {
   ASSERT_TRUE(t.waitForText("LPT3"));
   t.sendKey("Enter");
   const std::string printout = report + ExampleReport(false, true) + "\x0C\r\n";
-  ASSERT_TRUE(t.waitUntil([&] { return Read(job).size() >= printout.size(); }, "the printout"));
-  EXPECT_EQ(Read(job), printout);
+  ASSERT_TRUE(
+      t.waitUntil([&] { return ReadBytes(job).size() >= printout.size(); }, "the printout"));
+  EXPECT_EQ(ReadBytes(job), printout);
   ASSERT_TRUE(t.waitForTextGone("LPT3"));
   t.sendKey("Escape");
   ASSERT_TRUE(t.waitForText("records for all categories"));
