@@ -49,13 +49,6 @@ class CategoryEditTest : public test::CategoryScreenTest {
       if (e.code == FixedText<kCodeWidth>("FO")) e.code = code;
     return out;
   }
-  // Only the two data files are in the directory: no note, no work file.
-  void ExpectOnlyDataFiles() {
-    EXPECT_EQ(test::Names(dir.path()), (std::vector<std::string>{"2026CATS.DAT", "2026CWL.DAT"}));
-  }
-
-  std::vector<CategoryRecord> categories;
-  std::vector<LedgerRecord> ledger;
 };
 
 TEST_F(CategoryEditTest, LayoutOfTheSelection) {

@@ -52,12 +52,6 @@ class CategoryRemovalTest : public test::CategoryScreenTest {
     for (int i = 0; i < 4; ++i) console.press(Ext(scan::Down));
     console.press(kEnter);
   }
-  void ExpectOnlyDataFiles() {
-    EXPECT_EQ(test::Names(dir.path()), (std::vector<std::string>{"2026CATS.DAT", "2026CWL.DAT"}));
-  }
-
-  std::vector<CategoryRecord> categories;
-  std::vector<LedgerRecord> ledger;
 };
 
 TEST_F(CategoryRemovalTest, LayoutOfTheSelection) {

@@ -9,6 +9,7 @@
 
 #include "ledger/records.h"
 #include "ledger/text.h"
+#include "support/file_bytes.h"
 #include "support/test_session.h"
 
 namespace coinspring::test {
@@ -77,6 +78,16 @@ class CategoryScreenTest : public SessionTest {
       if (console.cell(r, 63).ch == 16) return r;
     return 0;
   }
+
+  // Only the year's two data files are in the directory: no note of a
+  // pending change, no work file.
+  void ExpectOnlyDataFiles() {
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"2026CATS.DAT", "2026CWL.DAT"}));
+  }
+
+  // The year's files as a test writes them, for the expected bytes.
+  std::vector<CategoryRecord> categories;
+  std::vector<LedgerRecord> ledger;
 };
 
 }  // namespace coinspring::test
