@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -17,6 +18,8 @@
 
 namespace coinspring::e2e {
 namespace {
+
+const std::string kBatchProgram = CWL_BINARY;
 
 // What a user with a modern terminal presses by mistake or on purpose that
 // is no key of the program: Alt with letters (ESC and the letter), keypad 5
@@ -342,13 +345,39 @@ TEST(Program, RefusesToStartWithoutATerminal) {
   ASSERT_TRUE(t.waitForText("status=1"));
 }
 
+// Every entry of a folder: its name, kind, bytes and time of last change, so
+// that a program that touched nothing leaves the same picture.
+std::map<std::string, std::string> FolderPicture(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> picture;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    picture[e.path().filename().string()] =
+        std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+        std::to_string(st.st_mtim.tv_nsec) + " " +
+        (e.is_regular_file() ? ReadBytes(e.path()) : std::string());
+  }
+  return picture;
+}
+
+// A folder in use with a ledger and categories in it.
+TmuxSession& LaunchOnAKeptLedger(Program& p) {
+  const std::string year = ThisYear();
+  WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            SASalary          ");
+  WriteFile(p.data() / (year + "CWL.DAT"),
+            LedgerBytes("01-02-" + year.substr(2), "FO", -50000, "bread") +
+                LedgerBytes("01-03-" + year.substr(2), "SA", 1000000, "wage"));
+  TmuxSession& t = p.launch();
+  EXPECT_TRUE(t.waitForText(" 2  " + year + " records"));
+  return t;
+}
+
 TEST(Program, ASecondWindowOnTheSameFolderIsRefusedAndTouchesNothing) {
   COINSPRING_REQUIRE_TMUX();
   Program p;
-  TmuxSession& t = p.launch();
-  const std::string year = ThisYear();
+  TmuxSession& t = LaunchOnAKeptLedger(p);
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  const std::string settings = ReadBytes(p.data() / "PERSONAL.DAT");
+  const auto before = FolderPicture(p.data());
 
   TmuxOptions second;
   second.workingDirectory = p.data();
@@ -356,7 +385,7 @@ TEST(Program, ASecondWindowOnTheSameFolderIsRefusedAndTouchesNothing) {
   other.typeLine(kProgram + "; echo \"status=$?\"");
   ASSERT_TRUE(other.waitForText("already open in another window"));
   ASSERT_TRUE(other.waitForText("status=1"));
-  EXPECT_EQ(ReadBytes(p.data() / "PERSONAL.DAT"), settings);
+  EXPECT_EQ(FolderPicture(p.data()), before);
   // The first window goes on working.
   t.sendKey("F5");
   ASSERT_TRUE(t.waitForText(" DONE! "));
@@ -367,6 +396,43 @@ TEST(Program, ASecondWindowOnTheSameFolderIsRefusedAndTouchesNothing) {
   ASSERT_TRUE(other.waitForText("records for all categories"));
   other.sendKeys({"Left", "y"});
   ASSERT_TRUE(other.waitForText("status=0"));
+}
+
+TEST(Program, ABatchCommandOnAFolderInUseIsRefusedAndTouchesNothing) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  TmuxSession& t = LaunchOnAKeptLedger(p);
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  WriteFile(p.data().parent_path() / (p.data().filename().string() + "-import.csv"),
+            "date,code,amount,note\n" + ThisYear() + "-01-05,FO,-1.00,milk\n");
+  const auto before = FolderPicture(p.data());
+
+  TmuxOptions second;
+  second.workingDirectory = p.data();
+  TmuxSession other(second);
+  const std::string csv = "../" + p.data().filename().string() + "-import.csv";
+  int run = 0;
+  const std::vector<std::string> commands = {
+      "list", "report", "check", "export --format csv", "import " + csv, "import - <" + csv};
+  for (const std::string& args : commands) {
+    SCOPED_TRACE(args);
+    ++run;
+    other.typeLine("clear; " + kBatchProgram + " " + args + "; echo \"run " + std::to_string(run) +
+                   " status=$?\"");
+    ASSERT_TRUE(other.waitForText("run " + std::to_string(run) + " status=3"));
+    EXPECT_NE(other.screen().find("is open in coinspring; quit it there first"), std::string::npos)
+        << other.screen();
+    EXPECT_EQ(FolderPicture(p.data()), before);
+  }
+  std::filesystem::remove(p.data().parent_path() / (p.data().filename().string() + "-import.csv"));
+  // The program goes on, and once it has ended the batch command works.
+  t.sendKey("F5");
+  ASSERT_TRUE(t.waitForText(" DONE! "));
+  ASSERT_TRUE(t.waitForTextGone(" DONE! "));
+  p.quit();
+  other.typeLine("clear; " + kBatchProgram + " list; echo \"status=$?\"");
+  ASSERT_TRUE(other.waitForText("status=0"));
+  EXPECT_NE(other.screen().find("wage"), std::string::npos) << other.screen();
 }
 
 TEST(Program, ASettingsFileThatCannotBeReadNeverShowsTheLedger) {
