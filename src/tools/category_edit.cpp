@@ -124,9 +124,9 @@ void ChangeCategory(Session& s, int record) {
 
 }  // namespace
 
-void AddCategory(Session& s) {
+bool AddCategory(Session& s) {
   Canvas& c = s.canvas;
-  if (!CompletePendingCategoryChange(s)) return;
+  if (!CompletePendingCategoryChange(s)) return false;
   std::string name, code;
   AskNameAndCode(c, name, code);
   const CategoryRecord added{ToUpperAscii(code), name};  // leading blanks stay
@@ -142,8 +142,10 @@ void AddCategory(Session& s) {
     categories.push_back(added);
     SortByCode(categories);
     ReplaceCategories(s.files, s.categoryPath(), categories, kCategoryRemovalWorkFile);
+    return true;
   } catch (const StoreError& e) {
     TellFailure(c, e);
+    return false;
   }
 }
 

@@ -12,7 +12,8 @@ namespace coinspring {
 
 // Asks for a name and a two-letter code and adds the category in code order.
 // The dialog cannot be abandoned: whatever ends a field, its text is taken.
-void AddCategory(Session& s);
+// False when a failure box was shown instead (nothing was added).
+bool AddCategory(Session& s);
 
 // Lets the user point at a category, edit its name and code, and moves the
 // year's entries from the old code to the new one. Both files change, or

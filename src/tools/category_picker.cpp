@@ -85,8 +85,11 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
         } else if (action == kActEscape) {
           return false;
         } else if (action == kActIns) {
-          AddCategory(s);
-          redraw = true;  // the new category is in the list
+          // The new category is shown in the list. After a failure box the
+          // picker ends, as after the other commands, so that its caller
+          // paints the whole screen again.
+          if (!AddCategory(s)) return false;
+          redraw = true;
           continue;
         } else if (action == kActF3) {
           EditCategory(s);

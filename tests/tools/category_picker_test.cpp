@@ -226,5 +226,22 @@ TEST_F(CategoryPickerTest, AnUnreadableCategoryFileIsToldAndNothingIsChosen) {
   EXPECT_EQ(name, "unchanged");
 }
 
+TEST_F(CategoryPickerTest, AFailedAddEndsThePickerSoThatTheWholeScreenIsPaintedAgain) {
+  const std::vector<CategoryRecord> cats = Categories(3);
+  files.Fail(FileOp::PWrite, 1, ENOSPC, dir.path() / "tempkeys.$$$");
+  console.press(Ext(scan::Ins)).type("Travel").press(kEnter).type("TR").press({kEnter, Ch(' ')});
+  ASSERT_TRUE(Pick());
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_NE(console.text(12).find("Disk full"), std::string::npos);
+  EXPECT_EQ(FileBytes("2026CATS.DAT"), test::CategoryFileBytes(cats));
+  EXPECT_EQ(name, "unchanged");
+
+  // Without the fault the picker stays, with the new category in its list.
+  console.press(Ext(scan::Ins)).type("Travel").press(kEnter).type("TR").press(kEnter);
+  EXPECT_FALSE(Pick());
+  EXPECT_NE(console.find("TR Travel").first, 0);
+}
+
 }  // namespace
 }  // namespace coinspring
