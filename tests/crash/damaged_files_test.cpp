@@ -276,7 +276,6 @@ class ScriptConsole : public MemoryConsole {
   }
   void pause(int) override { Observe(); }
 
-  bool scriptDone() const { return next_ == script_.size(); }
   int extraKeys() const { return extra_; }
   Seen seen;
 
