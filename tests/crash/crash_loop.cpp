@@ -308,12 +308,12 @@ std::vector<Command> Commands() {
     Command c = play;
     c.part = part;
     c.parts = kPlayParts;
-    // Three faults for each write or rename tried, a run each, and each run
-    // plays up to its fault and stands two seconds on the failure: the
-    // first few writes, every tenth and the last are enough to reach every
-    // kind of write of the play (the work file, each insertion's rewrite
-    // and rename).
-    c.sampleEvery = 10;
+    // Refused writes are sampled here: three faults for each write or rename
+    // tried, a run each, and each run plays up to its fault and stands two
+    // seconds on the failure. The first four writes, every third and the
+    // last reach every kind of write of the play (the work file, and each
+    // insertion's rewrite and its rename, which alternate).
+    c.sampleEvery = 3;
     commands.push_back(c);
   }
   return commands;
@@ -325,7 +325,7 @@ std::string CaseName(const Command& c) {
   return name;
 }
 
-// The part's slice of the values `from`..`to`.
+// The command's part of the values to try.
 std::vector<std::uint64_t> Slice(const Command& c, const std::vector<std::uint64_t>& all) {
   const std::size_t n = all.size();
   const auto part = static_cast<std::size_t>(c.part - 1), parts = static_cast<std::size_t>(c.parts);
