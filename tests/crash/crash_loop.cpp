@@ -525,7 +525,7 @@ const std::string kNote = "tempcode.$$$";
   return QuitCleanly(*t);
 }
 
-class CrashTest : public ::testing::TestWithParam<Command> {
+class CrashFixture : public ::testing::Test {
  protected:
   void SetUp() override {
 #ifdef COINSPRING_E2E_SANITIZED
@@ -536,16 +536,22 @@ class CrashTest : public ::testing::TestWithParam<Command> {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  // One run; the session is left as the command left it.
-  std::unique_ptr<TmuxSession> Run(const fs::path& dir, std::uint64_t at, const char* fault,
-                                   std::uint64_t* startAll, std::uint64_t* startWrites) {
+  // The program with the library, counting from zero, killed at call `at`
+  // (0: never), or with `fault` at the at-th write or rename.
+  std::unique_ptr<TmuxSession> Launch(const fs::path& dir, std::uint64_t at, const char* fault) {
     counter_.reset();
     std::vector<std::pair<std::string, std::string>> env = {
         {"LD_PRELOAD", kPreload},
         {"COINSPRING_CRASH_COUNTER", counter_.file().string()},
         {"COINSPRING_CRASH_AT", std::to_string(at)}};
     if (fault) env.emplace_back("COINSPRING_CRASH_FAULT", fault);
-    auto t = Start(dir, env);
+    return Start(dir, env);
+  }
+
+  // One run; the session is left as the command left it.
+  std::unique_ptr<TmuxSession> Run(const fs::path& dir, std::uint64_t at, const char* fault,
+                                   std::uint64_t* startAll, std::uint64_t* startWrites) {
+    auto t = Launch(dir, at, fault);
     EXPECT_TRUE(t->waitForText("records for all categories"));
     if (startAll) *startAll = counter_.all();
     if (startWrites) *startWrites = counter_.writes();
@@ -555,6 +561,15 @@ class CrashTest : public ::testing::TestWithParam<Command> {
   TempDir work_{"coinspring-crash"};
   Counter counter_{work_.path() / "counter"};
 };
+
+class CrashTest : public CrashFixture, public ::testing::WithParamInterface<Command> {};
+
+struct Fault {
+  const char* name;
+  const char* text;
+};
+const Fault kFaults[] = {
+    {"ENOSPC", "Disk full"}, {"EIO", "Device I/O error"}, {"EACCES", "Permission denied"}};
 
 TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
   const Command& command = GetParam();
@@ -652,17 +667,11 @@ TEST_P(CrashTest, RefusedWritesAreToldAndChangeNothing) {
       tried.push_back(k);
   }
 
-  struct Fault {
-    const char* name;
-    const char* text;
-  };
-  const Fault faults[] = {
-      {"ENOSPC", "Disk full"}, {"EIO", "Device I/O error"}, {"EACCES", "Permission denied"}};
   // What stands on the screen once the failure is told.
   const std::string told = command.told == Told::Box ? " Error:" : "can't find macro file";
   int injected = 0;
   for (const std::uint64_t k : Slice(command, tried)) {
-    for (const Fault& f : faults) {
+    for (const Fault& f : kFaults) {
       SCOPED_TRACE(std::string(f.name) + " at write or rename " + std::to_string(k));
       TempDir dir{"coinspring-crash-run"};
       command.prepare(dir.path());
@@ -712,6 +721,137 @@ TEST_P(CrashTest, RefusedWritesAreToldAndChangeNothing) {
     }
   }
   std::cout << "crash: " << CaseName(command) << ": " << injected << " refused writes injected\n";
+  RecordProperty("faults_injected", injected);
+}
+
+// Puts a snapshot's files into a folder.
+void Restore(const fs::path& dir, const Snapshot& s) {
+  for (const auto& [name, bytes] : s) WriteFile(dir / name, bytes);
+}
+
+// The start that completes a category change left with its note, itself
+// killed at every call or refused every write: the change is never lost.
+// While its note is there a file may still be old; once the note is gone
+// both files hold the change; and the start after that completes whatever
+// is left.
+class CompletionTest : public CrashFixture {
+ protected:
+  void SetUp() override {
+    CrashFixture::SetUp();
+    if (IsSkipped()) return;
+    Command change;
+    for (const Command& c : Commands())
+      if (c.outcome == Outcome::CategoryChange) change = c;
+    ASSERT_FALSE(change.steps.empty());
+
+    TempDir base{"coinspring-crash-base"};
+    WriteStartingFolder(base.path());
+    old_ = Take(base.path());
+    std::uint64_t all0 = 0;
+    {
+      auto t = Run(base.path(), 0, nullptr, &all0, nullptr);
+      ASSERT_TRUE(RunSteps(*t, change)) << t->screen();
+      ASSERT_TRUE(QuitCleanly(*t));
+    }
+    neu_ = Take(base.path());
+
+    // The earliest kill that leaves the note with both files still old.
+    for (std::uint64_t k = all0 + 1; !noted_ && k < all0 + 40; ++k) {
+      TempDir dir{"coinspring-crash-run"};
+      WriteStartingFolder(dir.path());
+      {
+        auto t = Run(dir.path(), k, nullptr, nullptr, nullptr);
+        RunSteps(*t, change);
+        ASSERT_TRUE(t->waitForExit());
+      }
+      const Snapshot now = Take(dir.path());
+      if (now.count(kNote) && DataOf(now) == DataOf(old_)) noted_ = now;
+    }
+    ASSERT_TRUE(noted_) << "no kill left the note before the files changed";
+
+    // The completing start, uninterrupted: its calls and writes.
+    TempDir dir{"coinspring-crash-run"};
+    Restore(dir.path(), *noted_);
+    auto t = Launch(dir.path(), 0, nullptr);
+    ASSERT_TRUE(t->waitForText("An interrupted category change has been completed"));
+    ASSERT_TRUE(t->waitForText("records for all categories"));
+    calls_ = counter_.all();
+    writes_ = counter_.writes();
+    ASSERT_TRUE(QuitCleanly(*t));
+    ASSERT_EQ(DataOf(Take(dir.path())), DataOf(neu_));
+  }
+
+  // Whatever a stopped completion leaves: each file old or new, and once
+  // the note is gone, the change whole.
+  ::testing::AssertionResult Judge(const Snapshot& now) const {
+    int strays = 0;
+    if (auto each = OldOrNew(old_, now, neu_, &strays); !each) return each;
+    if (now.count(kNote) && now.at(kNote) != noted_->at(kNote))
+      return ::testing::AssertionFailure() << "the note is not whole";
+    if (!now.count(kNote) && DataOf(now) != DataOf(neu_))
+      return ::testing::AssertionFailure() << "the note is gone before the change was made";
+    return ::testing::AssertionSuccess();
+  }
+
+  ::testing::AssertionResult NextStartCompletes(const fs::path& dir) const {
+    if (auto next = NextStartWorks(dir); !next) return next;
+    const Snapshot after = Take(dir);
+    if (DataOf(after) != DataOf(neu_) || after.count(kNote))
+      return ::testing::AssertionFailure() << "the next start did not complete the change";
+    return ::testing::AssertionSuccess();
+  }
+
+  Snapshot old_, neu_;
+  std::optional<Snapshot> noted_;
+  std::uint64_t calls_ = 0, writes_ = 0;
+};
+
+TEST_F(CompletionTest, KilledAtEveryCallLosesNothing) {
+  int tried = 0, survived = 0;
+  for (std::uint64_t k = 1; k <= calls_; ++k) {
+    SCOPED_TRACE("completing start killed at call " + std::to_string(k));
+    TempDir dir{"coinspring-crash-run"};
+    Restore(dir.path(), *noted_);
+    {
+      auto t = Launch(dir.path(), k, nullptr);
+      ASSERT_TRUE(t->waitForExit(8s)) << "not killed at call " << k;
+      ASSERT_EQ(t->exitSignal(), SIGKILL);
+    }
+    ++tried;
+    const auto check = Judge(Take(dir.path()));
+    EXPECT_TRUE(check);
+    const auto next = NextStartCompletes(dir.path());
+    EXPECT_TRUE(next);
+    if (check && next) ++survived;
+  }
+  std::cout << "crash: CategoryChangeCompletion: " << survived << " kills survived of " << tried
+            << " tried\n";
+  RecordProperty("kills_tried", tried);
+  RecordProperty("kills_survived", survived);
+}
+
+TEST_F(CompletionTest, RefusedWritesAreToldAndLoseNothing) {
+  int injected = 0;
+  for (std::uint64_t k = 1; k <= writes_; ++k) {
+    for (const Fault& f : kFaults) {
+      SCOPED_TRACE(std::string(f.name) + " at write or rename " + std::to_string(k) +
+                   " of the completing start");
+      TempDir dir{"coinspring-crash-run"};
+      Restore(dir.path(), *noted_);
+      auto t = Launch(dir.path(), k, f.name);
+      ++injected;
+      // The failure box tells the fault; then the main screen comes.
+      ASSERT_TRUE(t->waitUntil([&] { return t->screen().find(" Error:") != std::string::npos; },
+                               "the failure box"));
+      EXPECT_TRUE(t->waitForText(f.text));
+      t->sendKey("x");
+      ASSERT_TRUE(t->waitForText("records for all categories"));
+      EXPECT_TRUE(Judge(Take(dir.path())));
+      ASSERT_TRUE(QuitCleanly(*t));
+      EXPECT_TRUE(NextStartCompletes(dir.path()));
+    }
+  }
+  std::cout << "crash: CategoryChangeCompletion: " << injected << " refused writes injected\n";
   RecordProperty("faults_injected", injected);
 }
 
