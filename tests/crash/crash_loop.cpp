@@ -846,7 +846,13 @@ TEST_F(CompletionTest, RefusedWritesAreToldAndLoseNothing) {
       EXPECT_TRUE(t->waitForText(f.text));
       t->sendKey("x");
       ASSERT_TRUE(t->waitForText("records for all categories"));
-      EXPECT_TRUE(Judge(Take(dir.path())));
+      const Snapshot now = Take(dir.path());
+      EXPECT_TRUE(Judge(now));
+      Snapshot withoutNote = now;
+      withoutNote.erase(kNote);
+      int strays = 0;
+      EXPECT_TRUE(OldOrNew(old_, withoutNote, neu_, &strays));
+      EXPECT_EQ(strays, 0) << "a work file is left";
       ASSERT_TRUE(QuitCleanly(*t));
       EXPECT_TRUE(NextStartCompletes(dir.path()));
     }
