@@ -592,7 +592,7 @@ TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
   ASSERT_TRUE(Acceptable(command, old, neu, neu, &strays)) << "the uninterrupted run";
   ASSERT_EQ(strays, 0) << "the uninterrupted run left a work file";
 
-  int tried = 0, survived = 0, withNote = 0;
+  int tried = 0, survived = 0, withNote = 0, runAgain = 0;
   std::optional<std::string> note;  // the note of the change, the same whenever it is seen
   for (const std::uint64_t k : Slice(command, Range(all0 + 1, all1))) {
     SCOPED_TRACE("killed at call " + std::to_string(k));
@@ -632,10 +632,27 @@ TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
     if (settled && !noted && DataOf(after) != DataOf(now))
       settled = ::testing::AssertionFailure() << "the next start changed a data file";
     EXPECT_TRUE(settled) << "after the next start";
-    if (check && next && settled) ++survived;
+    // Where the kill left the old data, what it left besides (a work file, a
+    // lock) does not stand in the way: the command run again gives the new
+    // data.
+    auto again = ::testing::AssertionSuccess();
+    if (settled && DataOf(after) == DataOf(old)) {
+      auto t = Run(dir.path(), 0, nullptr, nullptr, nullptr);
+      if (!RunSteps(*t, command))
+        again = ::testing::AssertionFailure() << "the command run again did not end:\n"
+                                              << t->screen();
+      else if (auto quit = QuitCleanly(*t); !quit)
+        again = quit;
+      else if (DataOf(Take(dir.path())) != DataOf(neu))
+        again = ::testing::AssertionFailure() << "the command run again did not give the new data";
+      ++runAgain;
+    }
+    EXPECT_TRUE(again);
+    if (check && next && settled && again) ++survived;
   }
   std::cout << "crash: " << CaseName(command) << ": " << survived << " kills survived of " << tried
-            << " tried (" << strays << " work files left by a kill";
+            << " tried (" << strays << " work files left by a kill, the command run again after "
+            << runAgain;
   if (command.outcome == Outcome::CategoryChange)
     std::cout << ", " << withNote << " kills left the note of the change";
   std::cout << ")\n";
