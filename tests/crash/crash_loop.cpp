@@ -253,16 +253,6 @@ std::vector<Command> Commands() {
       {"SetupChange",
        {{{"F10"}, "Current User name: Tester"},
         {{"Enter", "=Ann Example", "Enter"}, "Current User name: Ann Example"}}},
-      // FO Food becomes XF Groceries: its entry is re-coded and the category
-      // moves to the end of the code order.
-      {"CategoryRenameWithRecoding",
-       {{{"Right"}, "SELECT Category"},
-        {{"F3"}, " SELECT... "},
-        {{"Enter"}, "Category Name?"},
-        {{"=Groceries", "Enter"}, "Two-Letter code?"},
-        {{"=xf", "Enter"}, "Done!"},
-        {{}, "Done!", true}},
-       Outcome::CategoryChange},
       // The next year has no files: Y copies this year's categories to it.
       {"YearCreation",
        {{{"F9"}, "Look at year ->"},
@@ -303,6 +293,23 @@ std::vector<Command> Commands() {
                      Outcome::MacroPrefix,
                      WriteMacroFolder,
                      Told::PlayLines};
+  // FO Food becomes XF Groceries: its entry is re-coded and the category
+  // moves to the end of the code order. Every run stands two seconds on
+  // "Done!" and the start after a left note two on its word: two parts.
+  const Command rename{"CategoryRenameWithRecoding",
+                       {{{"Right"}, "SELECT Category"},
+                        {{"F3"}, " SELECT... "},
+                        {{"Enter"}, "Category Name?"},
+                        {{"=Groceries", "Enter"}, "Two-Letter code?"},
+                        {{"=xf", "Enter"}, "Done!"},
+                        {{}, "Done!", true}},
+                       Outcome::CategoryChange};
+  for (int part = 1; part <= 2; ++part) {
+    Command c = rename;
+    c.part = part;
+    c.parts = 2;
+    commands.push_back(c);
+  }
   constexpr int kPlayParts = 8;
   for (int part = 1; part <= kPlayParts; ++part) {
     Command c = play;
