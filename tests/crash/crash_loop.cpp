@@ -223,6 +223,13 @@ std::string Records(int n, const std::string& year = Year()) {
 // one blank.
 std::string Listed(int value) { return " " + std::to_string(value) + " "; }
 
+// Down n times, then the keys given.
+std::vector<std::string> Downs(int n, std::vector<std::string> then) {
+  std::vector<std::string> keys(static_cast<std::size_t>(n), "Down");
+  keys.insert(keys.end(), then.begin(), then.end());
+  return keys;
+}
+
 std::vector<Command> Commands() {
   std::vector<Command> commands = {
       {"NewEntry",
@@ -274,13 +281,9 @@ std::vector<Command> Commands() {
       {"ColorSave",
        {{{"F10"}, "Current User name: Tester"},
         {{"Down", "Down", "Down", "Down", "Enter"}, "Screen Color Configuration"},
-        {{"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",  "Down",
-          "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter", "Enter"},
+        {Downs(18, {"Enter", "Enter"}),
          " Main Function Bar FG " + Listed(test::kDocumentedDefaultColors[0] + 1)},
-        {{"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
-          "Down", "Down", "Down", "Down", "Down", "Down", "Enter"},
-         "Screen Color Configuration",
-         true}}},
+        {Downs(17, {"Enter"}), "Screen Color Configuration", true}}},
   };
   // The macro play: F3, Play a Macro, the default name "standard", today's
   // date, go on.
@@ -597,6 +600,12 @@ TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
   ASSERT_GT(all1, all0);
   int strays = 0;
   ASSERT_TRUE(Acceptable(command, old, neu, neu, &strays)) << "the uninterrupted run";
+  if (command.outcome == Outcome::MacroPrefix) {
+    int posted = 0;
+    const std::string ledger = Year() + "CWL.DAT";
+    ASSERT_TRUE(OldAndMacroPrefix(old.at(ledger), neu.at(ledger), &posted));
+    ASSERT_EQ(posted, kMacroEntries) << "the uninterrupted play posted only a part";
+  }
   ASSERT_EQ(strays, 0) << "the uninterrupted run left a work file";
 
   int tried = 0, survived = 0, withNote = 0, runAgain = 0;
