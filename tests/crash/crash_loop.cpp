@@ -727,10 +727,8 @@ TEST_P(CrashTest, RefusedWritesAreToldAndChangeNothing) {
       if (command.told == Told::Box) {
         EXPECT_TRUE(t->waitForText("(any key...)"));
         t->sendKey("x");
-        // Back on the main screen the box is gone (the category picker
-        // repaints only its own panel, so the box stays behind it until
-        // then).
-        ASSERT_TRUE(t->waitForTextGone("(any key...)", 1s) || t->waitForText("SELECT Category"));
+        // The key takes the box away: the screen under it is painted again.
+        ASSERT_TRUE(t->waitForTextGone("(any key...)")) << t->screen();
       } else {
         // The play's lines stand two seconds, then the main screen comes
         // back.
