@@ -30,14 +30,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kYear = 2026;
 
-void WriteFile(const std::filesystem::path& file, const Bytes& bytes) {
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  Require(out != nullptr, "a scratch file can be written", file.string());
-  Require(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size(),
-          "a scratch file takes its bytes", file.string());
-  std::fclose(out);
-}
-
 // The records a reader sees in a file of these bytes: the whole ones, and a
 // trailing part of at least half a record filled out with zero bytes.
 Bytes ReadableBytes(const Bytes& file, std::size_t length) {
@@ -140,12 +132,13 @@ void CheckFiles(const Bytes& ledgerFile, const Bytes& categoryFile) {
   const std::filesystem::path categoryPath = dir / cs::CategoryFileName(kYear);
   static const bool personalWritten = [&] {
     const cs::PersonalRecord personal = cs::PersonalRecord::NewFile("01-01-2026");
-    WriteFile(dir / cs::kPersonalFileName, Bytes(personal.bytes.begin(), personal.bytes.end()));
+    cs::fuzz::WriteFile(dir / cs::kPersonalFileName,
+                        Bytes(personal.bytes.begin(), personal.bytes.end()));
     return true;
   }();
   (void)personalWritten;
-  WriteFile(ledgerPath, ledgerFile);
-  WriteFile(categoryPath, categoryFile);
+  cs::fuzz::WriteFile(ledgerPath, ledgerFile);
+  cs::fuzz::WriteFile(categoryPath, categoryFile);
   cs::FileOps& files = cs::SystemFileOps();
 
   const std::vector<cs::LedgerRecord> ledger =
