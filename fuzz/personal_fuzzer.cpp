@@ -4,8 +4,8 @@
 // hold whole. Read at start-up on the in-memory console, it is stamped with
 // today's date and written back with nothing else changed (the bytes after
 // record 1 kept), whatever colours, reminder mode or passcode it holds; the
-// reminders and the setup screen then draw from it, and leaving the setup
-// screen with Esc writes nothing.
+// reminders, the setup screen and the colour setup then draw from it, and
+// leaving either screen with Esc writes nothing.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/memory_console.h"
 #include "session.h"
+#include "settings/color_setup.h"
 #include "settings/personal_settings.h"
 #include "settings/setup_screen.h"
 
@@ -123,5 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(false, "Esc leaves the setup screen");
   }
   Require(ReadBack(path) == written, "leaving the setup screen writes nothing");
+
+  // The colour setup shows the colours as read, whatever their numbers.
+  setupConsole.press(cs::Key::Char(cs::keys::Esc));
+  try {
+    cs::ColorSetup(setup);
+  } catch (const cs::ScriptExhausted&) {
+    Require(false, "Esc leaves the colour setup");
+  }
+  Require(setup.canvas.colors == session.canvas.colors, "leaving with Esc changes no colour");
+  Require(ReadBack(path) == written, "leaving the colour setup with Esc writes nothing");
   return 0;
 }
