@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/main_screen.h"
 #include "fuzz_support.h"
 #include "ledger/check.h"
 #include "ledger/date_order.h"
@@ -21,6 +24,10 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "platform/clock.h"
+#include "platform/memory_console.h"
+#include "reports/report_text.h"
+#include "session.h"
 
 namespace {
 
@@ -162,7 +169,7 @@ void CheckFiles(const Bytes& ledgerFile, const Bytes& categoryFile) {
     const int first = 1 + static_cast<int>(ledgerFile.size() % static_cast<std::size_t>(count));
     const std::vector<cs::LedgerRecord> range =
         cs::ReadLedgerRange(files, ledgerPath, first, count + 2);
-    Require(range == std::vector<cs::LedgerRecord>(ledger.begin() + first - 1, ledger.end()),
+    Require(range == std::vector<cs::LedgerRecord>(ledger.begin() + (first - 1), ledger.end()),
             "a range reads as far as the file has records");
   }
   Require(cs::ReadCategories(files, categoryPath) ==
@@ -183,6 +190,89 @@ void CheckFiles(const Bytes& ledgerFile, const Bytes& categoryFile) {
           "the check tells a category file length that is not whole records, and only that");
 }
 
+// The main screen of the year's files just written.
+void CheckMainScreen(const std::vector<cs::LedgerRecord>& ledger, bool ledgerStray,
+                     bool categoryStray) {
+  static cs::fuzz::UnsyncedFileOps files;
+  cs::FixedClock clock("03-15-2026");
+  cs::MemoryConsole console;
+  cs::Session s(console, clock, files, cs::fuzz::Scratch(), kYear);
+  cs::MainScreenView view = cs::LoadMainScreen(s);
+  Require(view.failures.size() <= 1, "at most the total fails");
+  Require(view.count == static_cast<int>(ledger.size()), "the count is the number of records");
+  // The amounts are added from record 1 to the last: a sum that leaves the
+  // range on the way is out of range, even if later amounts would bring it
+  // back.
+  __int128 sum = 0;
+  bool inRange = true;
+  for (const cs::LedgerRecord& r : ledger) {
+    sum += r.amount;
+    inRange = inRange && sum <= std::numeric_limits<cs::Currency>::max() &&
+              sum >= std::numeric_limits<cs::Currency>::min();
+  }
+  if (!inRange) {
+    Require(!view.total && view.failures.size() == 1 &&
+                view.failures.front().text == cs::kTotalOutOfRange,
+            "a total beyond the range is told as such");
+  } else {
+    Require(view.total == static_cast<cs::Currency>(sum) && view.failures.empty(),
+            "the total is the sum of the amounts");
+  }
+  const auto told = [&](const std::filesystem::path& file) {
+    return std::any_of(view.notices.begin(), view.notices.end(),
+                       [&](const cs::FileNotice& n) { return n.file == file; });
+  };
+  Require(told(s.ledgerPath()) == ledgerStray, "a ledger that is not whole records is told");
+  Require(told(s.categoryPath()) == categoryStray,
+          "a category file that is not whole records is told");
+  const std::size_t page = std::min<std::size_t>(ledger.size(), 20);
+  Require(view.rows == std::vector<cs::LedgerRecord>(ledger.begin(),
+                                                     ledger.begin() + static_cast<long>(page)),
+          "the first page shows the first records");
+  cs::PaintMainScreen(s, view, false);
+  const int last = std::max(1, static_cast<int>(ledger.size()) - 19);
+  cs::LoadPage(s, view, last);
+  Require(ledger.empty() ||
+              view.rows == std::vector<cs::LedgerRecord>(ledger.begin() + (last - 1), ledger.end()),
+          "the last page shows the last records");
+  cs::PaintMainScreen(s, view, true);
+}
+
+// The report of some months, full or not (set by the input): its every line
+// is built. (Its tables by code cost most of a run, so one report is made
+// per input.)
+void CheckReport(const std::vector<cs::LedgerRecord>& ledger,
+                 const std::vector<cs::CategoryRecord>& categories, int first, int last,
+                 bool full) {
+  cs::ReportSections sections;
+  try {
+    sections = cs::SplitReportEntries(categories, ledger, first, last);
+  } catch (const std::overflow_error& e) {
+    Require(e.what() == cs::kTotalOutOfRange, "only a total out of range stops the split");
+    return;
+  }
+  Require(sections.income.size() + sections.expense.size() <= ledger.size(),
+          "every entry goes into the report at most once");
+  for (const std::vector<cs::LedgerRecord>* section : {&sections.income, &sections.expense})
+    for (const cs::LedgerRecord& r : *section) {
+      const int month = cs::EntryMonth(r);
+      Require(month >= first && month <= last, "an entry of the report is of its months");
+      Require(section == &sections.income ? r.amount >= 0 : r.amount > 0,
+              "income is zero or more, expenses are made positive");
+    }
+  const cs::ReportOptions options{.userName = "Fuzz",
+                                  .today = "03-15-2026",
+                                  .twoDigitYear = "26",
+                                  .full = full,
+                                  .forScreen = full};
+  try {
+    const std::string text = cs::ReportText(options, categories, sections);
+    Require(text.ends_with(cs::kLineEnd), "the report is whole lines");
+  } catch (const std::overflow_error& e) {
+    Require(e.what() == cs::kTotalOutOfRange, "only a total out of range stops the report");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -199,5 +289,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckFields(ledger, categories);
   CheckOrder(ledger);
   CheckFiles(ledgerFile, categoryFile);
+  const std::vector<cs::LedgerRecord> readable =
+      LedgerOf(ReadableBytes(ledgerFile, cs::kLedgerRecordLength));
+  CheckMainScreen(readable, ledgerFile.size() % cs::kLedgerRecordLength != 0,
+                  categoryFile.size() % cs::kCategoryRecordLength != 0);
+  const int firstMonth = 1 + (shape >> 6), lastMonth = 12 - (shape >> 4) % 4;
+  CheckReport(readable, categories, firstMonth, lastMonth, (shape & 1) != 0);
   return 0;
 }
