@@ -95,7 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cs::LoadPersonalSettings(session);
     loaded = true;
   } catch (const cs::ProgramExit&) {
-    // A passcode that four typed characters cannot give keeps the ledger shut.
+    // Only a passcode that four typed characters cannot give (the setup
+    // screen sets -999 to 9999) keeps the ledger shut.
+    Require(decoded.passcode() < -999 || decoded.passcode() > 9999,
+            "a passcode of four characters opens the ledger when typed");
   } catch (const cs::ScriptExhausted&) {
     Require(false, "the start-up asks for no more keys than the passcode and the reminders");
   }
