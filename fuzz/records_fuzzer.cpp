@@ -4,10 +4,14 @@
 // order of the records is the same whether reached by passes of the
 // re-sort, computed at once or by insertion; written as a year's files the
 // readers give those records (a trailing part record counts from half a
-// record on, filled with zero bytes) and the checker reads them through.
+// record on, filled with zero bytes) and the checker reads them through;
+// the main screen loads its count, total and first and last page from them
+// and paints them; a report takes each entry at most once and is whole
+// lines, or a total out of range.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -83,10 +87,37 @@ std::vector<cs::LedgerRecord> InOrder(const std::vector<cs::LedgerRecord>& recor
   return out;
 }
 
+// The sort key by its rule: the text of date characters 7-8, 1-2 and 4-5
+// and the decimal codes of the two code characters, read as far as it forms
+// a decimal number (blanks, a sign, digits, a point, digits).
+double ReferenceSortKey(const cs::LedgerRecord& entry) {
+  const std::string_view date = entry.date.view();
+  std::string text = std::string(date.substr(6, 2)) + std::string(date.substr(0, 2)) +
+                     std::string(date.substr(3, 2)) +
+                     std::to_string(static_cast<unsigned char>(entry.code[0])) +
+                     std::to_string(static_cast<unsigned char>(entry.code[1]));
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const auto digits = [&] {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  };
+  digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digits();
+  }
+  const std::string number = text.substr(start, i - start);
+  return std::strtod(number.c_str(), nullptr);
+}
+
 void CheckFields(const std::vector<cs::LedgerRecord>& ledger,
                  const std::vector<cs::CategoryRecord>& categories) {
   for (const cs::LedgerRecord& entry : ledger) {
-    Require(!std::isnan(cs::LedgerSortKey(entry)), "a sort key is a number");
+    const double key = cs::LedgerSortKey(entry);
+    Require(!std::isnan(key) && key == ReferenceSortKey(entry),
+            "the sort key is the number its text begins with", entry.date.view());
     // A date that is a day of the year reads back from its ISO form.
     if (const std::optional<std::string> iso = cs::IsoDate(entry, kYear)) {
       const std::optional<std::string> date = cs::LedgerDate(*iso, kYear);
