@@ -1,0 +1,180 @@
+// The macro file reader. The input is a macro file's bytes: read whole and
+// read in pieces (of sizes taken from the bytes themselves) it must give the
+// same records; the data lines it keeps are those the file's rules name,
+// each an 80-byte record, a line of plain ASCII kept as it is; every group
+// of three makes an entry or, for an amount too large, the overflow failure.
+// A short macro is also played on the in-memory console into a small
+// ledger: the groups it posts (every group but a last one of a code line
+// alone after other groups, up to a failing amount) stand in the ledger at
+// their places, and the work file is gone.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "ledger/currency.h"
+#include "ledger/date_order.h"
+#include "ledger/record_file.h"
+#include "ledger/records.h"
+#include "ledger/text.h"
+#include "platform/clock.h"
+#include "platform/memory_console.h"
+#include "session.h"
+#include "tools/macros.h"
+
+namespace {
+
+using coinspring::kMacroLineWidth;
+using coinspring::MacroLineReader;
+using coinspring::fuzz::Require;
+
+// The data lines by the file's rules: the text ends at a Ctrl-Z; lines end
+// at LF, a CR before it is no part of the line, a last line without an end
+// counts; a byte order mark opening the file is dropped; empty lines and
+// lines opening with an apostrophe are skipped.
+std::vector<std::string_view> ReferenceDataLines(std::string_view text) {
+  text = text.substr(0, text.find('\x1A'));
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty() && line.front() != '\'') lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+bool IsAscii(std::string_view line) {
+  return std::all_of(line.begin(), line.end(),
+                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+void CheckEntries(const std::string& records, std::size_t count) {
+  const std::string_view all(records);
+  auto line = [&](std::size_t i) -> std::optional<std::string_view> {
+    if (i >= count) return std::nullopt;
+    return all.substr(i * kMacroLineWidth, kMacroLineWidth);
+  };
+  for (std::size_t i = 0; i < count; i += 3) {
+    const std::optional<std::string_view> amountLine = line(i + 1), noteLine = line(i + 2);
+    const std::optional<coinspring::Currency> amount =
+        amountLine ? coinspring::ParseCurrency(coinspring::Trim(*amountLine))
+                   : std::optional<coinspring::Currency>(0);
+    try {
+      const coinspring::LedgerRecord entry =
+          coinspring::MacroEntry("01-15-26", *line(i), amountLine, noteLine);
+      Require(amount.has_value(), "an amount too large fails the entry");
+      Require(entry.amount == *amount, "the entry's amount is the amount line's number");
+      Require(entry.date.view() == "01-15-26", "the entry has the date chosen");
+      const std::string_view note = noteLine ? noteLine->substr(0, 40) : std::string_view();
+      Require(entry.note.trimmed() == coinspring::TrimRight(note),
+              "the note is the note line's first 40 characters");
+      for (const char ch : entry.code.view())
+        Require(!(ch >= 'a' && ch <= 'z'), "the code is in capitals", entry.code.view());
+      const coinspring::LedgerBytes packed = coinspring::PackLedger(entry);
+      Require(coinspring::UnpackLedger(packed.data()) == entry, "the entry packs and unpacks");
+    } catch (const std::overflow_error& e) {
+      Require(!amount.has_value(), "only an amount too large fails the entry", e.what());
+      Require(e.what() == coinspring::kOverflow, "the failure says Overflow", e.what());
+    }
+  }
+}
+
+// The entries a play posts, in order: the group of line 1, then each group
+// whose first line is before the last line, up to one whose amount does
+// not fit.
+std::vector<coinspring::LedgerRecord> PostedEntries(std::string_view records, std::size_t count,
+                                                    std::string_view date) {
+  std::vector<coinspring::LedgerRecord> posted;
+  auto line = [&](std::size_t i) -> std::optional<std::string_view> {
+    if (i >= count) return std::nullopt;
+    return records.substr(i * kMacroLineWidth, kMacroLineWidth);
+  };
+  for (std::size_t first = 0; first < count; first += 3) {
+    if (first > 0 && first + 1 >= count) break;
+    try {
+      posted.push_back(
+          coinspring::MacroEntry(date, *line(first), line(first + 1), line(first + 2)));
+    } catch (const std::overflow_error&) {
+      break;
+    }
+  }
+  return posted;
+}
+
+void CheckPlay(std::string_view text, const std::string& records, std::size_t count) {
+  namespace cs = coinspring;
+  static cs::fuzz::UnsyncedFileOps files;
+  const std::filesystem::path& dir = cs::fuzz::Scratch();
+  const std::filesystem::path macro = dir / "played.mcr";
+  cs::fuzz::WriteFile(macro, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  cs::FixedClock clock("03-15-2026");
+  cs::MemoryConsole console;
+  cs::Session s(console, clock, files, dir, 2026);
+  const std::vector<cs::LedgerRecord> before = {
+      cs::LedgerRecord{.date = "04-01-26", .code = "RE", .amount = -8500000, .note = "rent"},
+      cs::LedgerRecord{.date = "03-15-26", .code = "FO", .amount = -125000, .note = "food"},
+      cs::LedgerRecord{.date = "01-02-26", .code = "SA", .amount = 24500000, .note = "salary"}};
+  cs::ReplaceLedger(files, s.ledgerPath(), before, "fuzzled.$$$");
+
+  // The date shown (today's, in the year in use) is taken; the play goes on.
+  console.press(cs::Key::Char(cs::keys::Enter)).type("Y");
+  try {
+    cs::PlayMacro(s, macro);
+  } catch (const cs::ScriptExhausted&) {
+    Require(false, "the play asks for the date and the answer only");
+  }
+  std::vector<cs::LedgerRecord> expected = before;
+  for (const cs::LedgerRecord& entry : PostedEntries(records, count, "03-15-26"))
+    cs::InsertRecord(expected, entry);
+  Require(cs::ReadLedger(files, s.ledgerPath()) == expected,
+          "the ledger holds the posted entries at their places");
+  Require(!std::filesystem::exists(dir / cs::kMacroWorkFile), "the play's work file is gone");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = coinspring::fuzz::AsText(data, size);
+  const std::string whole = coinspring::MacroRecords(text);
+
+  // The same bytes fed in pieces of 1 to 16 bytes.
+  MacroLineReader reader;
+  bool open = true;
+  for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
+    const std::size_t piece = 1 + static_cast<unsigned char>(text[i % text.size()]) % 16;
+    const bool more = reader.Feed(text.substr(at, piece));
+    Require(open || !more, "nothing is read after the text ended");
+    open = more;
+    at += piece;
+  }
+  reader.Finish();
+  Require(reader.records() == whole, "pieces give the records of the whole file");
+  Require(!reader.Feed("x\n"), "nothing is read after Finish");
+  Require(reader.records() == whole, "a piece after Finish changes nothing");
+
+  const std::size_t count = reader.count();
+  Require(whole.size() == count * kMacroLineWidth, "every data line is one 80-byte record");
+  Require(count <= MacroLineReader::kMaxLines, "no more lines than a ledger can take");
+  const std::vector<std::string_view> lines = ReferenceDataLines(text);
+  Require(count == std::min(lines.size(), MacroLineReader::kMaxLines),
+          "the data lines are the lines the rules keep",
+          std::to_string(count) + " kept, " + std::to_string(lines.size()) + " by the rules");
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!IsAscii(lines[i])) continue;
+    Require(std::string_view(whole).substr(i * kMacroLineWidth, kMacroLineWidth) ==
+                coinspring::PadField(lines[i], kMacroLineWidth),
+            "a line of ASCII is kept as it is, to 80 characters", lines[i].substr(0, 100));
+  }
+  CheckEntries(whole, count);
+  // Each entry rewrites the ledger: only short macros are played.
+  if (count <= 30) CheckPlay(text, whole, count);
+  return 0;
+}
