@@ -36,6 +36,8 @@ int ThisYear() {
 int main(int argc, char** argv) {
   using coinspring::bench::LedgerOrder;
   if (argc < 2 || argc > 5) return Usage();
+  // An option (--help and the like) is no folder name.
+  if (argv[1][0] == '-') return Usage();
   coinspring::bench::LedgerOptions options;
   options.year = ThisYear();
   try {
