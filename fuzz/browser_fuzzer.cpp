@@ -25,6 +25,7 @@
 namespace {
 
 namespace cs = coinspring;
+using cs::fuzz::IsAscii;
 using cs::fuzz::Require;
 
 // The lines by the file's rules: the text ends at a Ctrl-Z, lines end at LF
@@ -41,11 +42,6 @@ std::vector<std::string_view> ReferenceLines(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return lines;
-}
-
-bool IsAscii(std::string_view line) {
-  return std::all_of(line.begin(), line.end(),
-                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
 // A code page line with its zero bytes as blanks, as the screen shows them.

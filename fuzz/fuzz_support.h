@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,11 @@ inline void Require(bool holds, const char* what, std::string_view detail = {}) 
   if (!detail.empty())
     std::fprintf(stderr, "fuzz: %.*s\n", static_cast<int>(detail.size()), detail.data());
   std::abort();
+}
+
+inline bool IsAscii(std::string_view line) {
+  return std::all_of(line.begin(), line.end(),
+                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {

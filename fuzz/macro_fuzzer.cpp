@@ -30,6 +30,7 @@ namespace {
 
 using coinspring::kMacroLineWidth;
 using coinspring::MacroLineReader;
+using coinspring::fuzz::IsAscii;
 using coinspring::fuzz::Require;
 
 // The data lines by the file's rules: the text ends at a Ctrl-Z; lines end
@@ -49,11 +50,6 @@ std::vector<std::string_view> ReferenceDataLines(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return lines;
-}
-
-bool IsAscii(std::string_view line) {
-  return std::all_of(line.begin(), line.end(),
-                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
 void CheckEntries(const std::string& records, std::size_t count) {
