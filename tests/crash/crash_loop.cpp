@@ -25,7 +25,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -48,13 +47,6 @@ const std::string kPreload = COINSPRING_CRASH_PRELOAD;
 // A folder's files by name (the lock file left out: it holds nothing).
 using Snapshot = std::map<std::string, std::string>;
 
-std::string ReadAll(const fs::path& file) {
-  std::string bytes(fs::file_size(file), '\0');
-  std::ifstream(file, std::ios::binary)
-      .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 bool DataFile(const std::string& name) { return name.ends_with(".DAT"); }
 
 // An empty data file is left out: the program makes a missing record file
@@ -65,7 +57,7 @@ Snapshot Take(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
     if (!e.is_regular_file() || name == "CWL.LCK") continue;
-    std::string bytes = ReadAll(e.path());
+    std::string bytes = ReadBytes(e.path());
     if (DataFile(name) && bytes.empty()) continue;
     s[name] = std::move(bytes);
   }
@@ -392,7 +384,7 @@ class Counter {
 
  private:
   std::uint64_t At(int i) const {
-    const std::string b = ReadAll(file_);
+    const std::string b = ReadBytes(file_);
     std::uint64_t v = 0;
     if (b.size() >= 16) std::memcpy(&v, b.data() + 8 * i, sizeof v);
     return v;
