@@ -23,8 +23,6 @@
 #include <vector>
 
 #include "app/category_view.h"
-#include "app/date_order_screens.h"
-#include "app/entry_edit.h"
 #include "app/main_screen.h"
 #include "app/startup.h"
 #include "ledger/date_order.h"
@@ -37,6 +35,8 @@
 #include "reports/report_builder.h"
 #include "session.h"
 #include "settings/personal_settings.h"
+#include "tools/date_order_screens.h"
+#include "tools/entry_edit.h"
 #include "tools/note_search.h"
 
 namespace coinspring::bench {

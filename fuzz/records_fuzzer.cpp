@@ -30,8 +30,8 @@
 #include "ledger/records.h"
 #include "platform/clock.h"
 #include "platform/memory_console.h"
-#include "reports/report_text.h"
 #include "session.h"
+#include "store/report_text.h"
 
 namespace {
 

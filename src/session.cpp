@@ -1,6 +1,5 @@
 #include "session.h"
 
-#include "ledger/records.h"
 #include "ledger/text.h"
 
 namespace coinspring {
@@ -10,18 +9,6 @@ std::string Session::scratchPath() const {
   // holds no path: the path ends at the first zero byte.
   const std::string field = personal.scratchPathField();
   return Trim(std::string_view(field).substr(0, field.find('\0')));
-}
-
-std::string Session::ledgerFile() const { return LedgerFileName(year); }
-
-std::string Session::categoryFile() const { return CategoryFileName(year); }
-
-std::string Session::yearText() const { return std::to_string(year); }
-
-std::string Session::twoDigitYear() const { return yearText().substr(2, 2); }
-
-std::filesystem::path Session::personalPath() const {
-  return dataPath(std::string(kPersonalFileName));
 }
 
 }  // namespace coinspring

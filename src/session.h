@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "screen/canvas.h"
+#include "store/books.h"
 
 namespace coinspring {
 
@@ -25,19 +26,18 @@ struct ProgramExit {
   std::string message;
 };
 
-struct Session {
+// The books' paths (data directory, year in use) come from Books.
+struct Session : Books {
   Session(Console& con, Clock& clk, FileOps& fileOps, std::filesystem::path dir, int yearInUse)
-      : canvas(con), clock(clk), files(fileOps), dataDir(std::move(dir)), year(yearInUse) {}
+      : Books{std::move(dir), yearInUse}, canvas(con), clock(clk), files(fileOps) {}
 
   Canvas canvas;
   Clock& clock;
   FileOps& files;  // every store call goes through it
-  std::filesystem::path dataDir;
   // The folder of the executable, where the shipped manual, about file and
   // macro template are looked for; empty: only the data directory is.
   std::filesystem::path programDir;
 
-  int year;  // the year in use, 1000 to 9999; the data file names derive from it
   std::string editorCommand = "EDIT";
   bool commandTailEmpty = true;
 
@@ -57,15 +57,6 @@ struct Session {
   // the names of work files that do not replace a data file.
   std::string scratchPath() const;
 
-  std::string ledgerFile() const;    // "2026CWL.DAT"
-  std::string categoryFile() const;  // "2026CATS.DAT"
-  std::string yearText() const;      // "2026"
-  std::string twoDigitYear() const;  // "26", as in the entries' dates
-
-  std::filesystem::path dataPath(const std::string& name) const { return dataDir / name; }
-  std::filesystem::path ledgerPath() const { return dataPath(ledgerFile()); }
-  std::filesystem::path categoryPath() const { return dataPath(categoryFile()); }
-  std::filesystem::path personalPath() const;
   // A work file under the scratch-file path (a relative path is taken from
   // the data directory).
   std::filesystem::path scratchFile(const std::string& name) const {

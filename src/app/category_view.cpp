@@ -4,8 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/entry_edit.h"
-#include "app/ledger_rows.h"
 #include "app/list_paging.h"
 #include "app/new_entry_form.h"
 #include "ledger/record_file.h"
@@ -13,10 +11,12 @@
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
+#include "screen/ledger_rows.h"
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
 #include "settings/quicksum.h"
+#include "tools/entry_edit.h"
 #include "tools/help.h"
 
 namespace coinspring {

@@ -2,17 +2,17 @@
 
 #include <string>
 
-#include "app/date_order_screens.h"
-#include "app/entry_fields.h"
-#include "app/ledger_rows.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"
 #include "screen/colors.h"
+#include "screen/entry_fields.h"
 #include "screen/input.h"
+#include "screen/ledger_rows.h"
 #include "screen/message.h"
 #include "screen/text.h"
 #include "tools/category_picker.h"
+#include "tools/date_order_screens.h"
 
 namespace coinspring {
 

@@ -30,15 +30,6 @@ std::string EditorCommandFromArgs(const std::vector<std::string>& args) {
   return tail.empty() ? "EDIT" : tail;
 }
 
-int YearOfDate(std::string_view today) {
-  int year = 0;
-  for (char ch : today.substr(std::min<std::size_t>(6, today.size()), 4)) {
-    if (ch < '0' || ch > '9') return kFirstYear;
-    year = year * 10 + (ch - '0');
-  }
-  return std::clamp(year, kFirstYear, kLastYear);
-}
-
 RunResult RunProgram(Console& console, Clock& clock, FileOps& files,
                      const std::filesystem::path& dataDir, const std::vector<std::string>& args) {
   Session s(console, clock, files, dataDir, YearOfDate(clock.today()));

@@ -17,10 +17,6 @@ namespace coinspring {
 // blanks, "EDIT" when there are none.
 std::string EditorCommandFromArgs(const std::vector<std::string>& args);
 
-// The year of a date "MM-DD-YYYY", kept within the years a data file name
-// can hold.
-int YearOfDate(std::string_view today);
-
 struct RunResult {
   int status = 0;
   std::string message;  // for the terminal once the screen is gone; may be empty

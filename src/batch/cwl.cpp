@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "app/startup.h"
 #include "batch/options.h"
 #include "ledger/check.h"
 #include "ledger/data_lock.h"
@@ -18,9 +17,10 @@
 #include "ledger/records.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
-#include "reports/entries_text.h"
-#include "reports/report_builder.h"
-#include "reports/report_text.h"
+#include "store/books.h"
+#include "store/entries_text.h"
+#include "store/report_delivery.h"
+#include "store/report_text.h"
 
 namespace cwl {
 
@@ -126,15 +126,13 @@ std::string HelpText(const Command& c) {
 }
 
 // What every command works on.
-struct Context {
-  FileOps& files;
-  fs::path dataDir;
-  int year = 0;
-  std::string today;
+// The books a command works on (their paths from Books) and today's date.
+struct Context : Books {
+  Context(FileOps& fileOps, fs::path dir, int yearInUse, std::string date)
+      : Books{std::move(dir), yearInUse}, files(fileOps), today(std::move(date)) {}
 
-  fs::path ledgerPath() const { return dataDir / LedgerFileName(year); }
-  fs::path categoryPath() const { return dataDir / CategoryFileName(year); }
-  fs::path personalPath() const { return dataDir / std::string(kPersonalFileName); }
+  FileOps& files;
+  std::string today;
 };
 
 bool Exists(FileOps& files, const fs::path& file) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ std::string ToUpperAscii(std::string_view text);
 // A number as printed in running text: a blank in place of a plus sign (or
 // "-"), the digits, one trailing blank. 45 -> " 45 ", -3 -> "-3 ".
 std::string RunningNumber(long long n);
+
+// The bytes of a text, for writing it to a file as it is.
+inline std::span<const std::uint8_t> TextBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 // Little-endian two's-complement integers at `p`.
 std::int16_t GetLE16(const std::uint8_t* p);

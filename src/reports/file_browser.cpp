@@ -9,12 +9,12 @@
 #include "platform/cp437.h"
 #include "platform/editor.h"
 #include "platform/printer.h"
-#include "reports/work_files.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
+#include "store/work_files.h"
 
 namespace coinspring {
 

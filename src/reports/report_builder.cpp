@@ -5,14 +5,15 @@
 
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "ledger/text.h"
 #include "platform/printer.h"
 #include "reports/file_browser.h"
-#include "reports/report_text.h"
-#include "reports/work_files.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/text.h"
+#include "store/report_text.h"
+#include "store/work_files.h"
 
 namespace coinspring {
 
@@ -28,16 +29,6 @@ std::vector<std::uint8_t> Pack(const std::vector<LedgerRecord>& records) {
     bytes.insert(bytes.end(), packed.begin(), packed.end());
   }
   return bytes;
-}
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-int MonthNumber(const std::string& month) {
-  LedgerRecord probe;
-  probe.date = month;
-  return EntryMonth(probe);
 }
 
 void InfoBox(Session& s, int top, std::string_view text) {
@@ -61,59 +52,6 @@ std::string AskForNote(Session& s) {
 }
 
 }  // namespace
-
-ReportDestination ReportDestination::Named(std::string_view typed) {
-  if (typed.empty()) return Printer(1);
-  if (const std::optional<int> port = PrinterPortOf(typed)) return Printer(*port);
-  return {Kind::File, 1, std::string(typed)};
-}
-
-void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestination& destination,
-                   std::string_view text) {
-  if (destination.kind == ReportDestination::Kind::Printer) {
-    if (const std::optional<std::string> failure = PrintOnPort(destination.port, text))
-      throw StoreError(PrinterPortName(destination.port), *failure);
-    return;
-  }
-  const fs::path file = fs::path(destination.name).is_absolute()
-                            ? fs::path(destination.name)
-                            : dataDir / fs::path(destination.name);
-  std::vector<std::uint8_t> content = ReadFileBytes(files, file);
-  const std::string workFile = file.filename().string() + ".$$$";
-  // A new (or empty) file gets the text as it is, without a copy.
-  if (content.empty()) return ReplaceFileAtomically(files, file, Bytes(text), workFile);
-  content.insert(content.end(), text.begin(), text.end());
-  ReplaceFileAtomically(files, file, content, workFile);
-}
-
-ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today,
-                               std::string twoDigitYear, const ReportRequest& request,
-                               std::string note) {
-  ReportOptions options;
-  options.note = std::move(note);
-  options.userName = personal.userName();
-  for (char& ch : options.userName)
-    if (ch == '\0') ch = ' ';
-  options.currency = personal.currency();
-  options.today = std::move(today);
-  options.twoDigitYear = std::move(twoDigitYear);
-  options.firstMonth = request.firstMonth;
-  options.lastMonth = request.lastMonth;
-  options.full = request.kind == 'F';
-  options.forScreen = request.destination.kind == ReportDestination::Kind::Screen;
-  return options;
-}
-
-ReportSections SplitForRequest(std::span<const CategoryRecord> categories,
-                               std::span<const LedgerRecord> ledger, const ReportRequest& request,
-                               const fs::path& ledgerFile) {
-  try {
-    return SplitReportEntries(categories, ledger, MonthNumber(request.firstMonth),
-                              MonthNumber(request.lastMonth));
-  } catch (const std::overflow_error& e) {
-    throw StoreError(ledgerFile, e.what());
-  }
-}
 
 void BuildReport(Session& s, const ReportRequest& request) {
   std::string note = AskForNote(s);
@@ -143,7 +81,7 @@ void BuildReport(Session& s, const ReportRequest& request) {
   }
   const fs::path screenFile = s.scratchFile(std::string(kReportScreenWorkFile));
   WorkFileGuard guard(s.files, {screenFile});
-  WriteWorkFile(s.files, screenFile, Bytes(text));
+  WriteWorkFile(s.files, screenFile, TextBytes(text));
   BrowseFile(s, screenFile, kBrowserWindow);
 }
 

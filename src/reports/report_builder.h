@@ -1,64 +1,17 @@
 // The report builder: asks for the note, splits the chosen entries into the
 // income and expense work files, writes the report to a printer port, into
-// a file (added at its end), or to the screen through the file browser.
+// a file (added at its end), or to the screen through the file browser. The
+// report's text and its delivery are the store's (store/report_delivery.h).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "ledger/file_ops.h"
-#include "ledger/personal_record.h"
-#include "reports/report_text.h"
 #include "session.h"
+#include "store/report_delivery.h"
 
 namespace coinspring {
-
-// Where a report goes.
-struct ReportDestination {
-  enum class Kind { Printer, Screen, File };
-  Kind kind = Kind::Printer;
-  int port = 1;      // Printer: 1 to 3
-  std::string name;  // File: the name as typed (relative names from the data directory)
-
-  // A typed name: "LPT1" to "LPT3" (also "LPT1:", any case) and the empty
-  // name are printer ports (the empty one LPT1), any other names a file.
-  static ReportDestination Named(std::string_view typed);
-  static ReportDestination Printer(int port) { return {Kind::Printer, port, {}}; }
-  static ReportDestination Screen() { return {Kind::Screen, 1, {}}; }
-};
-
-// The answers of the report dialog.
-struct ReportRequest {
-  // A file of category records: the year's category file, or the work file
-  // of picked categories.
-  std::filesystem::path categoryList;
-  std::string firstMonth = "01", lastMonth = "12";  // two digits each
-  char kind = 'S';                                  // 'S' summary, 'F' full
-  ReportDestination destination;
-};
-
-// Writes a finished report's text to a printer port or a file, without a
-// console: the file is created when missing and the report added after its
-// old contents (the whole file replaced through the atomic rewrite). Throws
-// StoreError: for a printer its path is the port's name ("LPT1") and its
-// text the printer's failure ("Device timeout", "Device fault").
-void DeliverReport(FileOps& files, const std::filesystem::path& dataDir,
-                   const ReportDestination& destination, std::string_view text);
-
-// What a report of these answers prints besides its records: the settings'
-// user name (zero bytes as blanks) and currency character, today
-// ("MM-DD-YYYY"), the two digits of the year in use, the months, summary or
-// full, and the note. For the screen when the destination is the screen.
-ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today,
-                               std::string twoDigitYear, const ReportRequest& request,
-                               std::string note);
-
-// SplitReportEntries for the request's months. An expense that cannot be
-// made positive is a StoreError (kTotalOutOfRange) naming `ledgerFile`.
-ReportSections SplitForRequest(std::span<const CategoryRecord> categories,
-                               std::span<const LedgerRecord> ledger, const ReportRequest& request,
-                               const std::filesystem::path& ledgerFile);
 
 // The whole report: the note question, "Building report... please wait...",
 // the work files "ic_file.$$$" and "ex_file.$$$" under the scratch-file

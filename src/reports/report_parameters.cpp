@@ -8,13 +8,13 @@
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "reports/report_builder.h"
-#include "reports/work_files.h"
 #include "screen/box.h"
+#include "screen/category_list.h"
 #include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
-#include "tools/category_list.h"
+#include "store/work_files.h"
 
 namespace coinspring {
 

@@ -4,13 +4,13 @@
 
 #include "ledger/record_file.h"
 #include "screen/box.h"
+#include "screen/category_list.h"
 #include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
 #include "tools/category_edit.h"
-#include "tools/category_list.h"
 #include "tools/category_removal.h"
 #include "tools/help.h"
 

@@ -4,10 +4,10 @@
 
 #include "ledger/record_file.h"
 #include "screen/box.h"
+#include "screen/category_list.h"
 #include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/text.h"
-#include "tools/category_list.h"
 
 namespace coinspring {
 

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/date_order_screens.h"
 #include "ledger/currency.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
@@ -17,12 +16,13 @@
 #include "platform/editor.h"
 #include "platform/program_files.h"
 #include "reports/file_browser.h"
-#include "reports/work_files.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
+#include "store/work_files.h"
+#include "tools/date_order_screens.h"
 #include "tools/help.h"
 
 namespace coinspring {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/entry_edit.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"
@@ -12,6 +11,7 @@
 #include "screen/count_line.h"
 #include "screen/input.h"
 #include "screen/text.h"
+#include "tools/entry_edit.h"
 
 namespace coinspring {
 

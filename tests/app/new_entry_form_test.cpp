@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "app/entry_fields.h"
 #include "app/main_screen.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "screen/entry_fields.h"
 #include "support/test_session.h"
 
 namespace coinspring {

@@ -1,4 +1,4 @@
-#include "app/date_order_screens.h"
+#include "tools/date_order_screens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/category_list.h"
+#include "screen/category_list.h"
 
 #include <string>
 

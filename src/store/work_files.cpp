@@ -1,4 +1,4 @@
-#include "reports/work_files.h"
+#include "store/work_files.h"
 
 #include <fcntl.h>
 

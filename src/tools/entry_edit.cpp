@@ -1,15 +1,15 @@
-#include "app/entry_edit.h"
+#include "tools/entry_edit.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/entry_fields.h"
-#include "app/ledger_rows.h"
 #include "ledger/record_file.h"
 #include "screen/box.h"
 #include "screen/colors.h"
+#include "screen/entry_fields.h"
 #include "screen/input.h"
+#include "screen/ledger_rows.h"
 #include "screen/message.h"
 #include "screen/text.h"
 #include "tools/category_picker.h"

@@ -1,4 +1,4 @@
-#include "app/entry_edit.h"
+#include "tools/entry_edit.h"
 
 #include <gtest/gtest.h>
 

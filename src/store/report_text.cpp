@@ -1,4 +1,4 @@
-#include "reports/report_text.h"
+#include "store/report_text.h"
 
 #include <algorithm>
 #include <limits>

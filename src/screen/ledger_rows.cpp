@@ -1,4 +1,4 @@
-#include "app/ledger_rows.h"
+#include "screen/ledger_rows.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/entry_fields.h"
+#include "screen/entry_fields.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,0 +1,30 @@
+// The books of one data directory and one year: the only holder of where
+// each of their files lives, used by the screens' Session and by cwl alike.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace coinspring {
+
+// The year of a date "MM-DD-YYYY", kept within the years a data file name
+// can hold.
+int YearOfDate(std::string_view today);
+
+struct Books {
+  std::filesystem::path dataDir;
+  int year = 0;  // the year in use, 1000 to 9999; the data file names derive from it
+
+  std::string ledgerFile() const;    // "2026CWL.DAT"
+  std::string categoryFile() const;  // "2026CATS.DAT"
+  std::string yearText() const;      // "2026"
+  std::string twoDigitYear() const;  // "26", as in the entries' dates
+
+  std::filesystem::path dataPath(const std::string& name) const { return dataDir / name; }
+  std::filesystem::path ledgerPath() const { return dataPath(ledgerFile()); }
+  std::filesystem::path categoryPath() const { return dataPath(categoryFile()); }
+  std::filesystem::path personalPath() const;  // "PERSONAL.DAT"
+};
+
+}  // namespace coinspring
