@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -48,6 +49,8 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
                   const fs::path& scratch, const std::string& input = "") {
   const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
   WriteText(in, input);
+  // Output still buffered goes out once, from here, not again from the child.
+  std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int i = ::open(in.c_str(), O_RDONLY);

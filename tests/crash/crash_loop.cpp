@@ -35,7 +35,7 @@
 
 #include "e2e/program_harness.h"
 #include "e2e/tmux_session.h"
-#include "support/documented_colors.h"
+#include "support/built_in_colors.h"
 
 namespace coinspring::e2e {
 namespace {
@@ -95,7 +95,7 @@ std::string SettingsBytes() {
   b.replace(63, 30, std::string(30, ' '));
   b[94] = '$';
   for (std::size_t i = 0; i < 16; ++i)
-    b[96 + 2 * i] = static_cast<char>(test::kDocumentedDefaultColors[i]);
+    b[96 + 2 * i] = static_cast<char>(test::kBuiltInColors[i]);
   b[628] = 1;  // no reminders: the main screen comes at once
   // Started today already, so that the start-up writes the same bytes again.
   b.replace(630, 10, Today());
@@ -274,7 +274,7 @@ std::vector<Command> Commands() {
        {{{"F10"}, "Current User name: Tester"},
         {{"Down", "Down", "Down", "Down", "Enter"}, "Screen Color Configuration"},
         {Downs(18, {"Enter", "Enter"}),
-         " Main Function Bar FG " + Listed(test::kDocumentedDefaultColors[0] + 1)},
+         " Main Function Bar FG " + Listed(test::kBuiltInColors[0] + 1)},
         {Downs(17, {"Enter"}), "Screen Color Configuration", true}}},
   };
   // The macro play: F3, Play a Macro, the default name "standard", today's

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -39,6 +40,8 @@ ChildResult RunChild(Body body) {
   int out[2];
   if (tty < 0 || ::pipe(out) != 0) std::abort();
   ::tcgetattr(tty, &r.before);
+  // Output still buffered goes out once, from here, not again from the child.
+  std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(out[0]);

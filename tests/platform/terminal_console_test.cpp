@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -576,6 +577,8 @@ TEST_P(TerminalConsoleWayOut, RestoresTheTerminal) {
   const WayOutCase& c = GetParam();
   Pty pty(false);
   const termios before = pty.modes();
+  // Output still buffered goes out once, from here, not again from the child.
+  std::fflush(nullptr);
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid > 0) pty.startReading();

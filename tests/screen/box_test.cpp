@@ -4,7 +4,7 @@
 
 #include "screen/colors.h"
 #include "screen/text.h"
-#include "support/documented_colors.h"
+#include "support/built_in_colors.h"
 #include "support/test_session.h"
 
 namespace coinspring {
@@ -134,7 +134,7 @@ TEST_F(BoxTest, DefaultColors) {
   ColorTable t{};
   SetDefaultColors(t);
   for (std::size_t i = 0; i < t.size(); ++i)
-    EXPECT_EQ(t[i], test::kDocumentedDefaultColors[i]) << "entry " << i;
+    EXPECT_EQ(t[i], test::kBuiltInColors[i]) << "entry " << i;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "ledger/text.h"
 #include "settings/personal_settings.h"
 #include "settings/settings_fixture.h"
-#include "support/documented_colors.h"
+#include "support/built_in_colors.h"
 
 namespace coinspring {
 namespace {
@@ -27,7 +27,7 @@ constexpr const char* kLabels[16] = {
 ColorTable DocumentedDefaults() {
   ColorTable t{};
   for (std::size_t i = 0; i < t.size(); ++i)
-    t[i] = static_cast<std::int16_t>(test::kDocumentedDefaultColors[i]);
+    t[i] = static_cast<std::int16_t>(test::kBuiltInColors[i]);
   return t;
 }
 

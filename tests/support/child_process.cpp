@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 
 namespace coinspring::test {
@@ -25,6 +26,8 @@ void WriteAll(int fd, const std::string& text) {
 std::string RunInChild(const std::function<std::string()>& body, bool unprivileged) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "no pipe";
+  // Output still buffered goes out once, from here, not again from the child.
+  std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(pipeFds[0]);

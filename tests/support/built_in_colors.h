@@ -1,10 +1,11 @@
-// The built-in colour scheme as the documents state it (entry: label): the
-// one place the tests spell out its numbers.
+// The built-in colours, entry by entry, written out by hand (entry: label):
+// the one place the tests spell out their numbers, so that a change of the
+// program's own table shows.
 #pragma once
 
 namespace coinspring::test {
 
-inline constexpr int kDocumentedDefaultColors[16] = {
+inline constexpr int kBuiltInColors[16] = {
     4,   // Main Function Bar FG
     7,   // Main Function Bar BG
     0,   // Alt. Function Bar FG
