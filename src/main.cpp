@@ -47,25 +47,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   coinspring::FileOps& files = coinspring::SystemFileOps();
-  // One run per data directory: a second one would use the same work files.
+  // One run per data directory, of this program or of cwl: a second one
+  // would use the same work files and write over this one's changes.
   coinspring::DataDirectoryLock lock;
   try {
     lock = coinspring::DataDirectoryLock::Acquire(files, dataDir);
-    if (!lock.held()) {
-      std::fprintf(stderr,
-                   "coinspring: the ledger of this folder is already open in another window\n"
-                   "(%s); use that window, or quit it first\n",
-                   dataDir.c_str());
-      return 1;
-    }
   } catch (const coinspring::StoreError& e) {
-    // A folder that cannot be written (a read-only disk) can still be read:
-    // nothing can be written there for a second run to spoil.
-    const std::string text = e.what();
-    if (text != "Permission denied" && text != "Disk write-protected") {
-      std::fprintf(stderr, "coinspring: cannot lock %s: %s\n", e.path().c_str(), e.what());
-      return 1;
-    }
+    std::fprintf(stderr, "coinspring: cannot lock %s: %s\n", e.path().c_str(), e.what());
+    return 1;
+  }
+  // A folder that may be neither opened nor written (kReadOnly) is used
+  // unlocked: nothing can be written there for a second run to spoil.
+  if (lock.state() == coinspring::LockState::kBusy) {
+    std::fprintf(stderr,
+                 "coinspring: this folder is in use by another coinspring or cwl\n"
+                 "(%s); use that one, or let it end first\n",
+                 dataDir.c_str());
+    return 1;
   }
 
   coinspring::RunResult result{1, {}};

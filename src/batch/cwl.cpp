@@ -43,7 +43,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Every command takes --data-dir DIR (default: the current directory),\n"
     "--year YYYY (default: this year) and --help. Exit status: 0 done,\n"
-    "1 failure, 2 usage error, 3 the directory is open in coinspring.\n";
+    "1 failure, 2 usage error, 3 the directory is in use by another\n"
+    "coinspring or cwl.\n";
 
 constexpr std::string_view kCommonHelp =
     "  --data-dir DIR   the data directory (default: the current directory)\n"
@@ -352,18 +353,15 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, std
   try {
     // One program at a time in a data directory: the interactive program
     // holds the lock for its whole run, and so does cwl.
-    try {
-      lock = DataDirectoryLock::Acquire(ctx->files, ctx->dataDir);
-      if (!lock.held()) {
-        err << prefix << "the ledger in " << ctx->dataDir.string()
-            << " is open in coinspring; quit it there first\n";
-        return kExitLocked;
-      }
-    } catch (const StoreError& e) {
-      // A directory that cannot be written can still be read.
-      const std::string text = e.what();
-      if (command.writes || (text != "Permission denied" && text != "Disk write-protected")) throw;
+    lock = DataDirectoryLock::Acquire(ctx->files, ctx->dataDir);
+    if (lock.state() == LockState::kBusy) {
+      err << prefix << "the ledger in " << ctx->dataDir.string()
+          << " is in use by another coinspring or cwl; try again once it has ended\n";
+      return kExitLocked;
     }
+    // A directory that may be neither opened nor written can still be read.
+    if (lock.state() == LockState::kReadOnly && command.writes)
+      throw StoreError(ctx->dataDir, "Permission denied");
     if (command.name == "report") return Report(*ctx, opts, out);
     if (command.name == "list") return List(*ctx, opts, out);
     if (command.name == "export") return Export(*ctx, opts, out, err);

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <string>
 #include <utility>
 
 #include "ledger/record_file.h"
@@ -14,41 +14,38 @@ namespace coinspring {
 namespace fs = std::filesystem;
 
 DataDirectoryLock DataDirectoryLock::Acquire(FileOps& files, const fs::path& dataDir) {
-  const fs::path file = dataDir / std::string(kLockFileName);
-  const auto fail = [&](int errnum) { throw StoreError(file, FailureText(files, errnum, file)); };
+  const auto fail = [&](int errnum) {
+    throw StoreError(dataDir, FailureText(files, errnum, dataDir));
+  };
 
-  constexpr int kFlags = O_NOCTTY | O_NONBLOCK;
-  int fd = files.Open(file, O_RDWR | O_CREAT | kFlags, 0666);
+  // O_CLOEXEC (which Open always adds) keeps the lock from passing to the
+  // editor and the other commands the program starts.
+  const int fd = files.Open(dataDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
-    // flock needs no write access: an existing lock file that is read-only
-    // (or on a read-only directory) still serves.
-    const int readOnly = files.Open(file, O_RDONLY | kFlags, 0);
-    if (readOnly >= 0) fd = readOnly;
+    // A folder that may be written but not opened would let a second run
+    // in unlocked to overwrite this one's changes: that is a failure.
+    if (files.Access(dataDir, W_OK | X_OK) == 0) fail(-fd);
+    return DataDirectoryLock(files, -1, LockState::kReadOnly);
   }
   if (fd < 0) fail(-fd);
-  DataDirectoryLock lock(files, fd);
-
-  FileInfo info;
-  if (const int err = files.FStat(fd, info); err < 0) fail(-err);
-  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
+  DataDirectoryLock lock(files, fd, LockState::kHeld);
   if (const int err = files.Flock(fd, LOCK_EX | LOCK_NB); err < 0) {
-    if (err == -EWOULDBLOCK) {
-      lock.Release();
-      return lock;
-    }
-    fail(-err);
+    lock.Release();
+    if (err != -EWOULDBLOCK) fail(-err);
+    lock.state_ = LockState::kBusy;
   }
   return lock;
 }
 
 DataDirectoryLock::DataDirectoryLock(DataDirectoryLock&& other) noexcept
-    : files_(other.files_), fd_(std::exchange(other.fd_, -1)) {}
+    : files_(other.files_), fd_(std::exchange(other.fd_, -1)), state_(other.state_) {}
 
 DataDirectoryLock& DataDirectoryLock::operator=(DataDirectoryLock&& other) noexcept {
   if (this != &other) {
     Release();
     files_ = other.files_;
     fd_ = std::exchange(other.fd_, -1);
+    state_ = other.state_;
   }
   return *this;
 }

@@ -1,31 +1,38 @@
-// The advisory lock that keeps a second run of the program out of a data
-// directory in use: both would use the same work file names, and one would
-// delete the other's live work file as a left-over.
+// The advisory lock that keeps a second run of the program, or of cwl, out of
+// a data directory in use: both would use the same work file names, and one
+// would delete the other's live work file as a left-over, or write its
+// changes over the other's.
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
 #include "ledger/file_ops.h"
 
 namespace coinspring {
 
-// The lock file in the data directory. Its name ends in neither .DAT nor
-// .MCR, so the floppy backup leaves it alone. It is never deleted (deleting
-// a lock file races with a run that is just opening it).
-inline constexpr std::string_view kLockFileName = "CWL.LCK";
+// What Acquire found.
+enum class LockState {
+  kHeld,      // this object holds the lock
+  kBusy,      // another run holds it
+  kReadOnly,  // the directory may not be opened, and may not be written either:
+              // nothing can be changed there, so it is used unlocked
+};
 
-// Holds flock(LOCK_EX) on the lock file for as long as the object lives (the
-// program holds it for the whole run). flock locks belong to an open file
-// description: a second Acquire, also in the same process, does not get it.
+// Holds flock(LOCK_EX) on a descriptor of the data directory itself for as
+// long as the object lives (the program holds it for the whole run). The lock
+// is on the directory, not on a file in it, so no file operation in the
+// directory (deleting, replacing or renaming over any name) drops it, and no
+// lock file is made. flock locks belong to an open file description: a second
+// Acquire, also in the same process, does not get it, and other descriptors
+// of the directory (opened to sync it) neither take nor release it.
 class DataDirectoryLock {
  public:
-  // Opens (creating when missing) the lock file of dataDir and takes the
-  // lock without waiting. When another run holds it, the result is not
-  // held(). Any other failure (a read-only directory without a lock file,
-  // a directory of that name, ...) throws StoreError with the standard
-  // failure text and the lock file's path. An existing lock file that may
-  // not be written is locked through a read-only descriptor.
+  // Opens dataDir (O_RDONLY | O_DIRECTORY) and takes the lock without
+  // waiting. A directory that may not be opened (EACCES, EPERM, EROFS) is
+  // kReadOnly when it may not be written either; every other failure
+  // (a writable directory that may not be read, a missing directory, an
+  // flock error, ...) throws StoreError with the standard failure text and
+  // dataDir as its path.
   static DataDirectoryLock Acquire(FileOps& files, const std::filesystem::path& dataDir);
 
   DataDirectoryLock() = default;
@@ -35,15 +42,21 @@ class DataDirectoryLock {
   DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
   ~DataDirectoryLock() { Release(); }
 
+  // What Acquire found (kBusy for a default-constructed object, which holds
+  // nothing). It stays after Release or a move; held() tells whether the
+  // lock is held now.
+  LockState state() const { return state_; }
   bool held() const { return fd_ >= 0; }
   // Gives the lock up now (closing the descriptor releases it).
   void Release();
 
  private:
-  DataDirectoryLock(FileOps& files, int fd) : files_(&files), fd_(fd) {}
+  DataDirectoryLock(FileOps& files, int fd, LockState state)
+      : files_(&files), fd_(fd), state_(state) {}
 
   FileOps* files_ = nullptr;
   int fd_ = -1;
+  LockState state_ = LockState::kBusy;
 };
 
 }  // namespace coinspring

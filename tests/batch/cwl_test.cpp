@@ -3,6 +3,7 @@
 // and the files it leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "platform/memory_console.h"
 #include "reports/report_builder.h"
 #include "reports/worked_example.h"
+#include "support/file_bytes.h"
 #include "support/test_session.h"
 
 namespace coinspring::test {
@@ -563,13 +565,15 @@ TEST_F(CwlTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
   EXPECT_NE(noDir.err.find("no such directory"), std::string::npos) << noDir.err;
 }
 
-TEST_F(CwlTest, ADirectoryOpenInTheInteractiveProgramIsRefused) {
+TEST_F(CwlTest, ADirectoryInUseIsRefusedWhateverBecameOfTheOldLockFile) {
   WriteCategories(ExampleCategories());
   WriteLedger({Entry("03-12-26", "FO", -100)});
   const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
-  // The interactive program holds this lock for its whole run.
+  // The interactive program, or another cwl, holds this lock for its whole run.
   const DataDirectoryLock lock = DataDirectoryLock::Acquire(SystemFileOps(), dir.path());
   ASSERT_TRUE(lock.held());
+  // The file earlier versions locked, gone or replaced, lets nobody in.
+  fs::remove(dir / "CWL.LCK");
   for (std::vector<std::string> args : {std::vector<std::string>{"list"},
                                         {"report"},
                                         {"check"},
@@ -577,10 +581,28 @@ TEST_F(CwlTest, ADirectoryOpenInTheInteractiveProgramIsRefused) {
                                         {"import", "-"}}) {
     const Result r = Cwl(args, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
     EXPECT_EQ(r.status, 3) << args[0];
-    EXPECT_NE(r.err.find("is open in coinspring; quit it there first"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is in use by another coinspring or cwl"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+    test::WriteBytes(dir / "CWL.LCK", {'r'});
   }
   EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
+}
+
+TEST_F(CwlTest, AWritingCommandMakesNoLockFileAndLeavesAnOldOneAlone) {
+  WriteCategories(ExampleCategories());
+  WriteLedger({});
+  const Result first = Cwl({"import", "-"}, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_FALSE(fs::exists(dir / "CWL.LCK"));
+  // One an earlier version left, even one it still holds, is just a file.
+  test::WriteBytes(dir / "CWL.LCK", {'o', 'l', 'd'});
+  const int oldFd = ::open((dir / "CWL.LCK").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(oldFd, 0);
+  ASSERT_EQ(::flock(oldFd, LOCK_EX | LOCK_NB), 0);
+  const Result second = Cwl({"import", "-"}, "date,code,amount,note\n2026-01-03,FO,-2,y\n");
+  ::close(oldFd);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(test::ReadBytes(dir / "CWL.LCK"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST_F(CwlTest, AFileThatCannotBeReadIsAPlainFailure) {

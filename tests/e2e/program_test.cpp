@@ -383,7 +383,7 @@ TEST(Program, ASecondWindowOnTheSameFolderIsRefusedAndTouchesNothing) {
   second.workingDirectory = p.data();
   TmuxSession other(second);
   other.typeLine(kProgram + "; echo \"status=$?\"");
-  ASSERT_TRUE(other.waitForText("already open in another window"));
+  ASSERT_TRUE(other.waitForText("this folder is in use by another coinspring or cwl"));
   ASSERT_TRUE(other.waitForText("status=1"));
   EXPECT_EQ(FolderPicture(p.data()), before);
   // The first window goes on working.
@@ -420,7 +420,7 @@ TEST(Program, ABatchCommandOnAFolderInUseIsRefusedAndTouchesNothing) {
     other.typeLine("clear; " + kBatchProgram + " " + args + "; echo \"run " + std::to_string(run) +
                    " status=$?\"");
     ASSERT_TRUE(other.waitForText("run " + std::to_string(run) + " status=3"));
-    EXPECT_NE(other.screen().find("is open in coinspring; quit it there first"), std::string::npos)
+    EXPECT_NE(other.screen().find("is in use by another coinspring or cwl"), std::string::npos)
         << other.screen();
     EXPECT_EQ(FolderPicture(p.data()), before);
   }
@@ -433,6 +433,56 @@ TEST(Program, ABatchCommandOnAFolderInUseIsRefusedAndTouchesNothing) {
   other.typeLine("clear; " + kBatchProgram + " list; echo \"status=$?\"");
   ASSERT_TRUE(other.waitForText("status=0"));
   EXPECT_NE(other.screen().find("wage"), std::string::npos) << other.screen();
+}
+
+TEST(Program, NoFileOperationInTheFolderLetsASecondRunIn) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  // The lock file of an earlier version is just a file.
+  WriteFile(p.data() / "CWL.LCK", "old");
+  TmuxSession& t = LaunchOnAKeptLedger(p);
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  EXPECT_EQ(ReadBytes(p.data() / "CWL.LCK"), "old");
+
+  TmuxOptions second;
+  second.workingDirectory = p.data();
+  TmuxSession other(second);
+  const std::string csv = "../" + p.data().filename().string() + "-import.csv";
+  WriteFile(p.data().parent_path() / (p.data().filename().string() + "-import.csv"),
+            "date,code,amount,note\n" + ThisYear() + "-01-05,FO,-1.00,milk\n");
+  // Removed, then replaced by a sync tool, then a report of that name.
+  const std::vector<std::string> acts = {
+      "rm CWL.LCK", "echo synced > .sync.tmp && mv .sync.tmp CWL.LCK", "echo report > CWL.LCK"};
+  int run = 0;
+  for (const std::string& act : acts) {
+    SCOPED_TRACE(act);
+    ++run;
+    other.typeLine("clear; " + act + "; echo \"run " + std::to_string(run) + " done\"");
+    ASSERT_TRUE(other.waitForText("run " + std::to_string(run) + " done"));
+    const auto before = FolderPicture(p.data());
+    ++run;
+    const std::string tag = "run " + std::to_string(run);
+    other.typeLine("clear; " + kProgram + "; echo \"" + tag + " status=$?\"");
+    ASSERT_TRUE(other.waitForText(tag + " status=1"));
+    EXPECT_NE(other.screen().find("this folder is in use by another coinspring or cwl"),
+              std::string::npos)
+        << other.screen();
+    ++run;
+    const std::string batchTag = "run " + std::to_string(run);
+    other.typeLine("clear; " + kBatchProgram + " import " + csv + "; echo \"" + batchTag +
+                   " status=$?\"");
+    ASSERT_TRUE(other.waitForText(batchTag + " status=3"));
+    EXPECT_NE(other.screen().find("is in use by another coinspring or cwl"), std::string::npos)
+        << other.screen();
+    EXPECT_EQ(FolderPicture(p.data()), before);
+  }
+  std::filesystem::remove(p.data().parent_path() / (p.data().filename().string() + "-import.csv"));
+  // The first window goes on working, and leaves the file of that name alone.
+  t.sendKey("F5");
+  ASSERT_TRUE(t.waitForText(" DONE! "));
+  ASSERT_TRUE(t.waitForTextGone(" DONE! "));
+  p.quit();
+  EXPECT_EQ(ReadBytes(p.data() / "CWL.LCK"), "report\n");
 }
 
 TEST(Program, ASettingsFileThatCannotBeReadNeverShowsTheLedger) {
@@ -614,14 +664,14 @@ TEST(Program, TheLockOfAKilledProgramNeverBlocksTheNextStart) {
   ASSERT_TRUE(t.waitForText("records for all categories"));
   t.signalForeground(SIGKILL);
   ASSERT_TRUE(t.waitForText("status=137"));
-  EXPECT_TRUE(std::filesystem::exists(p.data() / "CWL.LCK"));  // left behind, as a kill leaves it
+  EXPECT_FALSE(std::filesystem::exists(p.data() / "CWL.LCK"));  // no lock file to leave behind
 
   TmuxOptions next;
   next.workingDirectory = p.data();
   TmuxSession again(next);
   again.typeLine(kProgram + "; echo \"status=$?\"");
   ASSERT_TRUE(again.waitForText("records for all categories"));
-  EXPECT_EQ(again.screen().find("already open"), std::string::npos);
+  EXPECT_EQ(again.screen().find("in use by another"), std::string::npos);
   again.sendKeys({"Left", "y"});
   ASSERT_TRUE(again.waitForText("status=0"));
 }
