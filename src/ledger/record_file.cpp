@@ -66,7 +66,7 @@ FileInfo InfoOf(FileOps& files, const Fd& fd, const fs::path& path) {
 // regular file is taken.
 Fd OpenOrCreateForReading(FileOps& files, const fs::path& path, FileInfo& info) {
   int fd = files.Open(path, O_RDONLY | kDataOpenFlags, 0);
-  if (fd == -ENOENT) fd = files.Open(path, O_RDONLY | O_CREAT | kDataOpenFlags, 0666);
+  if (fd == -ENOENT) fd = files.Open(path, O_RDONLY | O_CREAT | kDataOpenFlags, kNewFileMode);
   if (fd < 0) Fail(files, path, -fd);
   Fd handle(files, fd);
   info = InfoOf(files, handle, path);
@@ -182,7 +182,7 @@ void KeepDamagedCopy(FileOps& files, const fs::path& file) {
   int copyFd = -EEXIST;
   for (int number = 1; copyFd == -EEXIST && number <= 1000; ++number) {
     copy = DamagedCopyName(file, number);
-    copyFd = files.Open(copy, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
+    copyFd = files.Open(copy, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, kNewFileMode);
   }
   if (copyFd < 0) Fail(files, copy, -copyFd);
   Fd target(files, copyFd);
@@ -244,7 +244,7 @@ void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_
   // Discard a left-over work file, whatever it was.
   if (const int err = files.Unlink(work); err < 0 && err != -ENOENT) Fail(files, work, -err);
 
-  const int fd = files.Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  const int fd = files.Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, kNewFileMode);
   if (fd < 0) Fail(files, work, -fd);
   Fd handle(files, fd);
   const auto failAndRemove = [&](const fs::path& path, int errnum) {
@@ -285,7 +285,7 @@ void WriteRecord(FileOps& files, const fs::path& path, int n, const std::uint8_t
                  std::size_t recordLength) {
   if (n < 1) throw std::invalid_argument("record number below 1");
   if (n > kMaxRecordCount) Fail(path, kFileFull);
-  const int fd = files.Open(path, O_WRONLY | O_CREAT | kDataOpenFlags, 0666);
+  const int fd = files.Open(path, O_WRONLY | O_CREAT | kDataOpenFlags, kNewFileMode);
   if (fd < 0) Fail(files, path, -fd);
   Fd file(files, fd);
   const FileInfo info = InfoOf(files, file, path);

@@ -31,6 +31,11 @@ namespace coinspring {
 // only records 1 .. kMaxRecordCount of a longer file.
 inline constexpr int kMaxRecordCount = 32767;
 
+// The permission bits a file the program creates is opened with (a data
+// file, a work file, a copy): a ledger is private, and the umask can only
+// narrow this. A rewrite keeps the bits of the file it replaces.
+inline constexpr mode_t kNewFileMode = 0600;
+
 inline constexpr std::string_view kTotalOutOfRange = "Total out of range";
 // A data file that is not a regular file (directory, FIFO, device, socket).
 inline constexpr std::string_view kAccessError = "Path/File access error";

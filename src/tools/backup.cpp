@@ -1,7 +1,14 @@
 #include "tools/backup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,9 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The work file on the target that each copy is written to before it takes
-// its name there.
-constexpr std::string_view kBackupWorkFile = "backup.$$$";
+// The work file on the target that a copy is written to before it takes its
+// name there: "bk", six hexadecimal digits of its own and ".$$$" (an 8.3
+// name, which any stick or floppy takes). Names already there are skipped.
+constexpr std::string_view kWorkFilePrefix = "bk";
+constexpr std::string_view kWorkFileExtension = ".$$$";
+constexpr int kWorkFileTries = 100;
 
 constexpr std::string_view kIntroduction[] = {
     "",
@@ -89,6 +99,77 @@ std::vector<std::string> MatchingFiles(FileOps& files, const fs::path& dir,
   return names;
 }
 
+[[noreturn]] void Fail(FileOps& files, const fs::path& path, int errnum) {
+  throw StoreError(path, FailureText(files, errnum, path));
+}
+
+// Writes all bytes from the start of the file; 0 or the errno of the
+// failure.
+int WriteAll(FileOps& files, int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const long put = files.PWrite(fd, bytes.data() + done, bytes.size() - done, done);
+    if (put < 0) return static_cast<int>(-put);
+    if (put == 0) return ENOSPC;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+// Creates a new, empty work file in `folder` under a name nobody used: never
+// an existing file, never through a link. Returns its descriptor; `work`
+// receives its name.
+int CreateWorkFile(FileOps& files, const fs::path& folder, mode_t mode, fs::path& work) {
+  std::random_device random;
+  int fd = -EEXIST;
+  for (int tries = 0; fd == -EEXIST && tries < kWorkFileTries; ++tries) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06x", static_cast<unsigned>(random() & 0xFFFFFFu));
+    work = folder / (std::string(kWorkFilePrefix) + digits + std::string(kWorkFileExtension));
+    fd = files.Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
+  }
+  if (fd < 0) Fail(files, work, -fd);
+  return fd;
+}
+
+// One backup copy: the source's bytes go to a new work file beside the
+// target, which is fsynced and then renamed over the target's name, and the
+// folder is synced. Whatever stood under that name (an older copy, a link,
+// a link to nowhere) is replaced by the copy; nothing is written through it.
+// On a failure before the rename the work file is removed and the older
+// copy stays as it was. The copy is private to the user: 0600, or the
+// source's bits where those are stricter.
+void WriteBackupCopy(FileOps& files, const fs::path& source, const fs::path& target) {
+  FileInfo sourceInfo;
+  if (const int err = files.Stat(source, sourceInfo); err < 0) Fail(files, source, -err);
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(files, source);
+
+  // An older copy is replaced as a copy command replaces it: not one that
+  // is read-only.
+  FileInfo old;
+  if (files.LStat(target, old) == 0 && old.regular()) {
+    if ((old.mode & 0222) == 0) Fail(files, target, EACCES);
+    if (const int err = files.Access(target, W_OK); err < 0) Fail(files, target, -err);
+  }
+
+  const fs::path folder = target.parent_path();
+  fs::path work;
+  const int fd = CreateWorkFile(files, folder, kNewFileMode & sourceInfo.mode, work);
+  bool open = true;
+  const auto failAndRemove = [&](const fs::path& path, int errnum) {
+    if (open) files.Close(fd);
+    files.Unlink(work);
+    Fail(files, path, errnum);
+  };
+  if (const int err = WriteAll(files, fd, bytes); err != 0) failAndRemove(target, err);
+  if (const int err = files.FSync(fd); err < 0) failAndRemove(target, -err);
+  open = false;
+  if (const int err = files.Close(fd); err < 0) failAndRemove(target, -err);
+  if (const int err = files.Rename(work, target); err < 0) failAndRemove(target, -err);
+  // Only the synced folder makes the new name survive a crash.
+  if (const int err = files.SyncDirectory(folder); err < 0) Fail(files, target, -err);
+}
+
 // What "copy *.ext X:" prints and does: the names of the files as they are
 // copied, then their number; at the first failure its text, and the rest is
 // not copied.
@@ -124,8 +205,7 @@ void CopyCommand(Session& s, Output& out, std::string_view extension, char lette
       break;
     }
     try {
-      const std::vector<std::uint8_t> bytes = ReadFileBytes(s.files, source);
-      ReplaceFileAtomically(s.files, target, bytes, kBackupWorkFile);
+      WriteBackupCopy(s.files, source, target);
     } catch (const StoreError& e) {
       out.Line(e.what());
       break;

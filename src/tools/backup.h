@@ -12,9 +12,12 @@ namespace coinspring {
 // nothing copied), then copies the ".dat" files and then the ".mcr" files
 // (either case of the extension) to the drive's folder, printing what a copy
 // command prints: each file's name, a failure's standard text, the number of
-// files copied. Each file is written whole to a work file on the target
-// before it takes the name of the copy there. "Done!" follows in every case;
-// the caller repaints.
+// files copied. Each file is written whole to a new work file of its own on
+// the target before it takes the name of the copy there, so whatever stood
+// under that name (an older copy, a link planted in a shared folder) is
+// replaced and never written through. A copy is private to the user (0600,
+// or the source's bits where those are stricter). "Done!" follows in every
+// case; the caller repaints.
 void BackupToFloppy(Session& s);
 
 // The same with the drive letters looked up in `env`.

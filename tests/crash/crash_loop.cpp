@@ -51,12 +51,14 @@ bool DataFile(const std::string& name) { return name.ends_with(".DAT"); }
 
 // An empty data file is left out: the program makes a missing record file
 // empty when it first opens it (choosing a year does so before it offers new
-// files), and the two hold the same.
+// files), and the two hold the same. Files in a folder of the folder (the
+// backup's target) are named by their path in it ("STICK/2026CWL.DAT"); a
+// link is no file.
 Snapshot Take(const fs::path& dir) {
   Snapshot s;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || name == "CWL.LCK") continue;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().lexically_relative(dir).generic_string();
+    if (!e.is_regular_file() || e.is_symlink() || name == "CWL.LCK") continue;
     std::string bytes = ReadBytes(e.path());
     if (DataFile(name) && bytes.empty()) continue;
     s[name] = std::move(bytes);
@@ -186,9 +188,12 @@ enum class Outcome {
   MacroPrefix,     // the ledger holds the old entries and a prefix of the macro's
 };
 
-// How a refused write is told: the failure box, or the macro play's lines
-// at the cursor.
-enum class Told { Box, PlayLines };
+// How a refused write is told: the failure box, the macro play's lines at
+// the cursor, or the backup's lines (the failure text, then "Done!").
+enum class Told { Box, PlayLines, BackupLines };
+
+// More environment variables for the program.
+using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct Command {
   const char* name;
@@ -205,6 +210,7 @@ struct Command {
   // Refused writes: the steps that lead back to where the command starts,
   // before it is tried again once the fault is gone.
   std::vector<Step> beforeRetry = {};
+  Environment env = {};
 };
 
 std::string Records(int n, const std::string& year = Year()) {
@@ -220,6 +226,16 @@ std::vector<std::string> Downs(int n, std::vector<std::string> then) {
   std::vector<std::string> keys(static_cast<std::size_t>(n), "Down");
   keys.insert(keys.end(), then.begin(), then.end());
   return keys;
+}
+
+// The backup's target: a folder in the data directory that drive A names,
+// holding an older copy of this year's ledger.
+const std::string kStick = "STICK";
+
+void WriteBackupFolder(const fs::path& dir) {
+  WriteStartingFolder(dir);
+  fs::create_directory(dir / kStick);
+  WriteFile(dir / kStick / (Year() + "CWL.DAT"), LedgerBytes("01-02-" + Yy(), "FO", -1, "old"));
 }
 
 std::vector<Command> Commands() {
@@ -276,6 +292,19 @@ std::vector<Command> Commands() {
         {Downs(18, {"Enter", "Enter"}),
          " Main Function Bar FG " + Listed(test::kBuiltInColors[0] + 1)},
         {Downs(17, {"Enter"}), "Screen Color Configuration", true}}},
+      // F7 to drive A: every data file is copied into the stick's folder,
+      // the older copy there replaced. A copy there is the old one or the
+      // new one, never a part.
+      {"Backup",
+       {{{"F7"}, "target drive?"}, {{"a"}, "Done!"}, {{}, "Done!", true}},
+       Outcome::OldOrNew,
+       WriteBackupFolder,
+       Told::BackupLines,
+       1,
+       1,
+       1,
+       {},
+       {{"COINSPRING_DRIVE_A", kStick}}},
   };
   // The macro play: F3, Play a Macro, the default name "standard", today's
   // date, go on.
@@ -540,20 +569,22 @@ class CrashFixture : public ::testing::Test {
 
   // The program with the library, counting from zero, killed at call `at`
   // (0: never), or with `fault` at the at-th write or rename.
-  std::unique_ptr<TmuxSession> Launch(const fs::path& dir, std::uint64_t at, const char* fault) {
+  std::unique_ptr<TmuxSession> Launch(const fs::path& dir, std::uint64_t at, const char* fault,
+                                      const Environment& more = {}) {
     counter_.reset();
-    std::vector<std::pair<std::string, std::string>> env = {
-        {"LD_PRELOAD", kPreload},
-        {"COINSPRING_CRASH_COUNTER", counter_.file().string()},
-        {"COINSPRING_CRASH_AT", std::to_string(at)}};
+    Environment env = {{"LD_PRELOAD", kPreload},
+                       {"COINSPRING_CRASH_COUNTER", counter_.file().string()},
+                       {"COINSPRING_CRASH_AT", std::to_string(at)}};
     if (fault) env.emplace_back("COINSPRING_CRASH_FAULT", fault);
+    env.insert(env.end(), more.begin(), more.end());
     return Start(dir, env);
   }
 
   // One run; the session is left as the command left it.
   std::unique_ptr<TmuxSession> Run(const fs::path& dir, std::uint64_t at, const char* fault,
-                                   std::uint64_t* startAll, std::uint64_t* startWrites) {
-    auto t = Launch(dir, at, fault);
+                                   std::uint64_t* startAll, std::uint64_t* startWrites,
+                                   const Environment& more = {}) {
+    auto t = Launch(dir, at, fault, more);
     EXPECT_TRUE(t->waitForText("records for all categories"));
     if (startAll) *startAll = counter_.all();
     if (startWrites) *startWrites = counter_.writes();
@@ -582,7 +613,7 @@ TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
   std::uint64_t all0 = 0, writes0 = 0;
   std::uint64_t all1 = 0;
   {
-    auto t = Run(base.path(), 0, nullptr, &all0, &writes0);
+    auto t = Run(base.path(), 0, nullptr, &all0, &writes0, command.env);
     ASSERT_TRUE(RunSteps(*t, command)) << t->screen();
     all1 = counter_.all();
     ASSERT_TRUE(QuitCleanly(*t));
@@ -608,7 +639,7 @@ TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
     command.prepare(dir.path());
     std::uint64_t start = 0;
     {
-      auto t = Run(dir.path(), k, nullptr, &start, nullptr);
+      auto t = Run(dir.path(), k, nullptr, &start, nullptr, command.env);
       ASSERT_EQ(start, all0) << "the start-up made a different number of calls";
       RunSteps(*t, command);
       ASSERT_TRUE(t->waitForExit()) << "not killed at call " << k;
@@ -645,7 +676,7 @@ TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
     // data.
     auto again = ::testing::AssertionSuccess();
     if (settled && DataOf(after) == DataOf(old)) {
-      auto t = Run(dir.path(), 0, nullptr, nullptr, nullptr);
+      auto t = Run(dir.path(), 0, nullptr, nullptr, nullptr, command.env);
       if (!RunSteps(*t, command))
         again = ::testing::AssertionFailure() << "the command run again did not end:\n"
                                               << t->screen();
@@ -676,7 +707,7 @@ TEST_P(CrashTest, RefusedWritesAreToldAndChangeNothing) {
   std::uint64_t writes0 = 0;
   std::uint64_t writes1 = 0;
   {
-    auto t = Run(base.path(), 0, nullptr, nullptr, &writes0);
+    auto t = Run(base.path(), 0, nullptr, nullptr, &writes0, command.env);
     ASSERT_TRUE(RunSteps(*t, command)) << t->screen();
     writes1 = counter_.writes();
     ASSERT_TRUE(QuitCleanly(*t));
@@ -693,14 +724,16 @@ TEST_P(CrashTest, RefusedWritesAreToldAndChangeNothing) {
   }
 
   // What stands on the screen once the failure is told.
-  const std::string told = command.told == Told::Box ? " Error:" : "can't find macro file";
+  const std::string told = command.told == Told::Box         ? " Error:"
+                           : command.told == Told::PlayLines ? "can't find macro file"
+                                                             : "Done!";
   int injected = 0;
   for (const std::uint64_t k : Slice(command, tried)) {
     for (const Fault& f : kFaults) {
       SCOPED_TRACE(std::string(f.name) + " at write or rename " + std::to_string(k));
       TempDir dir{"coinspring-crash-run"};
       command.prepare(dir.path());
-      auto t = Run(dir.path(), k, f.name, nullptr, nullptr);
+      auto t = Run(dir.path(), k, f.name, nullptr, nullptr, command.env);
       // The steps stop at the failure.
       for (const Step& step : command.steps) {
         SendKeys(*t, step);
@@ -722,8 +755,8 @@ TEST_P(CrashTest, RefusedWritesAreToldAndChangeNothing) {
         // The key takes the box away: the screen under it is painted again.
         ASSERT_TRUE(t->waitForTextGone("(any key...)")) << t->screen();
       } else {
-        // The play's lines stand two seconds, then the main screen comes
-        // back.
+        // The play's lines (or the backup's) stand two seconds, then the
+        // main screen comes back.
         ASSERT_TRUE(t->waitForTextGone(told, 8s));
       }
       ASSERT_TRUE(t->running());

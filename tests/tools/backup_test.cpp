@@ -1,12 +1,15 @@
 #include "tools/backup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_screen.h"
@@ -216,17 +219,137 @@ TEST_F(BackupTest, AFullDiskKeepsTheOldBackupWhole) {
   EXPECT_EQ(lines.back(), "Done!");
 }
 
-TEST_F(BackupTest, AWriteProtectedDriveIsTold) {
-  // The work file on the target cannot be made.
-  files.Fail(FileOp::Open, 1, EROFS, target() / "backup.$$$");
+// The folder refuses new files: the work file of the first copy cannot be
+// made (the first file opened is the source, the second the work file).
+TEST_F(BackupTest, AWriteProtectedOrReadOnlyDriveIsTold) {
+  struct Case {
+    int errnum;
+    const char* told;
+  };
+  for (const Case& c : {Case{EROFS, "Disk write-protected"}, Case{EACCES, "Permission denied"}}) {
+    SCOPED_TRACE(c.told);
+    files.ClearCalls();
+    files.Fail(FileOp::Open, 2, c.errnum);
+    console.press(Ch('a'));
+    BackupToFloppy(session, Env());
+    const std::vector<std::string> lines = Lines(10);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "2025CWL.DAT");
+    EXPECT_EQ(lines[3], c.told) << console.dump();
+    EXPECT_EQ(lines[4], "        0 file(s) copied");
+    EXPECT_EQ(lines.back(), "Done!");
+    EXPECT_TRUE(fs::is_empty(target()));
+    std::vector<fs::path> refused;
+    for (const test::FileCall& call : files.calls())
+      if (call.op == FileOp::Open && call.result == -c.errnum) refused.push_back(call.path);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].parent_path(), target());
+    EXPECT_EQ(refused[0].extension(), ".$$$");
+  }
+}
+
+// A folder that is really read-only, where the system refuses us (not to
+// root, which may write anywhere).
+TEST_F(BackupTest, AReadOnlyFolderIsTold) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  Write(target() / "2025CWL.DAT", "old backup");
+  fs::permissions(target(), fs::perms::owner_read | fs::perms::owner_exec);
   console.press(Ch('a'));
   BackupToFloppy(session, Env());
+  fs::permissions(target(), fs::perms::owner_all);
   const std::vector<std::string> lines = Lines(10);
   ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[2], "2025CWL.DAT");
-  EXPECT_EQ(lines[3], "Disk write-protected") << console.dump();
-  EXPECT_EQ(lines.back(), "Done!");
-  EXPECT_TRUE(fs::is_empty(target()));
+  EXPECT_EQ(lines[3], "Permission denied") << console.dump();
+  EXPECT_EQ(Read(target() / "2025CWL.DAT"), "old backup");
+  EXPECT_EQ(Names(target()), std::vector<std::string>{"2025CWL.DAT"});
+}
+
+// An older copy without any write permission is not replaced, as a copy
+// command leaves it; the files before it are copied.
+TEST_F(BackupTest, AReadOnlyOlderCopyIsKept) {
+  Write(target() / "2026CWL.DAT", "old read-only backup");
+  fs::permissions(target() / "2026CWL.DAT", fs::perms::owner_read);
+  console.press(Ch('a'));
+  BackupToFloppy(session, Env());
+  EXPECT_EQ(Read(target() / "2026CWL.DAT"), "old read-only backup");
+  const std::vector<std::string> lines = Lines(10);
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[4], "2026CWL.DAT");
+  EXPECT_EQ(lines[5], "Permission denied") << console.dump();
+  EXPECT_EQ(lines[6], "        2 file(s) copied");
+  EXPECT_EQ(Names(target()),
+            (std::vector<std::string>{"2025CWL.DAT", "2026CATS.DAT", "2026CWL.DAT"}));
+}
+
+// Links planted in the backup folder (one that others may write, such as
+// a shared stick) under the names of the copies: each copy replaces the link
+// with a file of its own, and nothing outside the folder is written.
+TEST_F(BackupTest, ALinkInTheFolderIsReplacedNeverWrittenThrough) {
+  const fs::path outside = drive.path() / "outside.txt";
+  const fs::path nowhere = drive.path() / "nowhere.txt";
+  const fs::path outsideFolder = drive.path() / "elsewhere";
+  Write(outside, "not yours");
+  fs::create_directory(outsideFolder);
+  struct Planted {
+    const char* name;
+    fs::path points;
+  };
+  const std::vector<Planted> planted = {
+      {"2025CWL.DAT", outside},           // a file outside the folder
+      {"2026CATS.DAT", nowhere},          // nothing: a dangling link
+      {"2026CWL.DAT", "../outside.txt"},  // relative, to the file outside
+      {"PERSONAL.DAT", outsideFolder},    // a folder outside
+  };
+  for (const Planted& p : planted) fs::create_symlink(p.points, target() / p.name);
+  fs::permissions(target(), fs::perms::all | fs::perms::sticky_bit);
+
+  console.press(Ch('a'));
+  BackupToFloppy(session, Env());
+
+  EXPECT_EQ(Read(outside), "not yours");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+  EXPECT_TRUE(fs::is_empty(outsideFolder));
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.name);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target() / p.name)));
+    EXPECT_EQ(Read(target() / p.name), Read(dir.path() / p.name));
+  }
+  EXPECT_EQ(Names(target()), (std::vector<std::string>{"2025CWL.DAT", "2026CATS.DAT", "2026CWL.DAT",
+                                                       "PERSONAL.DAT"}));
+  const std::vector<std::string> lines = Lines(10);
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[6], "        4 file(s) copied") << console.dump();
+}
+
+// A copy is private to the user: 0600 (a stricter umask narrows it), or the
+// source's own bits where those are stricter.
+TEST_F(BackupTest, ACopyIsPrivate) {
+  struct Case {
+    mode_t umask, source, copy;
+  };
+  const Case cases[] = {
+      {022, 0644, 0600}, {077, 0644, 0600}, {022, 0666, 0600}, {022, 0640, 0600},
+      {022, 0400, 0400}, {027, 0600, 0600}, {077, 0444, 0400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask) + ", source " + std::to_string(c.source));
+    fs::remove_all(target());
+    fs::create_directory(target());
+    // An older copy of its own bits is replaced, bits and all.
+    Write(target() / "2026CWL.DAT", "old");
+    fs::permissions(target() / "2026CWL.DAT", fs::perms::all);
+    ASSERT_EQ(::chmod((dir.path() / "2026CWL.DAT").c_str(), c.source), 0);
+    const mode_t old = ::umask(c.umask);
+    console.press(Ch('a'));
+    BackupToFloppy(session, Env());
+    ::umask(old);
+    for (const char* name : {"2026CWL.DAT", "2025CWL.DAT"}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat((target() / name).c_str(), &st), 0) << name;
+      const mode_t expected = std::string_view(name) == "2026CWL.DAT" ? c.copy : 0600 & ~c.umask;
+      EXPECT_EQ(st.st_mode & 07777, expected) << name;
+    }
+  }
 }
 
 TEST_F(BackupTest, TheDataDirectoryItselfIsNoTarget) {
