@@ -108,6 +108,9 @@ const std::vector<Command>& Commands() {
        "writes them; \"-\" reads standard input) to the year's ledger, each at its\n"
        "place in date order, in one rewrite. Every row is checked first: when any\n"
        "is bad, each bad row is told with its line number and nothing is written.\n"
+       "A code or note must be UTF-8 of characters that code page 437 has, with no\n"
+       "control characters (no line breaks inside quotes). Header names are matched\n"
+       "in any case; a byte order mark and CR, LF or CR LF line ends are fine.\n"
        "\n"
        "  --dry-run   check the rows and tell how many entries would be added\n",
        With({{"dry-run", false}}), true},

@@ -15,6 +15,17 @@ constexpr int kScreenCols = 80;
 
 enum class CursorShape { Overwrite, Insert };
 
+// Scan codes of the extended keys the program uses.
+namespace scan {
+constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
+                       F9 = 67, F10 = 68;
+constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
+                       PgDn = 81, Ins = 82, Del = 83;
+// No key of the PC keyboard: a character typed on a modern keyboard that
+// code page 437 cannot store (the euro sign, "Ż", CJK characters).
+constexpr std::uint8_t Unstorable = 255;
+}  // namespace scan
+
 // One key as the screens read it: an ordinary character (a code page 437
 // byte) or an extended key given by its scan code.
 struct Key {
@@ -23,16 +34,13 @@ struct Key {
 
   static constexpr Key Char(std::uint8_t c) { return Key{false, c}; }
   static constexpr Key Ext(std::uint8_t scan) { return Key{true, scan}; }
+  // A typed character that no cell or record can hold. It arrives as an
+  // extended key no screen uses, so a screen that does not look for it
+  // ignores it like any unknown key; text fields ring the bell at it.
+  static constexpr Key Unstorable() { return Key{true, scan::Unstorable}; }
+  constexpr bool unstorable() const { return extended && code == scan::Unstorable; }
   friend bool operator==(const Key&, const Key&) = default;
 };
-
-// Scan codes of the extended keys the program uses.
-namespace scan {
-constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
-                       F9 = 67, F10 = 68;
-constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
-                       PgDn = 81, Ins = 82, Del = 83;
-}  // namespace scan
 
 namespace keys {
 constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;

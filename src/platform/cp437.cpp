@@ -120,11 +120,6 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
-namespace {
-
-// Decodes one UTF-8 character at the start of `s`; returns its code point and
-// length, or length 0 when the bytes are not valid UTF-8 (overlong forms,
-// surrogates and values above U+10FFFF included).
 std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view s) {
   const auto b0 = static_cast<std::uint8_t>(s[0]);
   std::size_t len;
@@ -154,7 +149,29 @@ std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view s) {
   return {cp, len};
 }
 
-}  // namespace
+StrictCp437 Utf8ToCp437Strict(std::string_view utf8) {
+  StrictCp437 out;
+  out.text.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const auto [cp, len] = DecodeUtf8(utf8);
+    std::optional<std::uint8_t> code;
+    if (len == 0) {
+      out.fault = TextFault::InvalidUtf8;
+    } else if (IsControlCharacter(cp)) {
+      out.fault = TextFault::ControlCharacter;
+    } else if (!(code = UnicodeToCp437(cp))) {
+      out.fault = TextFault::NotInCodePage;
+    }
+    if (out.fault != TextFault::None) {
+      out.character = cp;
+      out.text.clear();
+      return out;
+    }
+    out.text.push_back(static_cast<char>(*code));
+    utf8.remove_prefix(len);
+  }
+  return out;
+}
 
 std::string Utf8ToCp437(std::string_view utf8, char missing) {
   std::string out;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace coinspring {
 
@@ -27,6 +28,34 @@ void AppendUtf8(std::string& out, char32_t cp);
 
 // Code page 437 text as UTF-8, one character per byte (code 0 as a blank).
 std::string Cp437ToUtf8(std::string_view cp437);
+
+// The first UTF-8 character of `s` (not empty): its code point and length in
+// bytes, or length 0 when the bytes there are not valid UTF-8 (overlong
+// forms, surrogates and values above U+10FFFF included).
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view s);
+
+// Whether a character is a control character: C0 (U+0000-U+001F), DEL and
+// C1 (U+0080-U+009F). The PC's graphic symbols for codes 1-31 are not.
+constexpr bool IsControlCharacter(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+// Why UTF-8 text cannot be kept as code page 437 text.
+enum class TextFault {
+  None,
+  InvalidUtf8,       // a byte that is not part of valid UTF-8
+  ControlCharacter,  // a line break, a tab or another control character
+  NotInCodePage,     // a character the code page lacks
+};
+
+struct StrictCp437 {
+  std::string text;  // the code page 437 text, when there is no fault
+  TextFault fault = TextFault::None;
+  char32_t character = 0;  // the character at fault (ControlCharacter, NotInCodePage)
+};
+
+// UTF-8 text as code page 437 with nothing guessed: the first byte that is
+// not valid UTF-8, control character or character the code page lacks is
+// the fault, and the text is then empty.
+StrictCp437 Utf8ToCp437Strict(std::string_view utf8);
 
 // UTF-8 text as code page 437. A character the code page lacks becomes
 // `missing`; a byte that is not part of valid UTF-8 is taken as a code page

@@ -171,7 +171,10 @@ std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value) {
   if (value == 0) return std::nullopt;
   if (value < 0x80) return Key::Char(static_cast<std::uint8_t>(value));
   if (auto code = UnicodeToCp437(static_cast<char32_t>(value))) return Key::Char(*code);
-  return std::nullopt;
+  // C1 control characters are no typed text; anything else the code page
+  // lacks was typed and must not vanish without a sound.
+  if (value < 0xA0) return std::nullopt;
+  return Key::Unstorable();
 }
 
 bool TakesCursorShapeEscapes(std::string_view term, bool hasSsCapability) {

@@ -62,8 +62,9 @@ int ColorPairNumber(TerminalColor color, int colors, int colorPairs);
 
 // The program's key for one read from curses: `isKeyCode` tells a function
 // key code (get_wch's KEY_CODE_YES) from a character. Nothing for reads
-// that are no key to the program: KEY_RESIZE, unknown key codes, NUL, and
-// characters that code page 437 lacks.
+// that are no key to the program: KEY_RESIZE, unknown key codes, NUL and C1
+// control characters. A character that code page 437 lacks gives
+// Key::Unstorable().
 std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value);
 
 // Escape sequences that terminals send but that many terminfo entries leave

@@ -70,6 +70,16 @@ namespace {
 
 int KeyCode(Key key) { return key.extended ? -static_cast<int>(key.code) : key.code; }
 
+// The next key for text input: a character that cannot be stored rings the
+// bell and is not taken.
+Key WaitStorable(Console& con) {
+  for (;;) {
+    const Key key = con.wait();
+    if (!key.unstorable()) return key;
+    con.beep();
+  }
+}
+
 bool NumericChar(int c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 
 }  // namespace
@@ -94,7 +104,7 @@ void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, i
   for (;;) {
     con.moveCursor(row, col + pos - 1);
     con.showCursor(true);
-    const int code = KeyCode(con.wait());
+    const int code = KeyCode(WaitStorable(con));
     if (code == keys::Backspace) {
       --pos;
       if (pos >= 1) {
@@ -173,7 +183,7 @@ std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col)
   std::string def = fresh();
   for (;;) {
     PrintAt(c, row, col, def);
-    const Key first = c.console.wait();
+    const Key first = WaitStorable(c.console);
     if (!first.extended && (first.code == keys::Esc || first.code == keys::Enter)) return def;
 
     // Only digits and "-" go into the date; a key that is no digit where a
@@ -188,10 +198,10 @@ std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col)
     };
     PrintAt(c, row, col, "        ");
     show();
-    date += digit(c.console.wait());
+    date += digit(WaitStorable(c.console));
     date += '-';
     show();
-    const Key d1 = c.console.wait();
+    const Key d1 = WaitStorable(c.console);
     if (IsDigit(d1) && d1.code >= '4') {
       date += '0';
       date += static_cast<char>(d1.code);
@@ -199,7 +209,7 @@ std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col)
     } else {
       date += digit(d1);
       show();
-      date += digit(c.console.wait());
+      date += digit(WaitStorable(c.console));
       date += '-';
     }
     date += yy;
@@ -217,7 +227,8 @@ std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col)
 }
 
 char ReadAnswer(Canvas& c) {
-  Key k = c.console.wait();
+  // A character that cannot be stored is no answer either way.
+  const Key k = WaitStorable(c.console);
   if (k.extended) return 0;
   char ch = static_cast<char>(k.code);
   return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;

@@ -53,18 +53,21 @@ enum class FieldMode : int {
 // Edits text in place in a field of width cells at (row, col), drawn in the
 // current colour. Returns the text without trailing blanks; exitCode tells
 // whether Enter, Esc, Up or Down ended it and stays as the caller set it when
-// another key did.
+// another key did. A character that cannot be stored rings the bell and is
+// not taken.
 void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, int width,
                int& exitCode);
 
 // Takes a date "MM-DD-YY" as a fixed sequence of keys; YY is the last two
 // digits of `year` (the year in use), the default month and day today's.
 // Enter or Esc accepts the date shown. A key that is not a digit where a
-// digit belongs makes the date fail its check, like an impossible month.
+// digit belongs makes the date fail its check, like an impossible month; a
+// character that cannot be stored rings the bell and is not taken.
 std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col);
 
 // Reads one key for a yes/no question. Returns its character folded to upper
-// case, or 0 for an extended key.
+// case, or 0 for an extended key. A character that cannot be stored rings
+// the bell and counts as no answer: the next key is read.
 char ReadAnswer(Canvas& c);
 
 }  // namespace coinspring

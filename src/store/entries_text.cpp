@@ -56,10 +56,21 @@ struct CsvRecord {
 std::vector<CsvRecord> SplitCsv(std::string_view csv) {
   std::vector<CsvRecord> records;
   std::size_t i = 0;
+  // The line of the file at byte i: CR LF, LF and CR alone each end one,
+  // inside quotes too.
   int line = 1;
+  std::size_t counted = 0;
+  auto lineAt = [&](std::size_t pos) {
+    for (; counted < pos; ++counted) {
+      const char ch = csv[counted];
+      if (ch == '\n' || (ch == '\r' && (counted + 1 == csv.size() || csv[counted + 1] != '\n')))
+        ++line;
+    }
+    return line;
+  };
   while (i < csv.size()) {
     CsvRecord record;
-    record.line = line;
+    record.line = lineAt(i);
     std::string field;
     bool inQuotes = false, ended = false;
     while (i < csv.size() && !ended) {
@@ -73,7 +84,6 @@ std::vector<CsvRecord> SplitCsv(std::string_view csv) {
           }
           inQuotes = false;
         } else {
-          if (ch == '\n') ++line;
           field += ch;
         }
         ++i;
@@ -84,9 +94,8 @@ std::vector<CsvRecord> SplitCsv(std::string_view csv) {
       } else if (ch == ',') {
         record.fields.push_back(std::move(field));
         field.clear();
-      } else if (ch == '\n' || (ch == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n')) {
-        if (ch == '\r') ++i;
-        ++line;
+      } else if (ch == '\n' || ch == '\r') {
+        if (ch == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') ++i;
         ended = true;
       } else {
         field += ch;
@@ -102,6 +111,74 @@ std::vector<CsvRecord> SplitCsv(std::string_view csv) {
   return records;
 }
 
+// A field as an error message quotes it: control characters and bytes that
+// are not UTF-8 written as \r, \n, \t or \xNN, so that the message stays one
+// line of valid UTF-8.
+std::string Shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  while (!text.empty()) {
+    const auto [cp, len] = DecodeUtf8(text);
+    if (len > 0 && !IsControlCharacter(cp)) {
+      out.append(text.substr(0, len));
+      text.remove_prefix(len);
+      continue;
+    }
+    const std::size_t n = len == 0 ? 1 : len;
+    if (cp == '\r' && len == 1) {
+      out += "\\r";
+    } else if (cp == '\n' && len == 1) {
+      out += "\\n";
+    } else if (cp == '\t' && len == 1) {
+      out += "\\t";
+    } else {
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto byte = static_cast<std::uint8_t>(text[k]);
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+      }
+    }
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
+// "U+20AC" for a code point.
+std::string CodePoint(char32_t cp) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string digits;
+  for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(digits.begin(), kHex[cp & 0xF]);
+  return "U+" + digits;
+}
+
+// Why the text of a field (the code, the note) cannot be stored.
+std::string FaultReason(const std::string& what, const StrictCp437& text) {
+  switch (text.fault) {
+    case TextFault::InvalidUtf8:
+      return what + " is not valid UTF-8";
+    case TextFault::ControlCharacter:
+      return what + " has a control character (" + CodePoint(text.character) + ")";
+    case TextFault::NotInCodePage: {
+      std::string shown;
+      AppendUtf8(shown, text.character);
+      return what + " has \"" + shown + "\" (" + CodePoint(text.character) +
+             "), a character that code page 437 lacks";
+    }
+    case TextFault::None:
+      break;
+  }
+  return {};
+}
+
+// A header name as it is matched: ASCII letters in lower case.
+std::string Folded(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return out;
+}
+
 // A signed decimal with at most four decimals, exactly: [-+]digits[.digits].
 std::optional<Currency> StrictAmount(std::string_view text, std::string& reason) {
   std::string_view t = text;
@@ -110,15 +187,15 @@ std::optional<Currency> StrictAmount(std::string_view text, std::string& reason)
   const std::string_view whole = t.substr(0, point);
   const std::string_view decimals = point == std::string_view::npos ? "" : t.substr(point + 1);
   if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(decimals))) {
-    reason = "amount \"" + std::string(text) + "\" is not a number such as -12.50";
+    reason = "amount \"" + Shown(text) + "\" is not a number such as -12.50";
     return std::nullopt;
   }
   if (decimals.size() > 4) {
-    reason = "amount \"" + std::string(text) + "\" has more than four decimals";
+    reason = "amount \"" + Shown(text) + "\" has more than four decimals";
     return std::nullopt;
   }
   const std::optional<Currency> value = ParseCurrency(text);
-  if (!value) reason = "amount \"" + std::string(text) + "\" is too large";
+  if (!value) reason = "amount \"" + Shown(text) + "\" is too large";
   return value;
 }
 
@@ -188,6 +265,10 @@ std::string EntriesJournal(std::span<const CategoryRecord> categories,
 CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories,
                          int year) {
   CsvImport result;
+  // Editors on some systems start a UTF-8 file with a byte order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (csv.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    csv.remove_prefix(kByteOrderMark.size());
   std::vector<CsvRecord> records = SplitCsv(csv);
   if (records.empty()) {
     result.errors.push_back({1, "no header row (date,code,amount,note)"});
@@ -196,7 +277,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
   std::optional<std::size_t> dateCol, codeCol, amountCol, noteCol;
   const CsvRecord& header = records[0];
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
-    const std::string& f = header.fields[i];
+    const std::string f = Folded(header.fields[i]);
     if (f == "date") dateCol = i;
     if (f == "code") codeCol = i;
     if (f == "amount") amountCol = i;
@@ -222,17 +303,22 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
     const std::string& isoDate = row.fields[*dateCol];
     const std::optional<std::string> date = LedgerDate(isoDate, year);
     if (!date) {
-      bad("date \"" + isoDate + "\" is not a day of " + std::to_string(year) +
+      bad("date \"" + Shown(isoDate) + "\" is not a day of " + std::to_string(year) +
           " written YYYY-MM-DD");
       continue;
     }
-    const std::string code = Utf8ToCp437(row.fields[*codeCol], '\0');
-    if (code.empty() || code.size() > kCodeWidth || code.find('\0') != std::string::npos) {
-      bad("code \"" + row.fields[*codeCol] + "\" is not a category code of one or two characters");
+    const StrictCp437 code = Utf8ToCp437Strict(row.fields[*codeCol]);
+    if (code.fault != TextFault::None) {
+      bad(FaultReason("the code", code));
       continue;
     }
-    if (!CategoryNameOf(categories, code)) {
-      bad("no category has the code \"" + row.fields[*codeCol] + "\"");
+    if (code.text.empty() || code.text.size() > kCodeWidth) {
+      bad("code \"" + Shown(row.fields[*codeCol]) +
+          "\" is not a category code of one or two characters");
+      continue;
+    }
+    if (!CategoryNameOf(categories, code.text)) {
+      bad("no category has the code \"" + Shown(row.fields[*codeCol]) + "\"");
       continue;
     }
     std::string reason;
@@ -241,21 +327,21 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
       bad(reason);
       continue;
     }
-    const std::string note = Utf8ToCp437(row.fields[*noteCol], '\0');
-    if (note.find('\0') != std::string::npos) {
-      bad("the note has a character that code page 437 lacks");
+    const StrictCp437 note = Utf8ToCp437Strict(row.fields[*noteCol]);
+    if (note.fault != TextFault::None) {
+      bad(FaultReason("the note", note));
       continue;
     }
-    if (note.size() > kNoteWidth) {
+    if (note.text.size() > kNoteWidth) {
       bad("the note is longer than 40 characters");
       continue;
     }
     if (!result.errors.empty()) continue;
     LedgerRecord entry;
     entry.date = *date;
-    entry.code = code;
+    entry.code = code.text;
     entry.amount = *amount;
-    entry.note = note;
+    entry.note = note.text;
     result.entries.push_back(entry);
   }
   if (!result.errors.empty()) result.entries.clear();

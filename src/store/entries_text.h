@@ -55,11 +55,14 @@ struct CsvImport {
 };
 
 // Reads the CSV EntriesCsv writes: a header row naming the columns "date",
-// "code", "amount" and "note" in any order (others, such as "category", are
-// ignored), then one entry per row: an ISO date of `year`, the code of one of
-// the categories, a signed decimal amount (at most four decimals) and a note
-// of at most 40 characters of code page 437. Line ends CR LF or LF; a last
-// row without one is fine; empty lines are skipped.
+// "code", "amount" and "note" in any order and any case (others, such as
+// "category", are ignored), then one entry per row: an ISO date of `year`,
+// the code of one of the categories, a signed decimal amount (at most four
+// decimals) and a note of at most 40 characters of code page 437. A code or
+// note that is not valid UTF-8, holds a control character (a line break in a
+// quoted field included) or a character the code page lacks makes its row
+// bad. Line ends CR LF, LF or CR; a last row without one is fine; empty
+// lines are skipped; a UTF-8 byte order mark at the start is skipped.
 CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories,
                          int year);
 

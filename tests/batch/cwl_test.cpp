@@ -438,6 +438,116 @@ TEST_F(CwlTest, ImportTellsEveryBadRowAndWritesNothing) {
   }
 }
 
+// Text that no record can hold as it is written: a character the code page
+// lacks, bytes that are not UTF-8, a control character (a line break inside
+// quotes would split the line of a report or a listing). Each is a bad row
+// that names its line, and the ledger stays as it was.
+TEST_F(CwlTest, ImportRefusesTextThatCannotBeStored) {
+  WriteCategories(ExampleCategories());
+  WriteLedger({Entry("03-12-26", "FO", -100, "old")});
+  const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
+  struct Case {
+    std::string row;  // line 3 of the file, after the header and a good row
+    std::string reason;
+  } cases[] = {
+      {"2026-03-01,FO,-1.00,5 €",
+       "the note has \"€\" (U+20AC), a character that code page 437 lacks"},
+      {"2026-03-01,FO,-1.00,Żabka",
+       "the note has \"Ż\" (U+017B), a character that code page 437 lacks"},
+      {"2026-03-01,FO,-1.00,日本",
+       "the note has \"日\" (U+65E5), a character that code page 437 lacks"},
+      {"2026-03-01,FO,-1.00,caf\xE9", "the note is not valid UTF-8"},       // Latin-1
+      {"2026-03-01,FO,-1.00,cut \xE2\x82", "the note is not valid UTF-8"},  // cut short
+      {"2026-03-01,FO,-1.00,\xC0\xAF overlong", "the note is not valid UTF-8"},
+      {"2026-03-01,FO,-1.00,\xED\xA0\x80 surrogate", "the note is not valid UTF-8"},
+      {"2026-03-01,FO,-1.00,\"two\nlines\"", "the note has a control character (U+000A)"},
+      {"2026-03-01,FO,-1.00,\"two\r\nlines\"", "the note has a control character (U+000D)"},
+      {"2026-03-01,FO,-1.00,\"two\rlines\"", "the note has a control character (U+000D)"},
+      {"2026-03-01,FO,-1.00,a\tb", "the note has a control character (U+0009)"},
+      {std::string("2026-03-01,FO,-1.00,nul\0", 24), "the note has a control character (U+0000)"},
+      {"2026-03-01,FO,-1.00,del\x7F", "the note has a control character (U+007F)"},
+      {"2026-03-01,FO,-1.00,c1\xC2\x85", "the note has a control character (U+0085)"},
+      {"2026-03-01,F€,-1.00,x",
+       "the code has \"€\" (U+20AC), a character that code page 437 lacks"},
+      {"2026-03-01,F\xFF,-1.00,x", "the code is not valid UTF-8"},
+      {"2026-03-01,\"F\nO\",-1.00,x", "the code has a control character (U+000A)"},
+      // Fields quoted in messages keep the message on one line.
+      {"\"2026-03-01\r\n\",FO,-1.00,x",
+       "date \"2026-03-01\\r\\n\" is not a day of 2026 written YYYY-MM-DD"},
+      {"2026-03-01,FO,\"-1\n\",x", "amount \"-1\\n\" is not a number such as -12.50"},
+      {"2026-03-01,\xFF\xFE,-1.00,x", "the code is not valid UTF-8"},
+      {"2026-03-01,FO,\xFF"
+       "1,x",
+       "amount \"\\xFF1\" is not a number such as -12.50"},
+  };
+  const fs::path file = scratch / "bad.csv";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    WriteText(file, "date,code,amount,note\n2026-03-02,FO,-2.00,fine\n" + c.row + "\n");
+    const Result r = Cwl({"import", file.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cwl import: " + file.string() + " line 3: " + c.reason +
+                         "\ncwl import: 1 bad row; nothing was written\n");
+    EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
+  }
+}
+
+// A row after a quoted line break, in a file with CR line ends: its line is
+// the line of the file, as an editor counts them.
+TEST_F(CwlTest, ImportCountsLinesOverQuotedLineBreaksOfEveryKind) {
+  WriteCategories(ExampleCategories());
+  for (std::string_view end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    const std::string e(end);
+    const Result r = Cwl({"import", "-"}, "date,code,amount,note" + e + "2026-03-01,FO,-1,\"a" + e +
+                                              "b" + e + "c\"" + e + "2026-03-01,ZZ,-1,x" + e);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("- line 2: the note has a control character"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("- line 5: no category has the code \"ZZ\""), std::string::npos) << r.err;
+  }
+}
+
+// What other programs write: a byte order mark, CR or CR LF line ends,
+// header names in capitals. Each gives the ledger that the plain form gives.
+TEST_F(CwlTest, ImportReadsTheFormsOtherProgramsWrite) {
+  WriteCategories(ExampleCategories());
+  const std::string rows[] = {"2026-03-01,FO,-1.50,caf\xC3\xA9 \xE2\x98\xBA",  // é, the smiley
+                              "2026-02-01,SA,100,\"quoted, with comma\""};
+  auto file = [&](std::string_view bom, std::string_view header, std::string_view end) {
+    std::string csv = std::string(bom) + std::string(header) + std::string(end);
+    for (const std::string& row : rows) csv += row + std::string(end);
+    return csv;
+  };
+  ASSERT_EQ(Cwl({"import", "-"}, file("", "date,code,amount,note", "\n")).status, 0);
+  const std::vector<std::uint8_t> plain = FileBytes("2026CWL.DAT");
+  ASSERT_EQ(plain.size(), 2 * 58u);
+  EXPECT_EQ(Cwl({"list"}).out,
+            "03-01-26  FO           -1.50  caf\xC3\xA9 \xE2\x98\xBA\n"
+            "02-01-26  SA          100.00  quoted, with comma\n");
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Form {
+    const char* what;
+    std::string csv;
+  } forms[] = {
+      {"byte order mark", file(bom, "date,code,amount,note", "\n")},
+      {"CR line ends", file("", "date,code,amount,note", "\r")},
+      {"CR LF line ends", file("", "date,code,amount,note", "\r\n")},
+      {"header in capitals", file("", "DATE,Code,AMOUNT,Note", "\n")},
+      // Columns in another order, the category named too, no end on the last row.
+      {"all of them", bom + "Note,AMOUNT,date,CODE,Category\r" +
+                          "caf\xC3\xA9 \xE2\x98\xBA,-1.50,2026-03-01,FO,Food\r" +
+                          "\"quoted, with comma\",100,2026-02-01,SA,Salary"},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.what);
+    fs::remove(dir / "2026CWL.DAT");
+    const Result r = Cwl({"import", "-"}, f.csv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 entries added to 2026CWL.DAT\n");
+    EXPECT_EQ(FileBytes("2026CWL.DAT"), plain);
+  }
+}
+
 TEST_F(CwlTest, ImportDryRunCountsAndWritesNothing) {
   WriteCategories(ExampleCategories());
   const Result r = Cwl({"import", "--dry-run", "-"}, "date,code,amount,note\n2026-01-02,FO,-1,x\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "platform/console.h"
 
 namespace coinspring::e2e {
 namespace {
@@ -201,11 +202,13 @@ TEST_P(ConsoleProbeKeys, KeysDecodeToTheProgramsKeys) {
   ASSERT_TRUE(probe.started());
   for (const KeyCase& k : kKeys) ASSERT_TRUE(probe.press(k.name, k.extended, k.code)) << k.name;
   // Typed non-ASCII text arrives as code page 437; what the code page lacks
-  // is dropped (the euro sign), so the next key is the next one shown.
+  // (the euro sign, a Polish letter, a CJK character) arrives as the one key
+  // that says so, never as nothing and never in pieces.
   ASSERT_TRUE(probe.typeText("é", false, 130));
   ASSERT_TRUE(probe.typeText("½", false, 171));
   ASSERT_TRUE(probe.typeText("£", false, 156));
-  probe.session().type("€");
+  for (const char* lacking : {"€", "Ż", "日"})
+    ASSERT_TRUE(probe.typeText(lacking, true, scan::Unstorable)) << lacking;
   ASSERT_TRUE(probe.typeText("z", false, 'z'));
 }
 
@@ -253,7 +256,7 @@ TEST(ConsoleProbe, TypedCharactersAndGlyphsInAPlainLocale) {
   ASSERT_TRUE(probe.typeText("£", false, 156));
   ASSERT_TRUE(probe.typeText("é", false, 130));
   ASSERT_TRUE(probe.typeText("½", false, 171));
-  probe.session().type("€");
+  ASSERT_TRUE(probe.typeText("€", true, scan::Unstorable));
   ASSERT_TRUE(probe.typeText("z", false, 'z'));
 }
 

@@ -120,6 +120,42 @@ TEST(Cp437, BytesThatAreNotUtf8AreTakenAsCodePageBytes) {
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.in), c.out) << c.what;
 }
 
+// The strict reading keeps what the lenient one guesses at as faults, and
+// still takes everything the code page shows, its symbols for 1-31 included.
+TEST(Cp437, StrictReadingNamesTheFirstFault) {
+  std::string all;
+  for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+  const std::string shown = Cp437ToUtf8(all);
+  const StrictCp437 whole = Utf8ToCp437Strict(shown);
+  EXPECT_EQ(whole.fault, TextFault::None);
+  EXPECT_EQ(whole.text, all);
+  EXPECT_EQ(Utf8ToCp437Strict("").fault, TextFault::None);
+
+  struct Case {
+    std::string in;
+    TextFault fault;
+    char32_t character;
+  };
+  const Case cases[] = {
+      {"5 €", TextFault::NotInCodePage, U'€'},
+      {"Żabka", TextFault::NotInCodePage, U'Ż'},
+      {"a\tb €", TextFault::ControlCharacter, U'\t'},  // the first fault counts
+      {"line\r\n", TextFault::ControlCharacter, U'\r'},
+      {std::string("\0", 1), TextFault::ControlCharacter, 0},
+      {"\x7F", TextFault::ControlCharacter, 0x7F},
+      {"\xC2\x9F", TextFault::ControlCharacter, 0x9F},
+      {"caf\xE9", TextFault::InvalidUtf8, 0},
+      {"\xC0\xAF", TextFault::InvalidUtf8, 0},
+      {"ab\xE2\x95", TextFault::InvalidUtf8, 0},
+  };
+  for (const Case& c : cases) {
+    const StrictCp437 r = Utf8ToCp437Strict(c.in);
+    EXPECT_EQ(r.fault, c.fault) << c.in;
+    EXPECT_EQ(r.character, c.character) << c.in;
+    EXPECT_EQ(r.text, "") << c.in;
+  }
+}
+
 TEST(Cp437, AppendUtf8EncodesEveryLength) {
   std::string s;
   AppendUtf8(s, U'A');

@@ -215,9 +215,7 @@ const SequenceCase kSequences[] = {
     {"\xC2\xA3", Key::Char(156)},
     {"\xC2\xBD", Key::Char(171)},
     {"\xE2\x96\x91", Key::Char(176)},
-    {"\xE2\x82\xAC"
-     "y",
-     Key::Char('y')},
+    {"\xE2\x82\xAC", Key::Unstorable()},  // the euro sign, which the code page lacks
     {"\033", Key::Char(27)},
 };
 
@@ -375,12 +373,15 @@ TEST(TerminalConsole, PollShowsTheScreenWhileNothingIsTyped) {
   EXPECT_NE(pty.output().find("░", before), std::string::npos);
 }
 
-TEST(TerminalConsole, PollReturnsWaitingKeysAndSkipsCharactersTheCodePageLacks) {
+TEST(TerminalConsole, PollReturnsWaitingKeysAndCharactersTheCodePageLacks) {
   Pty pty;
   TerminalConsole console(OnPty(pty, "xterm-256color"));
   EXPECT_EQ(console.poll(), std::nullopt);
-  pty.send("\xE2\x82\xAC\033[5~");
+  pty.send("\xE2\x82\xAC\xC2\x85\033[5~");  // the euro sign, a C1 control, PgUp
   std::optional<Key> k;
+  for (int i = 0; i < 200 && !k; ++i) k = console.poll();
+  EXPECT_EQ(k, Key::Unstorable());
+  k.reset();
   for (int i = 0; i < 200 && !k; ++i) k = console.poll();
   EXPECT_EQ(k, Key::Ext(scan::PgUp));
   EXPECT_EQ(console.poll(), std::nullopt);
@@ -544,7 +545,8 @@ TEST(TerminalConsole, TypedCharactersAreReadAsUtf8InAnyStartingLocale) {
     EXPECT_EQ(console.wait(), Key::Char(156));
     EXPECT_EQ(console.wait(), Key::Char(130));
     EXPECT_EQ(console.wait(), Key::Char(171));
-    EXPECT_EQ(console.wait(), Key::Char(128));  // the euro sign was dropped
+    EXPECT_EQ(console.wait(), Key::Unstorable());  // the euro sign
+    EXPECT_EQ(console.wait(), Key::Char(128));
   }
   std::setlocale(LC_ALL, saved.c_str());
 }

@@ -150,9 +150,13 @@ TEST(TerminalKeys, CharactersAsTheProgramReadsThem) {
       {0xE9, Key::Char(130), "é in code page 437"},
       {0xA3, Key::Char(156), "the pound sign"},
       {0x2591, Key::Char(176), "a shade typed from a character map"},
-      {0x20AC, std::nullopt, "the euro sign is not in the code page"},
-      {0x4E2D, std::nullopt, "nor are CJK characters"},
-      {0x85, std::nullopt, "nor C1 control characters"},
+      {0x20AC, Key::Unstorable(), "the euro sign is not in the code page"},
+      {0x17B, Key::Unstorable(), "nor is the Polish Z with a dot"},
+      {0x4E2D, Key::Unstorable(), "nor are CJK characters"},
+      {0x1F600, Key::Unstorable(), "nor emoji"},
+      {0xA4, Key::Unstorable(), "the first character above the C1 controls"},
+      {0x85, std::nullopt, "C1 control characters are no typed text"},
+      {0x9F, std::nullopt, "the last C1 control character"},
       {0, std::nullopt, "NUL would look like an extended key"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeTerminalKey(false, c.ch), c.key) << c.what;

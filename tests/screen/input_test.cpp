@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ledger/text.h"
 #include "screen/text.h"
 #include "support/test_session.h"
 
@@ -56,6 +57,14 @@ TEST_F(PointTest, ArrowsMoveAndWrapAndOtherKeysAreIgnored) {
   // The capital letter H is a command while the Up arrow (scan code 72) only moves.
   console.press({Ext(scan::Up), Ch('H')});
   EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), 10000);
+}
+
+// A character typed that the code page lacks is no command: the pointer
+// stays and waits for the next key, without a bell.
+TEST_F(PointTest, AnUnstorableCharacterIsIgnored) {
+  console.press({Key::Unstorable(), Ext(scan::Down), Key::Unstorable(), kEnter});
+  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), 6);
+  EXPECT_EQ(console.beeps(), 0);
 }
 
 TEST_F(PointTest, SingleRowPointer) {
@@ -159,6 +168,68 @@ TEST_F(FieldTest, ExitCodes) {
   }
 }
 
+// "Żabka" typed into a field: the bell for the "Ż", and the field goes on
+// with the rest; the cursor does not move for it and nothing is shown.
+TEST_F(FieldTest, AnUnstorableCharacterRingsAndIsNotTaken) {
+  const Key U = Key::Unstorable();
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Key> keys;
+    FieldMode mode;
+    std::string result;
+    int beeps;
+  } cases[] = {
+      {"first of a word",
+       "",
+       {U, Ch('a'), Ch('b'), Ch('k'), Ch('a'), kEnter},
+       FieldMode::Text,
+       "abka",
+       1},
+      {"before a digit in a numeric field", "", {U, Ch('5'), kEnter}, FieldMode::Numeric, "5", 1},
+      {"overwrite keeps the character under the cursor",
+       "milk",
+       {U, U, Ch('s'), kEnter},
+       FieldMode::Text,
+       "silk",
+       2},
+      {"insert into a full field pushes nothing out",
+       "abcd",
+       {Ext(scan::Ins), U, Ext(scan::End), kEnter},
+       FieldMode::Text,
+       "abcd",
+       1},
+      {"the field does not end on it",
+       "x",
+       {Ext(scan::End), U, Ch('y'), kEsc},
+       FieldMode::Text,
+       "xy",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = console.beeps();
+    for (Key k : c.keys) console.press(k);
+    std::string text = c.text;
+    exit = -1;
+    EditField(canvas(), c.mode, text, 5, 10, 4, exit);
+    EXPECT_EQ(text, c.result);
+    EXPECT_EQ(console.beeps() - before, c.beeps);
+    EXPECT_EQ(exit, c.keys.back() == kEsc ? 27 : 13);
+    EXPECT_EQ(console.text(5, 10, 4), PadField(c.result, 4));
+    EXPECT_EQ(console.pendingKeys(), 0u);
+  }
+}
+
+TEST_F(FieldTest, AnUnstorableCharacterIsNoAnswerToAQuestion) {
+  console.press({Key::Unstorable(), Ch('n')});
+  EXPECT_EQ(ReadAnswer(canvas()), 'N');
+  EXPECT_EQ(console.beeps(), 1);
+  console.press({Ext(scan::F1)});
+  EXPECT_EQ(ReadAnswer(canvas()), 0);
+  EXPECT_EQ(console.beeps(), 1);
+}
+
 TEST_F(FieldTest, LeadingBlanksStayTrailingBlanksGo) {
   EXPECT_EQ(Edit("  rent  ", 10, {kEnter}), "  rent");
 }
@@ -240,6 +311,22 @@ TEST_F(DateTest, AKeyThatIsNoDigitWhereADigitBelongsFailsTheDate) {
   console.press({Ch('1'), Ext(scan::Up), Ch('1'), Ch('5'), Ch('0'), Ch('7'), Ch('1'), Ch('2')});
   console.press(kEnter);
   EXPECT_EQ(EnterDate(canvas(), clock, session.year, 10, 13), "07-12-26");
+}
+
+// Unlike a wrong key, a character that cannot be stored is not taken at
+// all: the bell, and the date goes on with the next key.
+TEST_F(DateTest, AnUnstorableCharacterRingsAndIsNotTaken) {
+  const Key U = Key::Unstorable();
+  for (int at = 0; at <= 4; ++at) {
+    SCOPED_TRACE(at);
+    std::vector<Key> keys = {Ch('1'), Ch('2'), Ch('3'), Ch('1'), kEnter};
+    keys.insert(keys.begin() + at, U);
+    const int before = console.beeps();
+    for (Key k : keys) console.press(k);
+    EXPECT_EQ(EnterDate(canvas(), clock, session.year, 10, 13), "12-31-26");
+    EXPECT_EQ(console.beeps() - before, 1);
+    EXPECT_EQ(console.pendingKeys(), 0u);
+  }
 }
 
 TEST_F(DateTest, TheDateSoFarIsShownAfterEachKey) {
