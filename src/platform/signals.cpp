@@ -33,12 +33,6 @@ constexpr int kFixedSignals[] = {
 #ifdef SIGPWR
     SIGPWR,
 #endif
-#ifdef SIGLOST
-    SIGLOST,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
 };
 
 // Indexed by signal number.
