@@ -15,6 +15,7 @@
 #include "ledger/file_ops.h"
 #include "ledger/record_file.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/terminal_console.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "coinspring: needs a terminal to run in\n");
     return 1;
   }
+  // A write into a closed pipe (a printer command that quit early) or past
+  // the file-size limit fails and is reported, rather than ending the
+  // program with the terminal in full-screen mode and a work file left.
+  coinspring::IgnoreWriteFailureSignals();
   std::error_code ec;
   std::filesystem::path dataDir = std::filesystem::current_path(ec);
   if (ec) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/signals.h"
+
 namespace coinspring {
 
 namespace {
@@ -130,6 +132,7 @@ std::optional<std::string> SendToCommand(const std::string& command, std::string
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(SIGPIPE, &fallback, nullptr);
+    ResetSignalsForChild();
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

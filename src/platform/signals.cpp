@@ -14,15 +14,52 @@ namespace coinspring {
 namespace {
 
 // Process-wide by nature: signal handlers can reach nothing else.
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                            SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 
-struct sigaction g_previous[kSignalCount];
-bool g_caught[kSignalCount];
+// Every signal whose default action ends the process and that can be caught:
+// the ones sent (by kill, a hangup, a timer, a resource limit) and the
+// faults. The real-time signals are added at install time.
+constexpr int kFixedSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
+    SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#if defined(SIGPOLL) && (!defined(SIGIO) || SIGPOLL != SIGIO)
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Indexed by signal number.
+constexpr int kSignalLimit = NSIG;
+struct sigaction g_previous[kSignalLimit];
+bool g_caught[kSignalLimit];
 int g_installs = 0;
 bool g_hooksRegistered = false;
 std::terminate_handler g_previousTerminate = nullptr;
+
+// The dispositions of SIGPIPE and SIGXFSZ before IgnoreWriteFailureSignals,
+// for child commands.
+struct sigaction g_writeSignalsFound[2];
+bool g_writeSignalsIgnored = false;
+constexpr int kWriteSignals[2] = {SIGPIPE, SIGXFSZ};
+
+bool Valid(int sig) { return sig > 0 && sig < kSignalLimit; }
+
+template <typename F>
+void ForEachSignal(F f) {
+  for (int sig : kFixedSignals)
+    if (Valid(sig)) f(sig);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    if (Valid(sig)) f(sig);
+#endif
+}
 
 // What a handler restores. It is written only while g_armed is false and
 // published by the release store that arms; a handler (on this thread or
@@ -58,8 +95,7 @@ void OnSignal(int sig, siginfo_t* info, void*) {
   // complete here.
   std::atomic_signal_fence(std::memory_order_acquire);
   RestoreTerminalNow();
-  for (int i = 0; i < kSignalCount; ++i)
-    if (kSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+  if (Valid(sig)) sigaction(sig, &g_previous[sig], nullptr);
   // A fault the processor raised happens again when the handler returns, now
   // reaching the previous handler with its full details; a signal that was
   // sent is sent again (it stays pending until this handler returns).
@@ -94,26 +130,29 @@ void InstallTerminalRestoreHandlers() {
   }
   if (g_installs++ > 0) return;
   g_previousTerminate = std::set_terminate(OnTerminate);
-  for (int i = 0; i < kSignalCount; ++i) {
+  ForEachSignal([](int sig) {
     struct sigaction now {};
-    sigaction(kSignals[i], nullptr, &now);
-    g_previous[i] = now;
-    g_caught[i] = now.sa_handler != SIG_IGN;
-    if (!g_caught[i]) continue;
+    g_caught[sig] = false;
+    if (sigaction(sig, nullptr, &now) != 0) return;
+    g_previous[sig] = now;
+    g_caught[sig] = now.sa_handler != SIG_IGN;
+    if (!g_caught[sig]) return;
     // What the handler hands the signal on to is in place before it can run.
     std::atomic_signal_fence(std::memory_order_release);
     struct sigaction mine {};
     mine.sa_sigaction = OnSignal;
     mine.sa_flags = SA_SIGINFO;
     sigemptyset(&mine.sa_mask);
-    sigaction(kSignals[i], &mine, nullptr);
-  }
+    sigaction(sig, &mine, nullptr);
+  });
 }
 
 void UninstallTerminalRestoreHandlers() {
   if (g_installs == 0 || --g_installs > 0) return;
-  for (int i = 0; i < kSignalCount; ++i)
-    if (g_caught[i]) sigaction(kSignals[i], &g_previous[i], nullptr);
+  ForEachSignal([](int sig) {
+    if (g_caught[sig]) sigaction(sig, &g_previous[sig], nullptr);
+    g_caught[sig] = false;
+  });
   std::set_terminate(g_previousTerminate);
   g_previousTerminate = nullptr;
 }
@@ -131,6 +170,30 @@ void ArmTerminalRestore(int fd, std::string_view resetSequence, int ttyFd, const
   if (modes != nullptr) g_modes = *modes;
   g_cleanup = cleanup;
   g_armed.store(true, std::memory_order_release);
+}
+
+void IgnoreWriteFailureSignals() {
+  if (g_writeSignalsIgnored) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int i = 0; i < 2; ++i) sigaction(kWriteSignals[i], &ignore, &g_writeSignalsFound[i]);
+  g_writeSignalsIgnored = true;
+}
+
+void ResetSignalsForChild() {
+  if (!g_writeSignalsIgnored) return;
+  for (int i = 0; i < 2; ++i) {
+    // A handler would not survive the exec; what the program was started
+    // with (the default, or an ignore it inherited) does.
+    struct sigaction found = g_writeSignalsFound[i];
+    if (found.sa_handler != SIG_IGN) {
+      found = {};
+      found.sa_handler = SIG_DFL;
+      sigemptyset(&found.sa_mask);
+    }
+    sigaction(kWriteSignals[i], &found, nullptr);
+  }
 }
 
 void DisarmTerminalRestore() { g_armed.store(false, std::memory_order_release); }

@@ -735,6 +735,7 @@ int TerminalConsole::run(const std::string& command) {
     if (pid == 0) {
       signal(SIGINT, SIG_DFL);
       signal(SIGQUIT, SIG_DFL);
+      ResetSignalsForChild();
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);

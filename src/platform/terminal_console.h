@@ -7,8 +7,9 @@
 //   ... run the program ...               // destructor restores the terminal
 //
 // The constructor also installs the handlers that restore the terminal when
-// the process ends another way (SIGTERM, SIGHUP, SIGINT, SIGQUIT, crash
-// signals, std::exit, an uncaught exception); see platform/signals.h.
+// the process ends another way (any signal that ends it, std::exit, an
+// uncaught exception); see platform/signals.h. A child command started by
+// run() gets SIGPIPE and SIGXFSZ as the program was started with them.
 // Only one TerminalConsole may exist at a time. It throws std::runtime_error
 // (a message for the user, the terminal untouched) for a terminal that
 // cannot place the cursor, such as TERM=dumb. On a terminal without an

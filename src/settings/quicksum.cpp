@@ -1,6 +1,8 @@
 #include "settings/quicksum.h"
 
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "screen/box.h"
 #include "screen/colors.h"
@@ -87,6 +89,45 @@ Currency AskAmount(Canvas& c, int row, int col) {
   return QuickSumAmount(text);
 }
 
+// The amount (value / 10,000) as d.ddddddE+NN in `width` characters, with
+// as many digits as fit, rounded half away from zero like FormatNumber.
+std::string ExponentText(Currency value, int width) {
+  const bool negative = value < 0;
+  // The magnitude as unsigned, so that the smallest Currency has one too.
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  // Currency holds four decimals.
+  int exponent = static_cast<int>(digits.size()) - 1 - 4;
+  // Sign, the first digit, the point and "E+NN" around the other digits.
+  const int others = width - (negative ? 1 : 0) - 2 - 4;
+  const std::size_t keep = static_cast<std::size_t>(others < 0 ? 1 : others + 1);
+  if (digits.size() > keep) {
+    const bool up = digits[keep] >= '5';
+    digits.resize(keep);
+    if (up) {
+      std::size_t i = keep;
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        digits.insert(digits.begin(), '1');
+        digits.pop_back();
+        ++exponent;
+      } else {
+        ++digits[i - 1];
+      }
+    }
+  }
+  digits.resize(keep, '0');
+  std::string text = negative ? "-" : "";
+  text += digits[0];
+  if (keep > 1) text += "." + digits.substr(1);
+  const int shown = exponent < 0 ? -exponent : exponent;
+  text += exponent < 0 ? "E-" : "E+";
+  if (shown < 10) text += '0';
+  text += std::to_string(shown);
+  return text;
+}
+
 }  // namespace
 
 Currency QuickSumAmount(std::string_view text) {
@@ -120,15 +161,16 @@ std::optional<Currency> QuickSumResult(Currency first, char op, Currency second)
 }
 
 std::string QuickSumMask(std::optional<Currency> value, int width) {
-  if (value) {
-    std::string text = FormatNumber(*value, width, true);
-    if (text.front() != '%') return text;
-    text = FormatNumber(*value, width, false);
-    if (text.front() != '%') return text;
-  }
-  const std::string overflow = "overflow";
   const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
-  return w > overflow.size() ? std::string(w - overflow.size(), ' ') + overflow : overflow;
+  auto rightAligned = [w](std::string text) {
+    return w > text.size() ? std::string(w - text.size(), ' ') + text : text;
+  };
+  if (!value) return rightAligned("overflow");
+  std::string text = FormatNumber(*value, width, true);
+  if (text.front() != '%') return text;
+  text = FormatNumber(*value, width, false);
+  if (text.front() != '%') return text;
+  return rightAligned(ExponentText(*value, width));
 }
 
 void QuickSum(Canvas& c, int row, int col) {

@@ -24,7 +24,9 @@ std::optional<Currency> QuickSumResult(Currency first, char op, Currency second)
 // An amount as the calculator shows it in `width` characters: two decimals,
 // commas between groups of three digits, right-aligned, "-" before the
 // first digit. When that is too wide, the digits without the commas; when
-// even that is too wide, or there is no value, "overflow".
+// even that is too wide, as many of its leading digits as fit with the
+// power of ten behind them ("1.000000E+10"). "overflow" only when there is
+// no value (a result beyond the range of amounts).
 std::string QuickSumMask(std::optional<Currency> value, int width = 12);
 
 // Runs the calculator in a box around the anchor (row, col): rows row-1 to

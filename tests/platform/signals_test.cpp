@@ -114,6 +114,70 @@ TEST(TerminalRestore, RestoresOnceAndNothingWhenDisarmed) {
   EXPECT_EQ(WTERMSIG(disarmed.wstatus), SIGHUP);
 }
 
+TEST(TerminalRestore, EverySignalThatEndsTheProcessRestoresAndEndsItBySignal) {
+  for (int sig : {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1,  SIGUSR2, SIGALRM,
+                  SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,  SIGIO,   SIGSYS,
+                  SIGTRAP, SIGABRT, SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
+    SCOPED_TRACE(sig);
+    ChildResult r = RunChild([sig](int out, int tty) {
+      ::signal(sig, SIG_DFL);
+      InstallTerminalRestoreHandlers();
+      ArmTerminalRestore(out, "reset", tty, nullptr, nullptr);
+      ::kill(::getpid(), sig);
+    });
+    EXPECT_EQ(r.written, "reset");
+    ASSERT_TRUE(WIFSIGNALED(r.wstatus)) << "status " << r.wstatus;
+    EXPECT_EQ(WTERMSIG(r.wstatus), sig);
+  }
+}
+
+// The dispositions of SIGPIPE and SIGXFSZ as a digit each: 0 default,
+// 1 ignored, 2 a handler.
+char Disposition(int sig) {
+  struct sigaction now {};
+  ::sigaction(sig, nullptr, &now);
+  if (now.sa_handler == SIG_DFL) return '0';
+  if (now.sa_handler == SIG_IGN) return '1';
+  return '2';
+}
+
+void Report(int out, const char* tag) {
+  const char text[] = {tag[0], Disposition(SIGPIPE), Disposition(SIGXFSZ), ' '};
+  if (::write(out, text, sizeof text) != static_cast<ssize_t>(sizeof text)) std::abort();
+}
+
+TEST(WriteFailureSignals, IgnoredForTheProgramAndPutBackForItsChildren) {
+  ChildResult r = RunChild([](int out, int) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    IgnoreWriteFailureSignals();
+    InstallTerminalRestoreHandlers();
+    Report(out, "i");  // ignored, not caught by the restore
+    // A write into a closed pipe fails instead of ending the process.
+    int p[2];
+    if (::pipe(p) != 0) std::abort();
+    ::close(p[0]);
+    if (::write(p[1], "x", 1) != -1 || errno != EPIPE) ::_exit(97);
+    UninstallTerminalRestoreHandlers();
+    Report(out, "u");  // the uninstall leaves them ignored
+    ResetSignalsForChild();
+    Report(out, "c");
+  });
+  ASSERT_TRUE(WIFEXITED(r.wstatus)) << "status " << r.wstatus;
+  EXPECT_EQ(WEXITSTATUS(r.wstatus), 99);
+  EXPECT_EQ(r.written, "i11 u11 c00 ");
+
+  // A program started with them ignored (nohup) hands that on.
+  ChildResult inherited = RunChild([](int out, int) {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_DFL);
+    IgnoreWriteFailureSignals();
+    ResetSignalsForChild();
+    Report(out, "c");
+  });
+  EXPECT_EQ(inherited.written, "c10 ");
+}
+
 int g_cleanupFd = -1;
 
 TEST(TerminalRestore, ExitRunsTheArmedCleanupOnce) {

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/signals.h"
+
 namespace coinspring {
 namespace {
 
@@ -464,6 +466,29 @@ TEST(TerminalConsole, RunGivesTheChildTheTerminalAndReportsItsStatus) {
   EXPECT_EQ(console.run("kill -TERM $$"), 128 + SIGTERM);
   pty.send("\033[4~");
   EXPECT_EQ(console.wait(), Key::Ext(scan::End));
+}
+
+TEST(TerminalConsole, RunGivesTheChildTheDefaultActionsOfTheWriteFailureSignals) {
+  struct sigaction pipeBefore {
+  }, sizeBefore{};
+  ::sigaction(SIGPIPE, nullptr, &pipeBefore);
+  ::sigaction(SIGXFSZ, nullptr, &sizeBefore);
+  IgnoreWriteFailureSignals();
+  {
+    Pty pty;
+    TerminalConsole console(OnPty(pty, "xterm-256color"));
+    // The child's ignored signals (bit n-1 of SigIgn for signal n): 1 for
+    // SIGPIPE, 2 for SIGXFSZ.
+    const std::string ignored =
+        "m=0x$(awk '/^SigIgn/ {print $2}' /proc/self/status); "
+        "exit $(( (m >> 12 & 1) + 2 * (m >> 24 & 1) ))";
+    EXPECT_EQ(console.run(ignored), 0);
+    struct sigaction now {};
+    ::sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN) << "the program itself still ignores SIGPIPE";
+  }
+  ::sigaction(SIGPIPE, &pipeBefore, nullptr);
+  ::sigaction(SIGXFSZ, &sizeBefore, nullptr);
 }
 
 TEST(TerminalConsole, DestructionRestoresTheTerminalModes) {

@@ -98,19 +98,40 @@ TEST(QuickSumResult, TheFourOperations) {
         << c.first << " " << c.op << " " << c.second;
 }
 
-TEST(QuickSumMask, TwoDecimalsWithCommasRightAlignedOrOverflow) {
-  EXPECT_EQ(QuickSumMask(33333), "        3.33");
-  EXPECT_EQ(QuickSumMask(12350000), "    1,235.00");
-  EXPECT_EQ(QuickSumMask(-12345000), "   -1,234.50");
-  EXPECT_EQ(QuickSumMask(0), "        0.00");
-  EXPECT_EQ(QuickSumMask(99999999900), "9,999,999.99");
-  // Eight nines, the largest amount that can be typed: without the commas.
-  EXPECT_EQ(QuickSumMask(999999990000), " 99999999.00");
-  EXPECT_EQ(QuickSumMask(-99999990000), " -9999999.00");
-  EXPECT_EQ(QuickSumMask(9999999999900), "999999999.99");
-  EXPECT_EQ(QuickSumMask(10000000000000), "    overflow");
-  EXPECT_EQ(QuickSumMask(kMin), "    overflow");
-  EXPECT_EQ(QuickSumMask(std::nullopt), "    overflow");
+TEST(QuickSumMask, TwoDecimalsWithCommasThenWithoutThenLeadingDigits) {
+  struct Case {
+    std::optional<Currency> value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {33333, "        3.33"},
+      {12350000, "    1,235.00"},
+      {-12345000, "   -1,234.50"},
+      {0, "        0.00"},
+      {99999999900, "9,999,999.99"},
+      // Eight nines, the largest amount that can be typed: without the commas.
+      {999999990000, " 99999999.00"},
+      {-99999990000, " -9999999.00"},
+      {9999999999900, "999999999.99"},
+      {-999999999900, "-99999999.99"},
+      // Too wide even so: the leading digits and the power of ten, rounded
+      // half away from zero.
+      {10000000000000, "1.000000E+09"},
+      {-1000000000000, "-1.00000E+08"},
+      {9999999999950, "1.000000E+09"},  // 999,999,999.995 rounds up to the next power
+      {12345674500000, "1.234567E+09"},
+      {12345675000000, "1.234568E+09"},
+      {99999999000000, "1.000000E+10"},  // 99,999,999 x 100
+      {kMax, "9.223372E+14"},
+      {kMin, "-9.22337E+14"},
+      // No value: the result left the range of amounts.
+      {std::nullopt, "    overflow"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(QuickSumMask(c.value), c.shown) << (c.value ? std::to_string(*c.value) : "none");
+  // The two cases never look alike, however narrow.
+  for (int width : {12, 8, 4})
+    EXPECT_NE(QuickSumMask(kMax, width).find('E'), std::string::npos) << width;
 }
 
 class QuickSumTest : public SessionTest {
@@ -328,7 +349,7 @@ TEST_F(QuickSumTest, ZeroAsTheSecondAmountStartsAfresh) {
   EXPECT_EQ(console.pendingKeys(), 0u);
 }
 
-TEST_F(QuickSumTest, AResultBeyondTheRangeOrTheMaskShowsOverflow) {
+TEST_F(QuickSumTest, OnlyAResultBeyondTheRangeShowsOverflow) {
   // 99,999,999 x 99,999,999 leaves the range of amounts.
   Amount("99999999");
   Operator(2);
@@ -345,13 +366,14 @@ TEST_F(QuickSumTest, AResultBeyondTheRangeOrTheMaskShowsOverflow) {
   EXPECT_TRUE(Run());
   EXPECT_EQ(console.pendingKeys(), 0u);
 
-  // 99,999,999 x 100 is an amount too wide for the mask.
+  // 99,999,999 x 100 is an amount, only too wide for the mask: its leading
+  // digits.
   Amount("99999999");
   Operator(2);
   Amount("100");
   ASSERT_FALSE(Run());
-  EXPECT_EQ(Result(), "=     overflow");
-  // It goes on as the first amount; divided by 1000 it shows again.
+  EXPECT_EQ(Result(), "= 1.000000E+10");
+  // It goes on as the first amount, whole; divided by 1000 it shows again.
   Amount("99999999");
   Operator(2);
   Amount("100");
@@ -359,7 +381,7 @@ TEST_F(QuickSumTest, AResultBeyondTheRangeOrTheMaskShowsOverflow) {
   Operator(1);  // "*" on to "/"
   Amount("1000");
   ASSERT_FALSE(Run());
-  EXPECT_EQ(First(), "    overflow");
+  EXPECT_EQ(First(), "1.000000E+10");
   EXPECT_EQ(Result(), "= 9,999,999.90");
 }
 
