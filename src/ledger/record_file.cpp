@@ -304,6 +304,37 @@ void WriteRecord(FileOps& files, const fs::path& path, int n, const std::uint8_t
   if (const int err = file.Close(); err != 0) Fail(files, path, err);
 }
 
+// The in-place write of a record that must still hold `expected`: read,
+// compare and write through one descriptor.
+bool WriteRecordIfUnchanged(FileOps& files, const fs::path& path, int n,
+                            std::span<const std::uint8_t> expected, const std::uint8_t* data) {
+  const std::size_t recordLength = expected.size();
+  if (n < 1) throw std::invalid_argument("record number below 1");
+  if (n > kMaxRecordCount) return false;
+  const int fd = files.Open(path, O_RDWR | kDataOpenFlags, 0);
+  if (fd == -ENOENT) return false;
+  if (fd < 0) Fail(files, path, -fd);
+  Fd file(files, fd);
+  const FileInfo info = InfoOf(files, file, path);
+  if ((info.mode & 0222) == 0) Fail(files, path, EACCES);
+  if (static_cast<std::uint64_t>(n) > ReadableCount(info.size, recordLength)) return false;
+
+  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordLength;
+  std::vector<std::uint8_t> current(recordLength, 0);
+  ReadAt(files, file, path, current.data(), recordLength, offset);
+  if (!std::equal(current.begin(), current.end(), expected.begin())) return false;
+
+  // A counted partial record at the end: its stray bytes become a whole
+  // record, so the damaged file is kept first.
+  if (info.size % recordLength != 0 && static_cast<std::uint64_t>(n) > info.size / recordLength)
+    KeepDamagedCopy(files, ResolveLinks(files, path));
+  if (const int err = WriteAt(files, fd, data, recordLength, offset); err != 0)
+    Fail(files, path, err);
+  if (const int err = files.FSync(fd); err < 0 && err != -EINVAL) Fail(files, path, -err);
+  if (const int err = file.Close(); err != 0) Fail(files, path, err);
+  return true;
+}
+
 template <typename Record, typename Pack>
 std::vector<std::uint8_t> PackAll(std::span<const Record> records, std::size_t recordLength,
                                   Pack pack) {
@@ -447,6 +478,32 @@ void WriteCategoryRecord(FileOps& files, const fs::path& file, int n,
                          const CategoryRecord& record) {
   const CategoryBytes bytes = PackCategory(record);
   WriteRecord(files, file, n, bytes.data(), bytes.size());
+}
+
+LedgerBytes ReadLedgerRecordBytes(FileOps& files, const fs::path& file, int n) {
+  LedgerBytes bytes;
+  ReadRecord(files, file, n, bytes.data(), bytes.size());
+  return bytes;
+}
+
+bool WriteLedgerRecordIfUnchanged(FileOps& files, const fs::path& file, int n,
+                                  const LedgerBytes& expected, const LedgerRecord& record) {
+  const LedgerBytes bytes = PackLedger(record);
+  return WriteRecordIfUnchanged(files, file, n, expected, bytes.data());
+}
+
+bool RemoveLedgerRecordIfUnchanged(FileOps& files, const fs::path& file, int n,
+                                   const LedgerBytes& expected, std::string_view workFileName) {
+  if (n < 1) throw std::invalid_argument("record number below 1");
+  std::vector<std::uint8_t> keep = ReadRecordBytes(files, file, kLedgerRecordLength);
+  const std::size_t at = static_cast<std::size_t>(n - 1) * kLedgerRecordLength;
+  if (at + kLedgerRecordLength > keep.size() ||
+      !std::equal(expected.begin(), expected.end(), keep.begin() + static_cast<std::ptrdiff_t>(at)))
+    return false;
+  keep.erase(keep.begin() + static_cast<std::ptrdiff_t>(at),
+             keep.begin() + static_cast<std::ptrdiff_t>(at + kLedgerRecordLength));
+  ReplaceRecordFile(files, file, keep, kLedgerRecordLength, workFileName);
+  return true;
 }
 
 void ReplaceFileAtomically(FileOps& files, const fs::path& target,

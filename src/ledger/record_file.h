@@ -124,6 +124,25 @@ void WriteLedgerRecord(FileOps& files, const std::filesystem::path& file, int n,
 void WriteCategoryRecord(FileOps& files, const std::filesystem::path& file, int n,
                          const CategoryRecord& record);
 
+// Record n (1-based) as the bytes ReadLedgerRecord unpacks: zero bytes past
+// the end of the file. Opens-or-creates like the other reads.
+LedgerBytes ReadLedgerRecordBytes(FileOps& files, const std::filesystem::path& file, int n);
+
+// WriteLedgerRecord for a screen that read record n earlier: record n is
+// read, compared with `expected` (the bytes the screen read) and overwritten
+// with `record` under one open descriptor, then fsynced. When record n is
+// not among the file's records any more (n beyond the count, or the file
+// gone) or holds other bytes, nothing is written and the result is false.
+// Refusals of the file itself are StoreErrors as with WriteLedgerRecord.
+bool WriteLedgerRecordIfUnchanged(FileOps& files, const std::filesystem::path& file, int n,
+                                  const LedgerBytes& expected, const LedgerRecord& record);
+
+// Removes record n through the work file `workFileName` (ReplaceRecordFile)
+// only while record n still holds `expected`; false, with nothing changed,
+// when it does not.
+bool RemoveLedgerRecordIfUnchanged(FileOps& files, const std::filesystem::path& file, int n,
+                                   const LedgerBytes& expected, std::string_view workFileName);
+
 // The one way a data file is rewritten. `target` is resolved through
 // symbolic links to the file itself. When that exists it must be a regular
 // file (else kAccessError) that may be written: one without any write
