@@ -180,6 +180,22 @@ void ReplaceByWorkFile(FileOps& files, const std::filesystem::path& dataFile,
 void ReplaceByWorkFile(FileOps& files, const std::filesystem::path& dataFile,
                        std::string_view workFileName, std::span<const CategoryRecord> keep);
 
+// Where record n (1-based) of the ledger bytes `before` stands in `after`,
+// once a command rewrote the ledger: `at` is its position there, 0 when it is
+// gone; `next` is where what followed it stands (`at` itself when it is
+// there). Two rewrites are recognised: re-coding (the same number of
+// records, each unchanged or changed in its code only; every record keeps
+// its position) and removal (`after` holds records of `before` in their
+// order; records that are alike take the places of their twins, which
+// changes no byte). Any other change finds the record by its bytes, at the
+// nearest position to n.
+struct FollowedRecord {
+  int at = 0;
+  int next = 0;
+};
+FollowedRecord FollowLedgerRecord(std::span<const std::uint8_t> before,
+                                  std::span<const std::uint8_t> after, int n);
+
 // `total` plus the amount of every record of a ledger-format file (the
 // records CountRecords counts). Throws StoreError(kTotalOutOfRange) when the
 // sum leaves the Currency range.

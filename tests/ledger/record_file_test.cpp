@@ -226,6 +226,39 @@ TEST_F(RecordFileTest, ACheckedRemovalTakesOnlyTheRecordRead) {
   }
 }
 
+TEST(FollowLedgerRecord, FindsTheRecordAfterARecodingOrARemovalOrItsBytes) {
+  const LedgerRecord ab1{"03-04-26", "AB", -100, "ab1"}, aa1{"03-03-26", "AA", -200, "aa1"},
+      aa2{"03-02-26", "AA", -300, "aa2"}, aa3{"03-01-26", "AA", -400, "aa3"};
+  const auto recoded = [](LedgerRecord r) {
+    r.code = "ZZ";
+    return r;
+  };
+  const std::vector<LedgerRecord> start = {ab1, aa1, aa2, aa3};
+  struct Case {
+    const char* name;
+    std::vector<LedgerRecord> after;
+    int n;
+    FollowedRecord expected;
+  } const cases[] = {
+      {"unchanged", start, 3, {3, 3}},
+      {"AB removed", {aa1, aa2, aa3}, 3, {2, 2}},
+      {"AB removed, the last", {aa1, aa2, aa3}, 4, {3, 3}},
+      {"AB removed, its entry", {aa1, aa2, aa3}, 1, {0, 1}},
+      {"AA removed", {ab1}, 3, {0, 2}},
+      {"AA re-coded", {ab1, recoded(aa1), recoded(aa2), recoded(aa3)}, 3, {3, 3}},
+      {"moved by something else", {aa3, ab1, aa2, aa1}, 3, {3, 3}},
+      {"moved by something else, further", {aa2, aa3, aa1, ab1}, 4, {2, 2}},
+      {"changed by something else", {ab1, aa1, recoded(aa2), aa1}, 3, {0, 3}},
+      {"n beyond the records", start, 5, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FollowedRecord f = FollowLedgerRecord(Packed(start), Packed(c.after), c.n);
+    EXPECT_EQ(f.at, c.expected.at);
+    EXPECT_EQ(f.next, c.expected.next);
+  }
+}
+
 TEST_F(RecordFileTest, RecordNumberBelowOneIsRejected) {
   EXPECT_THROW(ReadLedgerRecord(files, ledger, 0), std::invalid_argument);
   EXPECT_THROW(WriteLedgerRecord(files, ledger, 0, Entry(1)), std::invalid_argument);
