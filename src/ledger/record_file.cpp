@@ -304,6 +304,37 @@ void WriteRecord(FileOps& files, const fs::path& path, int n, const std::uint8_t
   if (const int err = file.Close(); err != 0) Fail(files, path, err);
 }
 
+// The in-place write of a record that must still hold `expected`: read,
+// compare and write through one descriptor.
+bool WriteRecordIfUnchanged(FileOps& files, const fs::path& path, int n,
+                            std::span<const std::uint8_t> expected, const std::uint8_t* data) {
+  const std::size_t recordLength = expected.size();
+  if (n < 1) throw std::invalid_argument("record number below 1");
+  if (n > kMaxRecordCount) return false;
+  const int fd = files.Open(path, O_RDWR | kDataOpenFlags, 0);
+  if (fd == -ENOENT) return false;
+  if (fd < 0) Fail(files, path, -fd);
+  Fd file(files, fd);
+  const FileInfo info = InfoOf(files, file, path);
+  if ((info.mode & 0222) == 0) Fail(files, path, EACCES);
+  if (static_cast<std::uint64_t>(n) > ReadableCount(info.size, recordLength)) return false;
+
+  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordLength;
+  std::vector<std::uint8_t> current(recordLength, 0);
+  ReadAt(files, file, path, current.data(), recordLength, offset);
+  if (!std::equal(current.begin(), current.end(), expected.begin())) return false;
+
+  // A counted partial record at the end: its stray bytes become a whole
+  // record, so the damaged file is kept first.
+  if (info.size % recordLength != 0 && static_cast<std::uint64_t>(n) > info.size / recordLength)
+    KeepDamagedCopy(files, ResolveLinks(files, path));
+  if (const int err = WriteAt(files, fd, data, recordLength, offset); err != 0)
+    Fail(files, path, err);
+  if (const int err = files.FSync(fd); err < 0 && err != -EINVAL) Fail(files, path, -err);
+  if (const int err = file.Close(); err != 0) Fail(files, path, err);
+  return true;
+}
+
 template <typename Record, typename Pack>
 std::vector<std::uint8_t> PackAll(std::span<const Record> records, std::size_t recordLength,
                                   Pack pack) {
@@ -449,6 +480,32 @@ void WriteCategoryRecord(FileOps& files, const fs::path& file, int n,
   WriteRecord(files, file, n, bytes.data(), bytes.size());
 }
 
+LedgerBytes ReadLedgerRecordBytes(FileOps& files, const fs::path& file, int n) {
+  LedgerBytes bytes;
+  ReadRecord(files, file, n, bytes.data(), bytes.size());
+  return bytes;
+}
+
+bool WriteLedgerRecordIfUnchanged(FileOps& files, const fs::path& file, int n,
+                                  const LedgerBytes& expected, const LedgerRecord& record) {
+  const LedgerBytes bytes = PackLedger(record);
+  return WriteRecordIfUnchanged(files, file, n, expected, bytes.data());
+}
+
+bool RemoveLedgerRecordIfUnchanged(FileOps& files, const fs::path& file, int n,
+                                   const LedgerBytes& expected, std::string_view workFileName) {
+  if (n < 1) throw std::invalid_argument("record number below 1");
+  std::vector<std::uint8_t> keep = ReadRecordBytes(files, file, kLedgerRecordLength);
+  const std::size_t at = static_cast<std::size_t>(n - 1) * kLedgerRecordLength;
+  if (at + kLedgerRecordLength > keep.size() ||
+      !std::equal(expected.begin(), expected.end(), keep.begin() + static_cast<std::ptrdiff_t>(at)))
+    return false;
+  keep.erase(keep.begin() + static_cast<std::ptrdiff_t>(at),
+             keep.begin() + static_cast<std::ptrdiff_t>(at + kLedgerRecordLength));
+  ReplaceRecordFile(files, file, keep, kLedgerRecordLength, workFileName);
+  return true;
+}
+
 void ReplaceFileAtomically(FileOps& files, const fs::path& target,
                            std::span<const std::uint8_t> content, std::string_view workFileName) {
   Rewrite(files, target, content, workFileName, 0);
@@ -481,6 +538,59 @@ void ReplaceByWorkFile(FileOps& files, const fs::path& dataFile, std::string_vie
 void ReplaceByWorkFile(FileOps& files, const fs::path& dataFile, std::string_view workFileName,
                        std::span<const CategoryRecord> keep) {
   ReplaceCategories(files, dataFile, keep, workFileName);
+}
+
+FollowedRecord FollowLedgerRecord(std::span<const std::uint8_t> before,
+                                  std::span<const std::uint8_t> after, int n) {
+  constexpr std::size_t L = kLedgerRecordLength;
+  const std::size_t oldCount = before.size() / L, newCount = after.size() / L;
+  if (n < 1 || static_cast<std::size_t>(n) > oldCount) return {};
+  const auto oldRecord = [&](std::size_t i) { return before.subspan(i * L, L); };
+  const auto newRecord = [&](std::size_t j) { return after.subspan(j * L, L); };
+  const auto same = [](std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  };
+  const auto sameButCode = [&](std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return same(a.first(kCodeOffset), b.first(kCodeOffset)) &&
+           same(a.subspan(kCodeOffset + kCodeWidth), b.subspan(kCodeOffset + kCodeWidth));
+  };
+  const auto index = static_cast<std::size_t>(n - 1);
+
+  // Re-coding: every record where it was.
+  if (oldCount == newCount) {
+    bool recoded = true;
+    for (std::size_t i = 0; i < oldCount && recoded; ++i)
+      recoded = sameButCode(oldRecord(i), newRecord(i));
+    if (recoded) return {n, n};
+  }
+
+  // Removal: each record of `after` matched with the first record of
+  // `before` from where the last match left off.
+  if (newCount < oldCount) {
+    std::size_t j = 0;
+    FollowedRecord found;
+    for (std::size_t i = 0; i < oldCount; ++i) {
+      const bool kept = j < newCount && same(oldRecord(i), newRecord(j));
+      if (i == index) {
+        found.next = static_cast<int>(j) + 1;
+        found.at = kept ? found.next : 0;
+      }
+      if (kept) ++j;
+    }
+    if (j == newCount) return found;
+  }
+
+  // Anything else: the same bytes nearest to n.
+  const std::span<const std::uint8_t> wanted = oldRecord(index);
+  for (std::size_t d = 0; d < std::max(oldCount, newCount); ++d) {
+    for (const std::size_t j : {index - d, index + d}) {  // index - d wraps when d > index
+      if (j < newCount && same(newRecord(j), wanted)) {
+        const int at = static_cast<int>(j) + 1;
+        return {at, at};
+      }
+    }
+  }
+  return {0, static_cast<int>(std::min(index, newCount)) + 1};
 }
 
 Currency SumAmounts(FileOps& files, const fs::path& ledgerFormatFile, Currency total) {

@@ -129,6 +129,25 @@ void WriteLedgerRecord(FileOps& files, const std::filesystem::path& file, int n,
 void WriteCategoryRecord(FileOps& files, const std::filesystem::path& file, int n,
                          const CategoryRecord& record);
 
+// Record n (1-based) as the bytes ReadLedgerRecord unpacks: zero bytes past
+// the end of the file. Opens-or-creates like the other reads.
+LedgerBytes ReadLedgerRecordBytes(FileOps& files, const std::filesystem::path& file, int n);
+
+// WriteLedgerRecord for a screen that read record n earlier: record n is
+// read, compared with `expected` (the bytes the screen read) and overwritten
+// with `record` under one open descriptor, then fsynced. When record n is
+// not among the file's records any more (n beyond the count, or the file
+// gone) or holds other bytes, nothing is written and the result is false.
+// Refusals of the file itself are StoreErrors as with WriteLedgerRecord.
+bool WriteLedgerRecordIfUnchanged(FileOps& files, const std::filesystem::path& file, int n,
+                                  const LedgerBytes& expected, const LedgerRecord& record);
+
+// Removes record n through the work file `workFileName` (ReplaceRecordFile)
+// only while record n still holds `expected`; false, with nothing changed,
+// when it does not.
+bool RemoveLedgerRecordIfUnchanged(FileOps& files, const std::filesystem::path& file, int n,
+                                   const LedgerBytes& expected, std::string_view workFileName);
+
 // The one way a data file is rewritten. `target` is resolved through
 // symbolic links to the file itself. When that exists it must be a regular
 // file (else kAccessError) that may be written: one without any write
@@ -165,6 +184,22 @@ void ReplaceByWorkFile(FileOps& files, const std::filesystem::path& dataFile,
                        std::string_view workFileName, std::span<const LedgerRecord> keep);
 void ReplaceByWorkFile(FileOps& files, const std::filesystem::path& dataFile,
                        std::string_view workFileName, std::span<const CategoryRecord> keep);
+
+// Where record n (1-based) of the ledger bytes `before` stands in `after`,
+// once a command rewrote the ledger: `at` is its position there, 0 when it is
+// gone; `next` is where what followed it stands (`at` itself when it is
+// there). Two rewrites are recognised: re-coding (the same number of
+// records, each unchanged or changed in its code only; every record keeps
+// its position) and removal (`after` holds records of `before` in their
+// order; records that are alike take the places of their twins, which
+// changes no byte). Any other change finds the record by its bytes, at the
+// nearest position to n.
+struct FollowedRecord {
+  int at = 0;
+  int next = 0;
+};
+FollowedRecord FollowLedgerRecord(std::span<const std::uint8_t> before,
+                                  std::span<const std::uint8_t> after, int n);
 
 // `total` plus the amount of every record of a ledger-format file (the
 // records CountRecords counts). Throws StoreError(kTotalOutOfRange) when the

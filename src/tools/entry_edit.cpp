@@ -42,14 +42,62 @@ void ShowPanel(Session& s, const LedgerRecord& entry) {
   PrintAt(c, 12, 14, entry.note.view());
 }
 
+// A note in the warning box of the panel, which the user must not miss.
+void ShowRefusal(Session& s, std::string_view text) {
+  Canvas& c = s.canvas;
+  DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 23 + static_cast<int>(text.size())},
+          WarningBox(c));
+  PrintAt(c, 16, 22, text);
+  c.console.beep();
+  c.console.pause(2);
+}
+
 // What ended the panel.
 enum class Outcome { Done, Step };
 
+// The entry in the panel: as edited, and the bytes of its record as the
+// ledger held them when the panel read them.
+struct Shown {
+  LedgerRecord entry;
+  LedgerBytes stored;
+};
+
+// The picker may have rewritten the ledger (a category removed with its
+// entries, or renamed with its entries re-coded): the panel follows its
+// entry to where it stands now and takes its new code, unless the user had
+// chosen another code already. False when the entry is gone.
+bool FollowEntry(Session& s, const std::vector<std::uint8_t>& before, int& n, int& count,
+                 Shown& shown, int* follow) {
+  const std::vector<std::uint8_t> after =
+      ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
+  if (after == before) return true;
+  if (follow) {
+    const FollowedRecord f = FollowLedgerRecord(before, after, *follow);
+    *follow = f.at != 0 ? f.at : f.next;
+  }
+  count = static_cast<int>(after.size() / kLedgerRecordLength);
+  const FollowedRecord f = FollowLedgerRecord(before, after, n);
+  if (f.at == 0) {
+    n = std::clamp(f.next, 1, std::max(count, 1));
+    return false;
+  }
+  n = f.at;
+  const LedgerRecord was = UnpackLedger(shown.stored.data());
+  std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(n - 1) *
+                                                          kLedgerRecordLength),
+              kLedgerRecordLength, shown.stored.begin());
+  if (shown.entry.code == was.code) shown.entry.code = UnpackLedger(shown.stored.data()).code;
+  return true;
+}
+
 // One entry in the panel until it is saved, deleted, left, or the user steps
 // to a neighbour (n changed, count the ledger's count when it was read).
-Outcome EditOne(Session& s, int& n, int count, std::string& amountText) {
+Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* follow) {
   Canvas& c = s.canvas;
-  LedgerRecord entry = ReadLedgerRecord(s.files, s.ledgerPath(), n);
+  Shown shown;
+  shown.stored = ReadLedgerRecordBytes(s.files, s.ledgerPath(), n);
+  shown.entry = UnpackLedger(shown.stored.data());
+  LedgerRecord& entry = shown.entry;
   DrawBox(c, {.top = 3, .left = 3, .bottom = 22, .right = 4},
           {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
   for (;;) {
@@ -61,8 +109,15 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText) {
         entry.date = EnterDate(c, s.clock, s.year, 9, 14);
         break;
       case 10: {
+        const std::vector<std::uint8_t> before =
+            ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
         std::string name, code;
-        if (SelectCategory(s, name, code)) entry.code = code;
+        const bool chosen = SelectCategory(s, name, code);
+        if (!FollowEntry(s, before, n, count, shown, follow)) {
+          ShowRefusal(s, kEntryGone);
+          return Outcome::Done;
+        }
+        if (chosen) entry.code = code;
         break;
       }
       case 11:
@@ -85,11 +140,13 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText) {
         DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 43}, WarningBox(c));
         PrintAt(c, 16, 22, "Saving changes...");
         c.console.pause(1);
-        WriteLedgerRecord(s.files, s.ledgerPath(), n, entry);
+        // Only over the record the panel read.
+        if (!WriteLedgerRecordIfUnchanged(s.files, s.ledgerPath(), n, shown.stored, entry))
+          ShowRefusal(s, kLedgerChangedMeanwhile);
         return Outcome::Done;
       case kActDel:
       case kActF10:
-        DeleteEntry(s, n);
+        if (DeleteEntry(s, n, shown.stored) && follow && n < *follow) --*follow;
         return Outcome::Done;
       case kActEscape:
         DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 53}, WarningBox(c));
@@ -114,9 +171,7 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText) {
   }
 }
 
-}  // namespace
-
-void EditEntry(Session& s, int& n) {
+void Edit(Session& s, int& n, int* follow) {
   try {
     // The amount typed last stays offered while the user steps on.
     std::string amountText;
@@ -124,28 +179,31 @@ void EditEntry(Session& s, int& n) {
       const int count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength);
       if (count < 1) return;
       n = std::clamp(n, 1, count);
-      if (EditOne(s, n, count, amountText) == Outcome::Done) return;
+      if (EditOne(s, n, count, amountText, follow) == Outcome::Done) return;
     }
   } catch (const StoreError& e) {
     ShowFailure(s.canvas, e.what(), e.path().filename().string());
   }
 }
 
-bool DeleteEntry(Session& s, int n) {
+}  // namespace
+
+void EditEntry(Session& s, int& n) { Edit(s, n, nullptr); }
+
+void EditEntry(Session& s, int& n, int& follow) { Edit(s, n, &follow); }
+
+bool DeleteEntry(Session& s, int n, const LedgerBytes& shown) {
   Canvas& c = s.canvas;
   DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 38}, WarningBox(c));
   PrintAt(c, 16, 22, "DELETE? (N/y)");
   if (ReadAnswer(c) != 'Y') return false;
   // The records stay bytes: the file gets exactly the records it had, in
-  // their order, without record n.
-  std::vector<std::uint8_t> keep =
-      ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
-  if (n < 1 || n > static_cast<int>(keep.size() / kLedgerRecordLength)) return false;
-  const auto at = keep.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(n - 1) *
-                                                             kLedgerRecordLength);
-  keep.erase(at, at + static_cast<std::ptrdiff_t>(kLedgerRecordLength));
-  ReplaceRecordFile(s.files, s.ledgerPath(), keep, kLedgerRecordLength, kEntryDeletionWorkFile);
-  return true;
+  // their order, without record n, as long as record n is the one shown.
+  if (n < 1) return false;
+  if (RemoveLedgerRecordIfUnchanged(s.files, s.ledgerPath(), n, shown, kEntryDeletionWorkFile))
+    return true;
+  ShowRefusal(s, kLedgerChangedMeanwhile);
+  return false;
 }
 
 }  // namespace coinspring

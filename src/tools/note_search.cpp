@@ -142,9 +142,11 @@ void FindInNotes(Session& s) {
     if (action == kActEscape) return;
     if (action == kActF3) {
       ClearWorkArea(c);
-      // The editor may step to other entries; the scan goes on from this one.
+      // The editor may step to other entries; the scan goes on from this
+      // one, which r follows should the ledger be rewritten meanwhile (to
+      // the entry after it when it is gone).
       int edited = r;
-      EditEntry(s, edited);
+      EditEntry(s, edited, r);
       ShowBar(s);
       ClearWorkArea(c);
       DrawStatusStrip(c);

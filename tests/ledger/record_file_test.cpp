@@ -13,12 +13,14 @@
 #include <limits>
 
 #include "support/child_process.h"
+#include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
 
 namespace coinspring {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileOp;
 using test::TempDir;
 
 std::vector<std::uint8_t> FileContent(const fs::path& path) {
@@ -129,6 +131,132 @@ TEST_F(RecordFileTest, WritesInPlaceAndAppends) {
   EXPECT_EQ(ReadCategories(files, categories),
             (std::vector<CategoryRecord>{{"AU", "Auto            "}, {"CA", "Car             "}}));
   EXPECT_EQ(ReadCategoryRecord(files, categories, 2), (CategoryRecord{"CA", "Car             "}));
+}
+
+// The write of a screen that read record n earlier goes ahead only while
+// record n still holds the bytes read; otherwise nothing at all is written.
+TEST_F(RecordFileTest, AnInPlaceWriteChecksWhatItOverwrites) {
+  const LedgerBytes third = PackLedger(Entry(3));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> content;  // the file before; empty: no file
+    int n;
+    bool written;
+  } const cases[] = {
+      {"record n still as read", Packed(Entries(5)), 3, true},
+      {"another record at n", Packed({Entry(1), Entry(2), Entry(4), Entry(5)}), 3, false},
+      {"n is the end plus one", Packed(Entries(2)), 3, false},
+      {"n far beyond the end", Packed(Entries(1)), 3, false},
+      {"no file", {}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(ledger);
+    if (!c.content.empty()) WriteContent(ledger, c.content);
+    EXPECT_EQ(WriteLedgerRecordIfUnchanged(files, ledger, c.n, third, Entry(9)), c.written);
+    if (c.content.empty()) {
+      EXPECT_FALSE(fs::exists(ledger));
+      continue;
+    }
+    std::vector<std::uint8_t> expected = c.content;
+    if (c.written) {
+      const LedgerBytes nine = PackLedger(Entry(9));
+      std::copy(nine.begin(), nine.end(), expected.begin() + 2 * kLedgerRecordLength);
+    }
+    EXPECT_EQ(FileContent(ledger), expected);
+  }
+}
+
+TEST_F(RecordFileTest, TheCheckedWriteReadsComparesAndWritesThroughOneDescriptor) {
+  WriteContent(ledger, Packed(Entries(3)));
+  test::FaultyFileOps traced;
+  ASSERT_TRUE(WriteLedgerRecordIfUnchanged(traced, ledger, 2,
+                                           ReadLedgerRecordBytes(files, ledger, 2), Entry(8)));
+  EXPECT_EQ(traced.Trace(dir.path(), {FileOp::Open, FileOp::PRead, FileOp::PWrite, FileOp::FSync,
+                                      FileOp::Close}),
+            (std::vector<std::string>{"Open 1997CWL.DAT", "PRead 1997CWL.DAT", "PWrite 1997CWL.DAT",
+                                      "FSync 1997CWL.DAT", "Close 1997CWL.DAT"}));
+  EXPECT_EQ(FileContent(ledger), Packed({Entry(1), Entry(8), Entry(3)}));
+
+  // A failing write is told; a failing read writes nothing.
+  traced.Fail(FileOp::PWrite, 1, ENOSPC);
+  try {
+    WriteLedgerRecordIfUnchanged(traced, ledger, 2, PackLedger(Entry(8)), Entry(7));
+    FAIL() << "no StoreError";
+  } catch (const StoreError& e) {
+    EXPECT_STREQ(e.what(), "Disk full");
+  }
+  traced.Fail(FileOp::PRead, 1, EIO);
+  traced.ClearCalls();
+  EXPECT_THROW(WriteLedgerRecordIfUnchanged(traced, ledger, 2, PackLedger(Entry(8)), Entry(7)),
+               StoreError);
+  EXPECT_EQ(traced.Count(FileOp::PWrite), 0);
+  EXPECT_EQ(FileContent(ledger), Packed({Entry(1), Entry(8), Entry(3)}));
+}
+
+TEST_F(RecordFileTest, TheCheckedWriteOfACountedPartialRecordKeepsTheDamagedFile) {
+  std::vector<std::uint8_t> content = Packed(Entries(2));
+  const LedgerBytes third = PackLedger(Entry(3));
+  content.insert(content.end(), third.begin(), third.begin() + 40);  // counts as record 3
+  WriteContent(ledger, content);
+  const LedgerBytes asRead = ReadLedgerRecordBytes(files, ledger, 3);
+  ASSERT_TRUE(WriteLedgerRecordIfUnchanged(files, ledger, 3, asRead, Entry(9)));
+  EXPECT_EQ(FileContent(ledger), Packed({Entry(1), Entry(2), Entry(9)}));
+  EXPECT_EQ(FileContent(dir / "1997CWL.DAT.damaged"), content);
+}
+
+TEST_F(RecordFileTest, ACheckedRemovalTakesOnlyTheRecordRead) {
+  struct Case {
+    const char* name;
+    std::vector<LedgerRecord> before;
+    int n;
+    std::vector<LedgerRecord> after;
+  } const cases[] = {
+      {"record n as read", Entries(4), 3, {Entry(1), Entry(2), Entry(4)}},
+      {"another record at n", {Entry(1), Entry(2), Entry(4)}, 3, {Entry(1), Entry(2), Entry(4)}},
+      {"n beyond the end", Entries(2), 3, Entries(2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteContent(ledger, Packed(c.before));
+    EXPECT_EQ(RemoveLedgerRecordIfUnchanged(files, ledger, c.n, PackLedger(Entry(3)), "temp.$$$"),
+              c.before.size() != c.after.size());
+    EXPECT_EQ(FileContent(ledger), Packed(c.after));
+    EXPECT_FALSE(fs::exists(dir / "temp.$$$"));
+  }
+}
+
+TEST(FollowLedgerRecord, FindsTheRecordAfterARecodingOrARemovalOrItsBytes) {
+  const LedgerRecord ab1{"03-04-26", "AB", -100, "ab1"}, aa1{"03-03-26", "AA", -200, "aa1"},
+      aa2{"03-02-26", "AA", -300, "aa2"}, aa3{"03-01-26", "AA", -400, "aa3"};
+  const auto recoded = [](LedgerRecord r) {
+    r.code = "ZZ";
+    return r;
+  };
+  const std::vector<LedgerRecord> start = {ab1, aa1, aa2, aa3};
+  struct Case {
+    const char* name;
+    std::vector<LedgerRecord> after;
+    int n;
+    FollowedRecord expected;
+  } const cases[] = {
+      {"unchanged", start, 3, {3, 3}},
+      {"AB removed", {aa1, aa2, aa3}, 3, {2, 2}},
+      {"AB removed, the last", {aa1, aa2, aa3}, 4, {3, 3}},
+      {"AB removed, its entry", {aa1, aa2, aa3}, 1, {0, 1}},
+      {"AA removed", {ab1}, 3, {0, 2}},
+      {"AA re-coded", {ab1, recoded(aa1), recoded(aa2), recoded(aa3)}, 3, {3, 3}},
+      {"moved by something else", {aa3, ab1, aa2, aa1}, 3, {3, 3}},
+      {"moved by something else, further", {aa2, aa3, aa1, ab1}, 4, {2, 2}},
+      {"changed by something else", {ab1, aa1, recoded(aa2), aa1}, 3, {0, 3}},
+      {"n beyond the records", start, 5, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FollowedRecord f = FollowLedgerRecord(Packed(start), Packed(c.after), c.n);
+    EXPECT_EQ(f.at, c.expected.at);
+    EXPECT_EQ(f.next, c.expected.next);
+  }
 }
 
 TEST_F(RecordFileTest, RecordNumberBelowOneIsRejected) {

@@ -215,7 +215,8 @@ TEST_F(EntryEditTest, DeletingTheFirstOrTheLastRecordKeepsTheOthersByteForByte) 
     const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
     console.type("y");
     // Record 6 is not there: nothing is removed.
-    EXPECT_EQ(DeleteEntry(session, n), n <= 5);
+    EXPECT_EQ(DeleteEntry(session, n, ReadLedgerRecordBytes(files, session.ledgerPath(), n)),
+              n <= 5);
     std::vector<std::uint8_t> expected = before;
     if (n <= 5)
       expected.erase(expected.begin() + (n - 1) * static_cast<int>(kLedgerRecordLength),
