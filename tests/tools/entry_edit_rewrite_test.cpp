@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/category_view.h"
-#include "app/entry_edit.h"
+#include "tools/entry_edit.h"
 #include "app/main_screen.h"
 #include "ledger/record_file.h"
 #include "support/file_bytes.h"
