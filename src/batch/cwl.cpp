@@ -42,13 +42,14 @@ constexpr std::string_view kUsage =
     "  check    look for damage in a year's files\n"
     "\n"
     "Every command takes --data-dir DIR (default: the current directory),\n"
-    "--year YYYY (default: this year) and --help. Exit status: 0 done,\n"
-    "1 failure, 2 usage error, 3 the directory is open in coinspring.\n";
+    "--year YYYY (default: this year) and --help (-h). Exit status: 0 done,\n"
+    "1 failure, 2 usage error, 3 the directory is open in coinspring.\n"
+    "cwl --version (-V) shows the version.\n";
 
 constexpr std::string_view kCommonHelp =
     "  --data-dir DIR   the data directory (default: the current directory)\n"
     "  --year YYYY      the year of the data files (default: this year)\n"
-    "  --help           show this text\n";
+    "  -h, --help       show this text\n";
 
 struct Command {
   std::string_view name;
@@ -321,6 +322,24 @@ int Check(const Context& ctx, std::ostream& out) {
   return findings.empty() ? 0 : kExitFailure;
 }
 
+// The arguments with each option -h spelt --help: an -h that is the value
+// of an option (--note -h) or comes after "--" stays as it is.
+std::vector<std::string> WithLongHelp(std::vector<std::string> args,
+                                      const std::vector<OptionSpec>& specs) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (arg == "-h") {
+      args[i] = "--help";
+    } else if (arg.rfind("--", 0) == 0 && arg.find('=') == std::string::npos) {
+      const auto spec = std::find_if(specs.begin(), specs.end(),
+                                     [&](const OptionSpec& o) { return "--" + o.name == arg; });
+      if (spec != specs.end() && spec->takesValue) ++i;
+    }
+  }
+  return args;
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args, std::istream& in,
                std::ostream& out, std::ostream& err) {
   const std::string prefix = "cwl " + std::string(command.name) + ": ";
@@ -329,7 +348,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, std
   std::optional<Context> ctx;
   DataDirectoryLock lock;
   try {
-    opts = ParseOptions(args, command.options);
+    opts = ParseOptions(WithLongHelp(args, command.options), command.options);
     if (opts.has("help")) {
       out << HelpText(command);
       return 0;
@@ -388,11 +407,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     err << kUsage;
     return kExitUsage;
   }
-  if (args[0] == "--help" || args[0] == "help") {
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     out << kUsage;
     return 0;
   }
-  if (args[0] == "--version") {
+  if (args[0] == "--version" || args[0] == "-V") {
     out << "cwl " << COINSPRING_VERSION << "\n";
     return 0;
   }

@@ -499,23 +499,71 @@ TEST_F(CwlTest, EveryCommandHasHelp) {
   EXPECT_NE(top.out.find("import"), std::string::npos);
 }
 
+TEST_F(CwlTest, TheShortHelpOptionIsTheLongOne) {
+  const std::string top = RunProgram(CWL_BINARY, {"--help"}, scratch.path()).out;
+  const Result shortTop = RunProgram(CWL_BINARY, {"-h"}, scratch.path());
+  EXPECT_EQ(shortTop.status, 0);
+  EXPECT_EQ(shortTop.out, top);
+  for (const char* command : {"report", "list", "export", "import", "check"}) {
+    const std::string help = RunProgram(CWL_BINARY, {command, "--help"}, scratch.path()).out;
+    const Result r = RunProgram(CWL_BINARY, {command, "-h"}, scratch.path());
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    EXPECT_EQ(r.out, help) << command;
+  }
+  // After other options too; but the value of an option, or a word after
+  // "--", is no option.
+  EXPECT_EQ(Cwl({"list", "--month", "3", "-h"}).out.rfind("usage: cwl list", 0), 0u);
+  WriteCategories(ExampleCategories());
+  WriteLedger({Entry("03-12-26", "FO", -100, "old")});
+  const Result value = Cwl({"list", "--category", "-h"});
+  EXPECT_EQ(value.status, 0) << value.err;
+  EXPECT_EQ(value.out, "");  // the entries of code "-h": none
+  const Result ended = Cwl({"import", "--dry-run", "--", "-h"});
+  EXPECT_EQ(ended.status, 1);  // the file "-h" that is not there
+  EXPECT_EQ(ended.out, "");
+}
+
 TEST_F(CwlTest, BothProgramsTellTheirVersion) {
-  const Result cwl = RunProgram(CWL_BINARY, {"--version"}, scratch.path());
-  EXPECT_EQ(cwl.status, 0);
-  EXPECT_EQ(cwl.out, std::string("cwl ") + COINSPRING_VERSION + "\n");
-  const Result coinspring = RunProgram(COINSPRING_BINARY, {"--version"}, scratch.path());
-  EXPECT_EQ(coinspring.status, 0);
-  EXPECT_EQ(coinspring.out, std::string("coinspring ") + COINSPRING_VERSION + "\n");
+  for (const char* option : {"--version", "-V"}) {
+    const Result cwl = RunProgram(CWL_BINARY, {option}, scratch.path());
+    EXPECT_EQ(cwl.status, 0) << option;
+    EXPECT_EQ(cwl.out, std::string("cwl ") + COINSPRING_VERSION + "\n") << option;
+    const Result coinspring = RunProgram(COINSPRING_BINARY, {option}, scratch.path());
+    EXPECT_EQ(coinspring.status, 0) << option;
+    EXPECT_EQ(coinspring.out, std::string("coinspring ") + COINSPRING_VERSION + "\n") << option;
+  }
+}
+
+// The man pages that are installed are those of the build directory, with
+// the version of the build in their title line, and nothing left to fill in.
+TEST_F(CwlTest, TheManPagesCarryTheVersionOfTheBuild) {
+  for (const char* page : {"coinspring.1", "cwl.1"}) {
+    const std::string text = ReadText(fs::path(COINSPRING_MAN_DIR) / page);
+    ASSERT_FALSE(text.empty()) << page;
+    const std::string title = text.substr(0, text.find('\n'));
+    EXPECT_NE(title.find(std::string("\"Coinspring ") + COINSPRING_VERSION + "\""),
+              std::string::npos)
+        << page << ": " << title;
+    EXPECT_EQ(text.find('@'), std::string::npos) << page;
+  }
 }
 
 // Only a command tail of exactly that word prints help; any other tail is
 // the editor command, and the program then wants a terminal.
 TEST_F(CwlTest, CoinspringHelpOnlyAsTheWholeCommandTail) {
-  const Result help = RunProgram(COINSPRING_BINARY, {"--help"}, scratch.path());
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: coinspring", 0), 0u) << help.out;
-  for (std::vector<std::string> tail :
-       {std::vector<std::string>{"--help", "x"}, {"vi", "--version"}, {"--HELP"}}) {
+  for (const char* option : {"--help", "-h"}) {
+    const Result help = RunProgram(COINSPRING_BINARY, {option}, scratch.path());
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_EQ(help.out.rfind("usage: coinspring", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("-V, --version"), std::string::npos) << help.out;
+  }
+  for (std::vector<std::string> tail : {std::vector<std::string>{"--help", "x"},
+                                        {"vi", "--version"},
+                                        {"--HELP"},
+                                        {"-h", "-V"},
+                                        {"vi", "-h"},
+                                        {"-v"},
+                                        {"-H"}}) {
     const Result r = RunProgram(COINSPRING_BINARY, tail, scratch.path());
     EXPECT_EQ(r.status, 1) << tail[0];
     EXPECT_EQ(r.out, "");
