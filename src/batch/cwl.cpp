@@ -100,8 +100,10 @@ const std::vector<Command>& Commands() {
        "Writes the year's entries to standard output, UTF-8:\n"
        "  csv       RFC 4180 with a header row: date (YYYY-MM-DD), code, category,\n"
        "            amount (signed, two decimals), note\n"
-       "  journal   a plain-text journal for ledger and hledger: expenses:<category>,\n"
-       "            income:<category>, and assets:cash for the other side\n",
+       "  journal   a plain-text journal for ledger and hledger: the note as the\n"
+       "            description, expenses:<category> or income:<category> and\n"
+       "            assets:cash for the other side, the currency character of the\n"
+       "            settings as the commodity\n",
        With({{"format", true}})},
       {"import", "cwl import [--year YYYY] [--dry-run] [--data-dir DIR] FILE.csv",
        "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
@@ -269,8 +271,16 @@ int Export(const Context& ctx, const ParsedOptions& opts, std::ostream& out, std
   const std::vector<CategoryRecord> categories = CategoriesOf(ctx);
   const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
   std::optional<ExportError> error;
-  const std::string text = *format == "csv" ? EntriesCsv(categories, ledger, ctx.year, error)
-                                            : EntriesJournal(categories, ledger, ctx.year, error);
+  std::string text;
+  if (*format == "csv") {
+    text = EntriesCsv(categories, ledger, ctx.year, error);
+  } else {
+    // The journal's commodity is the currency character of the settings.
+    const PersonalRecord personal = Exists(ctx.files, ctx.personalPath())
+                                        ? ReadPersonalRecord(ctx.files, ctx.personalPath())
+                                        : PersonalRecord::NewFile(ctx.today);
+    text = EntriesJournal(categories, ledger, ctx.year, personal.currency(), error);
+  }
   if (error) {
     err << "cwl export: " << LedgerFileName(ctx.year) << " record " << error->record << ": "
         << error->reason << "; nothing exported (cwl check lists such entries)\n";
