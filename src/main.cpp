@@ -1,7 +1,7 @@
 // Coinspring: a keyboard-driven personal cash-flow ledger for the terminal.
 // The data directory is the current directory; the arguments name the
 // external text editor, except that a command tail of exactly "--help" or
-// "--version" prints that instead of starting.
+// "-h", "--version" or "-V" prints that instead of starting.
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,7 +20,10 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--help") {
+  // Only a whole command tail of one of these words is an option: any other
+  // tail, even one that starts with it, is the editor command.
+  const bool one = args.size() == 1;
+  if (one && (args[0] == "--help" || args[0] == "-h")) {
     std::printf(
         "usage: coinspring [EDITOR COMMAND...]\n"
         "\n"
@@ -28,11 +31,14 @@ int main(int argc, char** argv) {
         "terminal. The words after the program name are the command that edits\n"
         "macro files (default: EDIT). For scripts, see cwl(1).\n"
         "\n"
-        "  --help      show this text (only as the whole command tail)\n"
-        "  --version   show the version (only as the whole command tail)\n");
+        "  -h, --help      show this text (only as the whole command tail)\n"
+        "  -V, --version   show the version (only as the whole command tail)\n"
+        "\n"
+        "The \"1.4(E)\" in the bottom bar of the screen is the screen's own title,\n"
+        "kept from the DOS program; this program's version is the one -V shows.\n");
     return 0;
   }
-  if (args.size() == 1 && args[0] == "--version") {
+  if (one && (args[0] == "--version" || args[0] == "-V")) {
     std::printf("coinspring %s\n", COINSPRING_VERSION);
     return 0;
   }

@@ -42,14 +42,17 @@ constexpr std::string_view kUsage =
     "  check    look for damage in a year's files\n"
     "\n"
     "Every command takes --data-dir DIR (default: the current directory),\n"
-    "--year YYYY (default: this year) and --help. Exit status: 0 done,\n"
-    "1 failure, 2 usage error, 3 the directory is in use by another\n"
-    "coinspring or cwl.\n";
+    "--year YYYY (default: this year) and --help (-h). Exit status: 0 done,
+"
+    "1 failure, 2 usage error, 3 the directory is in use by another
+"
+    "coinspring or cwl. cwl --version (-V) shows the version.
+";
 
 constexpr std::string_view kCommonHelp =
     "  --data-dir DIR   the data directory (default: the current directory)\n"
     "  --year YYYY      the year of the data files (default: this year)\n"
-    "  --help           show this text\n";
+    "  -h, --help       show this text\n";
 
 struct Command {
   std::string_view name;
@@ -100,8 +103,10 @@ const std::vector<Command>& Commands() {
        "Writes the year's entries to standard output, UTF-8:\n"
        "  csv       RFC 4180 with a header row: date (YYYY-MM-DD), code, category,\n"
        "            amount (signed, two decimals), note\n"
-       "  journal   a plain-text journal for ledger and hledger: expenses:<category>,\n"
-       "            income:<category>, and assets:cash for the other side\n",
+       "  journal   a plain-text journal for ledger and hledger: the note as the\n"
+       "            description, expenses:<category> or income:<category> and\n"
+       "            assets:cash for the other side, the currency character of the\n"
+       "            settings as the commodity\n",
        With({{"format", true}})},
       {"import", "cwl import [--year YYYY] [--dry-run] [--data-dir DIR] FILE.csv",
        "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
@@ -270,8 +275,16 @@ int Export(const Context& ctx, const ParsedOptions& opts, std::ostream& out, std
   const std::vector<CategoryRecord> categories = CategoriesOf(ctx);
   const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
   std::optional<ExportError> error;
-  const std::string text = *format == "csv" ? EntriesCsv(categories, ledger, ctx.year, error)
-                                            : EntriesJournal(categories, ledger, ctx.year, error);
+  std::string text;
+  if (*format == "csv") {
+    text = EntriesCsv(categories, ledger, ctx.year, error);
+  } else {
+    // The journal's commodity is the currency character of the settings.
+    const PersonalRecord personal = Exists(ctx.files, ctx.personalPath())
+                                        ? ReadPersonalRecord(ctx.files, ctx.personalPath())
+                                        : PersonalRecord::NewFile(ctx.today);
+    text = EntriesJournal(categories, ledger, ctx.year, personal.currency(), error);
+  }
   if (error) {
     err << "cwl export: " << LedgerFileName(ctx.year) << " record " << error->record << ": "
         << error->reason << "; nothing exported (cwl check lists such entries)\n";
@@ -323,6 +336,24 @@ int Check(const Context& ctx, std::ostream& out) {
   return findings.empty() ? 0 : kExitFailure;
 }
 
+// The arguments with each option -h spelt --help: an -h that is the value
+// of an option (--note -h) or comes after "--" stays as it is.
+std::vector<std::string> WithLongHelp(std::vector<std::string> args,
+                                      const std::vector<OptionSpec>& specs) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (arg == "-h") {
+      args[i] = "--help";
+    } else if (arg.rfind("--", 0) == 0 && arg.find('=') == std::string::npos) {
+      const auto spec = std::find_if(specs.begin(), specs.end(),
+                                     [&](const OptionSpec& o) { return "--" + o.name == arg; });
+      if (spec != specs.end() && spec->takesValue) ++i;
+    }
+  }
+  return args;
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args, std::istream& in,
                std::ostream& out, std::ostream& err) {
   const std::string prefix = "cwl " + std::string(command.name) + ": ";
@@ -331,7 +362,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, std
   std::optional<Context> ctx;
   DataDirectoryLock lock;
   try {
-    opts = ParseOptions(args, command.options);
+    opts = ParseOptions(WithLongHelp(args, command.options), command.options);
     if (opts.has("help")) {
       out << HelpText(command);
       return 0;
@@ -387,11 +418,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     err << kUsage;
     return kExitUsage;
   }
-  if (args[0] == "--help" || args[0] == "help") {
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     out << kUsage;
     return 0;
   }
-  if (args[0] == "--version") {
+  if (args[0] == "--version" || args[0] == "-V") {
     out << "cwl " << COINSPRING_VERSION << "\n";
     return 0;
   }

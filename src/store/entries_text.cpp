@@ -1,6 +1,7 @@
 #include "store/entries_text.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/cp437.h"
 
@@ -44,6 +45,31 @@ std::string AccountPart(std::string_view name) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+// The characters that stand in a journal's description for those it would
+// misread; none of them is in code page 437, so no note holds one.
+struct StandIn {
+  char ascii;
+  std::string_view utf8;
+};
+constexpr std::string_view kSemicolonStandIn = "\xEF\xBC\x9B";  // U+FF1B
+constexpr std::array<StandIn, 6> kStandIns = {{
+    {';', kSemicolonStandIn},
+    {'*', "\xEF\xBC\x8A"},  // U+FF0A
+    {'!', "\xEF\xBC\x81"},  // U+FF01
+    {'(', "\xEF\xBC\x88"},  // U+FF08
+    {'|', "\xEF\xBD\x9C"},  // U+FF5C
+    {' ', "\xE2\x90\xA3"},  // U+2423, the open box
+}};
+
+// The stand-in of a character at the start of a description; empty for one
+// the journal reads as it is there.
+std::string_view LeadingStandIn(char ch) {
+  if (ch == ';') return {};
+  for (const StandIn& s : kStandIns)
+    if (s.ascii == ch) return s.utf8;
+  return {};
 }
 
 // One CSV record: its fields and the line it began on.
@@ -232,10 +258,72 @@ std::string EntriesCsv(std::span<const CategoryRecord> categories,
   return csv;
 }
 
+std::string JournalDescription(std::string_view note) {
+  std::string out;
+  bool start = true;
+  for (char ch : note) {
+    if (start) {
+      const std::string_view standIn = LeadingStandIn(ch);
+      if (!standIn.empty()) {
+        out += standIn;
+        start = ch == ' ';  // after a blank the next character still leads
+        continue;
+      }
+      start = false;
+    }
+    if (ch == ';') {
+      out += kSemicolonStandIn;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string NoteOfJournalDescription(std::string_view description) {
+  std::string out;
+  for (std::size_t i = 0; i < description.size();) {
+    const auto it = std::find_if(kStandIns.begin(), kStandIns.end(), [&](const StandIn& s) {
+      return description.substr(i, s.utf8.size()) == s.utf8;
+    });
+    if (it != kStandIns.end()) {
+      out += it->ascii;
+      i += it->utf8.size();
+    } else {
+      out += description[i++];
+    }
+  }
+  return out;
+}
+
+std::string JournalCommodity(std::uint8_t currency) {
+  const char ch = static_cast<char>(currency);
+  if (currency == 0 || ch == ' ') return {};
+  // Neither journal takes these even quoted; and ledger reads h, m and s as
+  // hours, minutes and seconds. Their full-width forms are plain symbols.
+  if (ch == ';' || ch == '"' || ch == '\\' || ch == 'h' || ch == 'm' || ch == 's') {
+    std::string fullWidth;
+    AppendUtf8(fullWidth, 0xFF00 + static_cast<char32_t>(ch - 0x20));
+    return fullWidth;
+  }
+  const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+  const std::string symbol = Cp437ToUtf8(std::string_view(&ch, 1));
+  // Beyond ASCII (the PC's symbols of codes 1-31 and 127 too) only the
+  // no-break blank (255) is read as a blank.
+  const bool beyondAscii = static_cast<unsigned char>(symbol[0]) >= 0x80 && currency != 255;
+  if (ch == '$' || letter || beyondAscii) return symbol;
+  return "\"" + symbol + "\"";
+}
+
 std::string EntriesJournal(std::span<const CategoryRecord> categories,
-                           std::span<const LedgerRecord> ledger, int year,
+                           std::span<const LedgerRecord> ledger, int year, std::uint8_t currency,
                            std::optional<ExportError>& error) {
+  const std::string commodity = JournalCommodity(currency);
+  // The commodity's display: two decimals and groups of three digits, as the
+  // program shows amounts; the amounts themselves keep all four decimals.
   std::string journal;
+  if (!commodity.empty())
+    journal += "commodity " + commodity + "\n    format " + commodity + "1,000.00\n\n";
   for (std::size_t n = ledger.size(); n > 0; --n) {
     const LedgerRecord& entry = ledger[n - 1];
     const std::optional<std::string> date = IsoDate(entry, year);
@@ -249,15 +337,14 @@ std::string EntriesJournal(std::span<const CategoryRecord> categories,
     if (part.empty()) part = "code " + AccountPart(CodeText(entry));
     const bool expense = entry.amount < 0;
     const std::string account = (expense ? "expenses:" : "income:") + part;
-    journal += *date + " " + part + "\n";
-    const std::string note = NoteText(entry);
-    if (!note.empty()) journal += "    ; " + note + "\n";
+    const std::string description = JournalDescription(NoteText(entry));
+    journal += *date + (description.empty() ? "" : " " + description) + "\n";
     // The category's posting takes the amount with its sign turned, so that
     // expenses add up positive and income negative, as journals keep them.
     const std::string amount = PlainAmount(entry.amount);
     const std::string turned = amount[0] == '-' ? amount.substr(1) : "-" + amount;
-    journal += "    " + account + "  " + turned + "\n";
-    journal += "    assets:cash  " + amount + "\n\n";
+    journal += "    " + account + "  " + commodity + turned + "\n";
+    journal += "    assets:cash  " + commodity + amount + "\n\n";
   }
   return journal;
 }

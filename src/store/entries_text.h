@@ -4,6 +4,7 @@
 // console, no files.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,13 +35,37 @@ std::string EntriesCsv(std::span<const CategoryRecord> categories,
                        std::optional<ExportError>& error);
 
 // A journal that ledger and hledger read: one transaction per entry, oldest
-// first (the ledger order reversed), the note as a comment line, an expense
-// as a posting to "expenses:<category name>" and an income as one to
-// "income:<category name>", the other side "assets:cash". A code that names
-// no category gives "expenses:code XX" (or income). Dates as for EntriesCsv.
+// first (the ledger order reversed), the note as its description (see
+// JournalDescription), an expense as a posting to "expenses:<category name>"
+// and an income as one to "income:<category name>", the other side
+// "assets:cash". A code that names no category gives "expenses:code XX" (or
+// income). The amounts carry the currency character (code page 437) as their
+// commodity (see JournalCommodity), declared at the top with two decimals.
+// Dates as for EntriesCsv.
 std::string EntriesJournal(std::span<const CategoryRecord> categories,
-                           std::span<const LedgerRecord> ledger, int year,
+                           std::span<const LedgerRecord> ledger, int year, std::uint8_t currency,
                            std::optional<ExportError>& error);
+
+// A note (UTF-8, as NoteText gives it) as a journal transaction's
+// description. Where the journal would read the text otherwise, a character
+// that a note never holds (none of them is in code page 437) stands in: a
+// semicolon anywhere, which would start a comment, becomes U+FF1B; at the
+// start, "*" and "!" (a status), "(" (a code) and "|" become their full-width
+// forms U+FF0A, U+FF01, U+FF08 and U+FF5C, and each blank becomes U+2423, as
+// the journal would drop it.
+std::string JournalDescription(std::string_view note);
+
+// The note back from such a description: each stand-in as the character it
+// stands for.
+std::string NoteOfJournalDescription(std::string_view description);
+
+// The currency character as a journal's commodity symbol, UTF-8: "$", a
+// letter or a character beyond ASCII as it is; other ASCII characters in
+// double quotes; a semicolon, a double quote and a backslash, which neither
+// journal takes even quoted, and h, m and s, which ledger takes for units of
+// time, as their full-width forms (U+FF1B, U+FF02, U+FF3C, U+FF48, U+FF4D,
+// U+FF53); empty for a blank or code 0 (no commodity).
+std::string JournalCommodity(std::uint8_t currency);
 
 // A bad row of a CSV file: its line number (1-based, where the row begins)
 // and the reason.

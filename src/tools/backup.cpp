@@ -179,6 +179,7 @@ void CopyCommand(Session& s, Output& out, std::string_view extension, char lette
   const std::optional<fs::path> folder = DriveFolder(letter, env, s.dataDir);
   if (!folder) {
     out.Line("Invalid drive specification");
+    out.Line(NoDriveHint(letter));
     copied(0);
     return;
   }

@@ -19,6 +19,7 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "platform/memory_console.h"
+#include "reports/entries_text.h"
 #include "reports/report_builder.h"
 #include "reports/worked_example.h"
 #include "support/file_bytes.h"
@@ -294,9 +295,10 @@ TEST_F(CwlTest, ExportRefusesAnEntryWhoseDateIsNotOfTheYear) {
   }
 }
 
-// The balances a journal tool prints, flat, account -> amount in cents.
-std::map<std::string, long long> Balances(const std::string& output) {
-  std::map<std::string, long long> balances;
+// The balances a journal tool prints, flat: account -> the amount as shown,
+// its commodity's quotes left out.
+std::map<std::string, std::string> Balances(const std::string& output) {
+  std::map<std::string, std::string> balances;
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t start = line.find_first_not_of(' ');
@@ -304,14 +306,23 @@ std::map<std::string, long long> Balances(const std::string& output) {
     const std::size_t gap = line.find("  ", start);
     if (gap == std::string::npos) continue;
     std::string amount = line.substr(start, gap - start);
-    std::erase(amount, ',');
-    const std::string account = line.substr(line.find_first_not_of(' ', gap));
-    balances[account] = std::llround(std::stod(amount) * 100);
+    std::erase(amount, '"');
+    balances[line.substr(line.find_first_not_of(' ', gap))] = amount;
   }
   return balances;
 }
 
+// The journal tools that are installed, of ledger and hledger.
+std::vector<std::string> JournalTools() {
+  std::vector<std::string> tools;
+  for (const std::string tool : {"ledger", "hledger"})
+    if (std::system(("command -v " + tool + " >/dev/null").c_str()) == 0) tools.push_back(tool);
+  return tools;
+}
+
 TEST_F(CwlTest, LedgerAndHledgerBalanceTheJournalToTheProgramsTotals) {
+  session.personal.setCurrency(156);  // the pound sign
+  WritePersonalRecord(SystemFileOps(), session.personalPath(), session.personal);
   WriteCategories(ExportCategories());
   std::vector<LedgerRecord> ledger = ExportLedger();
   WriteLedger(ledger);
@@ -319,25 +330,114 @@ TEST_F(CwlTest, LedgerAndHledgerBalanceTheJournalToTheProgramsTotals) {
   ASSERT_EQ(r.status, 0) << r.err;
   WriteText(scratch / "books.journal", r.out);
 
-  // The program's own totals: the sum of the ledger, and each category's.
-  const long long cash = SumAmounts(SystemFileOps(), session.ledgerPath()) / 100;
-  const std::map<std::string, long long> expected = {{"assets:cash", cash},
-                                                     {"expenses:Car repair", 123457},
-                                                     {"expenses:Food", 25750},
-                                                     {"income:Gift été", -5000},
-                                                     {"income:Salary", -250000}};
-  EXPECT_EQ(cash, 250000 - 123457 - 25750 + 5000);
-  bool ran = false;
-  for (const std::string tool : {"ledger", "hledger"}) {
-    if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0) continue;
-    ran = true;
+  // The program's own totals: the sum of the ledger, and each category's,
+  // as the tools show them: the currency, groups of three, two decimals.
+  EXPECT_EQ(SumAmounts(SystemFileOps(), session.ledgerPath()),
+            (250000 - 123457 - 25750 + 5000) * 100);
+  const std::map<std::string, std::string> expected = {{"assets:cash", "£1,057.93"},
+                                                       {"expenses:Car repair", "£1,234.57"},
+                                                       {"expenses:Food", "£257.50"},
+                                                       {"income:Gift été", "£-50.00"},
+                                                       {"income:Salary", "£-2,500.00"}};
+  const std::vector<std::string> tools = JournalTools();
+  if (tools.empty())
+    GTEST_SKIP() << "neither ledger nor hledger is installed (scripts/setup --test)";
+  for (const std::string& tool : tools) {
     const Result b = RunProgram(
         tool, {"-f", (scratch / "books.journal").string(), "balance", "--flat", "--no-total"},
         scratch.path());
     ASSERT_EQ(b.status, 0) << tool << ": " << b.err;
     EXPECT_EQ(Balances(b.out), expected) << tool << " printed:\n" << b.out;
   }
-  if (!ran) GTEST_SKIP() << "neither ledger nor hledger is installed (scripts/setup --test)";
+}
+
+// The note is the description: hledger finds the entries by it, ledger
+// names them by it, and each tool prints it back so that the note comes
+// back whole, even where the journal would have misread it.
+TEST_F(CwlTest, TheJournalToolsFindEntriesByTheirNote) {
+  WriteCategories(ExportCategories());
+  const std::vector<std::string> notes = {"TESCO groceries", "(refund) tesco", "* tesco; milk",
+                                          "  tesco",         "rent",           "! tesco | lidl"};
+  std::vector<LedgerRecord> ledger;
+  for (std::size_t i = 0; i < notes.size(); ++i)
+    ledger.push_back(Entry("03-" + std::to_string(20 - i) + "-26", "FO",
+                           -(100 + static_cast<int>(i)), notes[i]));
+  WriteLedger(ledger);
+  const Result r = Cwl({"export", "--format", "journal"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string file = (scratch / "books.journal").string();
+  WriteText(file, r.out);
+  const std::vector<std::string> tools = JournalTools();
+  if (tools.empty())
+    GTEST_SKIP() << "neither ledger nor hledger is installed (scripts/setup --test)";
+  for (const std::string& tool : tools) {
+    // The descriptions as the tool prints the journal back, oldest first.
+    const Result printed = RunProgram(tool, {"-f", file, "print"}, scratch.path());
+    ASSERT_EQ(printed.status, 0) << tool << ": " << printed.err;
+    std::vector<std::string> back;
+    std::istringstream lines(printed.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("2026", 0) == 0)
+        back.insert(back.begin(), NoteOfJournalDescription(line.substr(11)));
+    EXPECT_EQ(back, notes) << tool << " printed:\n" << printed.out;
+
+    // Found by the note, with the currency of the settings.
+    const Result found =
+        tool == "hledger"
+            ? RunProgram(tool, {"-f", file, "register", "desc:tesco", "expenses"}, scratch.path())
+            : RunProgram(tool, {"-f", file, "register", "payee", "tesco", "and", "expenses"},
+                         scratch.path());
+    ASSERT_EQ(found.status, 0) << tool << ": " << found.err;
+    std::vector<std::string> amounts;
+    std::istringstream rows(found.out);
+    for (std::string row; std::getline(rows, row);) {
+      EXPECT_EQ(row.find("rent"), std::string::npos) << row;
+      const std::size_t dollar = row.find('$');
+      if (dollar != std::string::npos) amounts.push_back(row.substr(dollar, 5));
+    }
+    EXPECT_EQ(amounts, (std::vector<std::string>{"$1.05", "$1.03", "$1.02", "$1.01", "$1.00"}))
+        << tool << " printed:\n"
+        << found.out;
+  }
+}
+
+// Whatever the currency character, both tools read the journal and show
+// the amount in it.
+TEST_F(CwlTest, EveryCurrencyCharacterIsACommodityTheToolsRead) {
+  const std::vector<std::string> tools = JournalTools();
+  if (tools.empty())
+    GTEST_SKIP() << "neither ledger nor hledger is installed (scripts/setup --test)";
+  std::string journal;
+  std::map<std::string, std::string> expected;
+  for (int code = 1; code < 256; ++code) {
+    // One category and one entry for each character, its note the character.
+    const std::string name = "c" + std::to_string(code);
+    const std::vector<CategoryRecord> categories = {{"FO", name}};
+    const std::string note(1, static_cast<char>(code));
+    const std::vector<LedgerRecord> ledger = {Entry("03-12-26", "FO", -(100 + code), note)};
+    std::optional<ExportError> error;
+    journal += EntriesJournal(categories, ledger, 2026, static_cast<std::uint8_t>(code), error);
+    ASSERT_FALSE(error);
+    std::string symbol = JournalCommodity(static_cast<std::uint8_t>(code));
+    std::erase(symbol, '"');
+    expected["expenses:" + name] =
+        symbol + std::to_string((100 + code) / 100) + "." +
+        std::string(1, static_cast<char>('0' + (100 + code) % 100 / 10)) +
+        std::string(1, static_cast<char>('0' + (100 + code) % 10));
+  }
+  const std::string file = (scratch / "all.journal").string();
+  WriteText(file, journal);
+  for (const std::string& tool : tools) {
+    const Result b = RunProgram(tool, {"-f", file, "balance", "--flat", "--no-total", "expenses"},
+                                scratch.path());
+    ASSERT_EQ(b.status, 0) << tool << ": " << b.err;
+    const std::map<std::string, std::string> shown = Balances(b.out);
+    EXPECT_EQ(shown.size(), expected.size()) << tool;
+    for (const auto& [account, amount] : expected) {
+      const auto it = shown.find(account);
+      EXPECT_EQ(it == shown.end() ? "(none)" : it->second, amount) << tool << " " << account;
+    }
+  }
 }
 
 // ---- import -------------------------------------------------------------------
@@ -614,23 +714,71 @@ TEST_F(CwlTest, EveryCommandHasHelp) {
   EXPECT_NE(top.out.find("import"), std::string::npos);
 }
 
+TEST_F(CwlTest, TheShortHelpOptionIsTheLongOne) {
+  const std::string top = RunProgram(CWL_BINARY, {"--help"}, scratch.path()).out;
+  const Result shortTop = RunProgram(CWL_BINARY, {"-h"}, scratch.path());
+  EXPECT_EQ(shortTop.status, 0);
+  EXPECT_EQ(shortTop.out, top);
+  for (const char* command : {"report", "list", "export", "import", "check"}) {
+    const std::string help = RunProgram(CWL_BINARY, {command, "--help"}, scratch.path()).out;
+    const Result r = RunProgram(CWL_BINARY, {command, "-h"}, scratch.path());
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    EXPECT_EQ(r.out, help) << command;
+  }
+  // After other options too; but the value of an option, or a word after
+  // "--", is no option.
+  EXPECT_EQ(Cwl({"list", "--month", "3", "-h"}).out.rfind("usage: cwl list", 0), 0u);
+  WriteCategories(ExampleCategories());
+  WriteLedger({Entry("03-12-26", "FO", -100, "old")});
+  const Result value = Cwl({"list", "--category", "-h"});
+  EXPECT_EQ(value.status, 0) << value.err;
+  EXPECT_EQ(value.out, "");  // the entries of code "-h": none
+  const Result ended = Cwl({"import", "--dry-run", "--", "-h"});
+  EXPECT_EQ(ended.status, 1);  // the file "-h" that is not there
+  EXPECT_EQ(ended.out, "");
+}
+
 TEST_F(CwlTest, BothProgramsTellTheirVersion) {
-  const Result cwl = RunProgram(CWL_BINARY, {"--version"}, scratch.path());
-  EXPECT_EQ(cwl.status, 0);
-  EXPECT_EQ(cwl.out, std::string("cwl ") + COINSPRING_VERSION + "\n");
-  const Result coinspring = RunProgram(COINSPRING_BINARY, {"--version"}, scratch.path());
-  EXPECT_EQ(coinspring.status, 0);
-  EXPECT_EQ(coinspring.out, std::string("coinspring ") + COINSPRING_VERSION + "\n");
+  for (const char* option : {"--version", "-V"}) {
+    const Result cwl = RunProgram(CWL_BINARY, {option}, scratch.path());
+    EXPECT_EQ(cwl.status, 0) << option;
+    EXPECT_EQ(cwl.out, std::string("cwl ") + COINSPRING_VERSION + "\n") << option;
+    const Result coinspring = RunProgram(COINSPRING_BINARY, {option}, scratch.path());
+    EXPECT_EQ(coinspring.status, 0) << option;
+    EXPECT_EQ(coinspring.out, std::string("coinspring ") + COINSPRING_VERSION + "\n") << option;
+  }
+}
+
+// The man pages that are installed are those of the build directory, with
+// the version of the build in their title line, and nothing left to fill in.
+TEST_F(CwlTest, TheManPagesCarryTheVersionOfTheBuild) {
+  for (const char* page : {"coinspring.1", "cwl.1"}) {
+    const std::string text = ReadText(fs::path(COINSPRING_MAN_DIR) / page);
+    ASSERT_FALSE(text.empty()) << page;
+    const std::string title = text.substr(0, text.find('\n'));
+    EXPECT_NE(title.find(std::string("\"Coinspring ") + COINSPRING_VERSION + "\""),
+              std::string::npos)
+        << page << ": " << title;
+    EXPECT_EQ(text.find('@'), std::string::npos) << page;
+  }
 }
 
 // Only a command tail of exactly that word prints help; any other tail is
 // the editor command, and the program then wants a terminal.
 TEST_F(CwlTest, CoinspringHelpOnlyAsTheWholeCommandTail) {
-  const Result help = RunProgram(COINSPRING_BINARY, {"--help"}, scratch.path());
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: coinspring", 0), 0u) << help.out;
-  for (std::vector<std::string> tail :
-       {std::vector<std::string>{"--help", "x"}, {"vi", "--version"}, {"--HELP"}}) {
+  for (const char* option : {"--help", "-h"}) {
+    const Result help = RunProgram(COINSPRING_BINARY, {option}, scratch.path());
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_EQ(help.out.rfind("usage: coinspring", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("-V, --version"), std::string::npos) << help.out;
+  }
+  for (std::vector<std::string> tail : {std::vector<std::string>{"--help", "x"},
+                                        {"vi", "--version"},
+                                        {"--HELP"},
+                                        {"-h", "-V"},
+                                        {"vi", "-h"},
+                                        {"-v"},
+                                        {"-H"}}) {
     const Result r = RunProgram(COINSPRING_BINARY, tail, scratch.path());
     EXPECT_EQ(r.status, 1) << tail[0];
     EXPECT_EQ(r.out, "");

@@ -1,5 +1,6 @@
 // The real program under tmux at 80x25: Space opens the calculator on the
-// main screen, F6 finds a note and shows it on a card.
+// main screen, F6 finds a note and shows it on a card, F7 without a drive
+// tells how to name one.
 #include <cstdint>
 #include <string>
 
@@ -65,6 +66,30 @@ TEST(Tools, F6FindsANoteAndShowsItOnACard) {
   t.sendKey("Escape");
   ASSERT_TRUE(t.waitForText("records for all categories"));
   EXPECT_EQ(t.screen().find("Looking at record"), std::string::npos);
+  p.quit();
+}
+
+// No folder is named for A, and no removable drive is found: the user is one
+// who has no media folders, so that a stick that happens to be mounted on
+// this machine is not written to.
+TEST(Tools, F7WithoutADriveTellsHowToNameAFolder) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p("xterm-256color", "",
+            {{"COINSPRING_DRIVE_A", ""},
+             {"USER", "coinspring-e2e-nobody"},
+             {"LOGNAME", "coinspring-e2e-nobody"}});
+  TmuxSession& t = Launch(p);
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKey("F7");
+  ASSERT_TRUE(t.waitForText("target drive? (A, B, etc.) (ESC to abort)"));
+  t.type("a");
+  ASSERT_TRUE(t.waitForText("Done!"));
+  const std::string hint =
+      "no removable drive is mounted; name a folder: COINSPRING_DRIVE_A=FOLDER";
+  EXPECT_EQ(Cells(t, 12, 1, 27), "Invalid drive specification") << t.screen();
+  EXPECT_EQ(Cells(t, 13, 1, static_cast<int>(hint.size())), hint) << t.screen();
+  EXPECT_EQ(Cells(t, 14, 1, 24), "        0 file(s) copied") << t.screen();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
   p.quit();
 }
 

@@ -171,12 +171,20 @@ TEST_F(BackupTest, ALetterWithoutAFolderIsNoDrive) {
   for (char letter : {'q', 'b'}) {
     console.press(Ch(letter));
     BackupToFloppy(session, Env());
+    // No folder is named, and no removable drive is found: the fake
+    // environment has no user, so no /media folder is looked at.
+    const std::string hint = letter == 'b'
+                                 ? "no second removable drive is mounted; name a folder: "
+                                   "COINSPRING_DRIVE_B=FOLDER"
+                                 : "drive Q: has no folder; name one: COINSPRING_DRIVE_Q=FOLDER";
     const std::vector<std::string> expected = {
         "",
         "working...",
         "Invalid drive specification",
+        hint,
         "        0 file(s) copied",
         "Invalid drive specification",
+        hint,
         "        0 file(s) copied",
         "Done!",
     };
