@@ -153,9 +153,11 @@ void DeleteEntryBench(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   const auto& ledger = Ledger(n, LedgerOrder::Sorted);
   Bench b(ledger);
+  // The bytes the panel read; the ledger is restored after each deletion.
+  const LedgerBytes shown = ReadLedgerRecordBytes(b.session.files, b.session.ledgerPath(), n / 2);
   for (auto _ : state) {
     b.console.type("y");
-    if (!DeleteEntry(b.session, n / 2)) Fail(state, "not deleted");
+    if (!DeleteEntry(b.session, n / 2, shown)) Fail(state, "not deleted");
     b.Restore(state, ledger);
   }
 }

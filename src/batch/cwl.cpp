@@ -42,12 +42,9 @@ constexpr std::string_view kUsage =
     "  check    look for damage in a year's files\n"
     "\n"
     "Every command takes --data-dir DIR (default: the current directory),\n"
-    "--year YYYY (default: this year) and --help (-h). Exit status: 0 done,
-"
-    "1 failure, 2 usage error, 3 the directory is in use by another
-"
-    "coinspring or cwl. cwl --version (-V) shows the version.
-";
+    "--year YYYY (default: this year) and --help (-h). Exit status: 0 done,\n"
+    "1 failure, 2 usage error, 3 the directory is in use by another\n"
+    "coinspring or cwl. cwl --version (-V) shows the version.\n";
 
 constexpr std::string_view kCommonHelp =
     "  --data-dir DIR   the data directory (default: the current directory)\n"

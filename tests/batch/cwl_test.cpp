@@ -19,7 +19,7 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "platform/memory_console.h"
-#include "reports/entries_text.h"
+#include "store/entries_text.h"
 #include "reports/report_builder.h"
 #include "reports/worked_example.h"
 #include "support/file_bytes.h"

@@ -1,4 +1,4 @@
-#include "reports/entries_text.h"
+#include "store/entries_text.h"
 
 #include <gtest/gtest.h>
 
