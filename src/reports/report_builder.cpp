@@ -7,6 +7,7 @@
 #include "ledger/records.h"
 #include "platform/printer.h"
 #include "reports/file_browser.h"
+#include "reports/report_destination.h"
 #include "reports/report_text.h"
 #include "reports/work_files.h"
 #include "screen/box.h"
@@ -78,12 +79,23 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
   const fs::path file = fs::path(destination.name).is_absolute()
                             ? fs::path(destination.name)
                             : dataDir / fs::path(destination.name);
-  std::vector<std::uint8_t> content = ReadFileBytes(files, file);
-  const std::string workFile = file.filename().string() + ".$$$";
-  // A new (or empty) file gets the text as it is, without a copy.
-  if (content.empty()) return ReplaceFileAtomically(files, file, Bytes(text), workFile);
-  content.insert(content.end(), text.begin(), text.end());
-  ReplaceFileAtomically(files, file, content, workFile);
+  CheckReportFile(dataDir, file);
+  // Whatever fails, it is the user's file that is named, not the work file
+  // the rewrite goes through.
+  try {
+    std::vector<std::uint8_t> content = ReadFileBytes(files, file);
+    // The file may be in any folder, where another run may add to a file
+    // of the same name: a work file of its own.
+    const std::string workFile =
+        UniqueWorkFileName(file.filename().string() + ".$$$", NewUniquePart());
+    // A new (or empty) file gets the text as it is, without a copy.
+    if (content.empty()) return ReplaceFileAtomically(files, file, Bytes(text), workFile);
+    content.insert(content.end(), text.begin(), text.end());
+    ReplaceFileAtomically(files, file, content, workFile);
+  } catch (const StoreError& e) {
+    if (e.path() == file) throw;
+    throw StoreError(file, e.what());
+  }
 }
 
 ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today,
@@ -122,10 +134,10 @@ void BuildReport(Session& s, const ReportRequest& request) {
   const std::vector<CategoryRecord> categories = ReadCategories(s.files, request.categoryList);
   const std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
   const ReportSections sections = SplitForRequest(categories, ledger, request, s.ledgerPath());
-  const fs::path incomeFile = s.scratchFile(std::string(kIncomeWorkFile));
-  const fs::path expenseFile = s.scratchFile(std::string(kExpenseWorkFile));
-  WriteWorkFile(s.files, incomeFile, Pack(sections.income));
-  WriteWorkFile(s.files, expenseFile, Pack(sections.expense));
+  WorkFile income(s.files, s.dataDir, s.scratchFile(std::string(kIncomeWorkFile)));
+  WorkFile expense(s.files, s.dataDir, s.scratchFile(std::string(kExpenseWorkFile)));
+  income.Write(Pack(sections.income));
+  expense.Write(Pack(sections.expense));
 
   InfoBox(s, 15, "Printing report... hold on...");
   const ReportOptions options =
@@ -134,17 +146,16 @@ void BuildReport(Session& s, const ReportRequest& request) {
   try {
     text = ReportText(options, categories, sections);
   } catch (const std::overflow_error& e) {
-    throw StoreError(incomeFile, e.what());
+    throw StoreError(income.spelled(), e.what());
   }
 
   if (!options.forScreen) {
     DeliverReport(s.files, s.dataDir, request.destination, text);
     return;
   }
-  const fs::path screenFile = s.scratchFile(std::string(kReportScreenWorkFile));
-  WorkFileGuard guard(s.files, {screenFile});
-  WriteWorkFile(s.files, screenFile, Bytes(text));
-  BrowseFile(s, screenFile, kBrowserWindow);
+  WorkFile screen(s.files, s.dataDir, s.scratchFile(std::string(kReportScreenWorkFile)));
+  screen.Write(Bytes(text));
+  BrowseFile(s, screen.path(), kBrowserWindow);
 }
 
 }  // namespace coinspring

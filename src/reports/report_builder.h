@@ -40,9 +40,12 @@ struct ReportRequest {
 
 // Writes a finished report's text to a printer port or a file, without a
 // console: the file is created when missing and the report added after its
-// old contents (the whole file replaced through the atomic rewrite). Throws
-// StoreError: for a printer its path is the port's name ("LPT1") and its
-// text the printer's failure ("Device timeout", "Device fault").
+// old contents (the whole file replaced through the atomic rewrite). A file
+// of the books, a work file or a directory is refused (CheckReportFile)
+// and nothing is written. Throws StoreError: for a file its path is the
+// file (relative names under `dataDir`) whatever step failed; for a printer
+// its path is the port's name ("LPT1") and its text the printer's failure
+// ("Device timeout", "Device fault").
 void DeliverReport(FileOps& files, const std::filesystem::path& dataDir,
                    const ReportDestination& destination, std::string_view text);
 
@@ -63,9 +66,10 @@ ReportSections SplitForRequest(std::span<const CategoryRecord> categories,
 // The whole report: the note question, "Building report... please wait...",
 // the work files "ic_file.$$$" and "ex_file.$$$" under the scratch-file
 // path, "Printing report... hold on...", then the output; for the screen the
-// report goes to "temp.$$$" under the scratch-file path, is shown with
-// BrowseFile and deleted. Throws StoreError when anything fails; the work
-// files are then left for the caller to delete, as after a normal return.
+// report goes to "temp.$$$" under the scratch-file path and is shown with
+// BrowseFile. The work files are named by WorkFilePath (a unique name
+// outside the data directory) and are gone on every way out. Throws
+// StoreError when anything fails.
 void BuildReport(Session& s, const ReportRequest& request);
 
 }  // namespace coinspring
