@@ -12,6 +12,7 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "reports/report_destination.h"
 #include "reports/snapshot_console.h"
 #include "reports/work_file_names.h"
 #include "reports/worked_example.h"
@@ -413,14 +414,75 @@ TEST_F(ReportTest, AScratchPathThatNamesNoDirectoryShowsPathNotFound) {
   EXPECT_EQ(Files(), DataFiles());
 }
 
-TEST_F(ReportTest, AFileThatCannotBeWrittenShowsItsFailure) {
+TEST_F(ReportTest, AFileThatCannotBeWrittenIsNamedAsTyped) {
   std::filesystem::create_directory(dir / "folder");
-  AllToFile('s', "folder");
-  console.press(Ch('x'));
-  ReportParameters(session);
-  EXPECT_EQ(console.pendingKeys(), 0u);
-  EXPECT_NE(console.find("Path/File access error").first, 0) << console.dump();
-  EXPECT_EQ(Files(), DataFiles({"folder"}));
+  struct Case {
+    std::string typed, text, shown;
+  } cases[] = {
+      {"/no/such/dir/x.txt", "Path not found", "/no/such/dir/x.txt"},
+      {"nodir/x.txt", "Path not found", "nodir/x.txt"},
+      {"folder", "Path/File access error", "folder"},
+      {(dir / "folder").string(), "Path/File access error", "folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    s.personal = session.personal;
+    con.press(Ch('a'));
+    Months(con, "1", "6");
+    con.press(Ch('s'));
+    Destination(con, 4);
+    con.type(c.typed).press({kEnter, Ch('n'), Ch('x')});
+    ReportParameters(s);
+    EXPECT_EQ(con.pendingKeys(), 0u);
+    EXPECT_EQ(con.beeps(), 1);
+    EXPECT_EQ(Trim(con.text(12, 13, 55)), c.text) << con.dump();
+    EXPECT_EQ(Trim(con.text(13, 13, 55)), c.shown);
+    EXPECT_EQ(con.find("$$$").first, 0);
+    EXPECT_EQ(Files(), DataFiles({"folder"}));
+  }
+}
+
+TEST_F(ReportTest, AReportNeverGoesIntoTheBooks) {
+  test::WriteBytes(dir / "tempcode.$$$", {'n', 'o', 't', 'e'});
+  std::filesystem::create_symlink("2026CWL.DAT", dir / "link.txt");
+  std::filesystem::create_hard_link(dir / "2026CATS.DAT", dir / "hard.txt");
+  const std::vector<std::string> names = Files();
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const std::string& name : names) before.push_back(FileBytes(name));
+  const std::string data(kReportIntoDataFile), work(kReportIntoWorkFile);
+  struct Case {
+    std::string typed, text, shown;
+  } cases[] = {
+      {"2026CWL.DAT", data, "2026CWL.DAT"},
+      {"./2026cats.dat", data, "2026cats.dat"},
+      {(dir / "PERSONAL.DAT").string(), data, "PERSONAL.DAT"},
+      {"2027CWL.DAT", data, "2027CWL.DAT"},
+      {"link.txt", data, "link.txt"},
+      {"hard.txt", data, "hard.txt"},
+      {"tempcode.$$$", work, "tempcode.$$$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    s.personal = session.personal;
+    con.press(Ch('a'));
+    Months(con, "1", "6");
+    con.press(Ch('f'));
+    Destination(con, 4);
+    con.type(c.typed).press({kEnter, Ch('n'), Ch('x')});
+    ReportParameters(s);
+    EXPECT_EQ(con.pendingKeys(), 0u);
+    EXPECT_EQ(con.beeps(), 1);
+    EXPECT_EQ(Trim(con.text(12, 13, 55)), c.text) << con.dump();
+    EXPECT_NE(Trim(con.text(13, 13, 55)).find(c.shown), std::string::npos) << con.dump();
+    // Nothing written, nothing made, nothing removed.
+    EXPECT_EQ(Files(), names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(FileBytes(names[i]), before[i]) << names[i];
+  }
 }
 
 TEST_F(ReportTest, WorkFilesUnderTheScratchPathHaveNamesOfTheirOwn) {
