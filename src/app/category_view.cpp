@@ -8,6 +8,7 @@
 #include "app/new_entry_form.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "store/work_files.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -36,22 +37,6 @@ struct CategoryView {
   std::vector<LedgerRecord> rows;
 };
 
-// The work file of the view; removed however the view ends.
-class WorkFile {
- public:
-  WorkFile(FileOps& files, fs::path path) : files_(files), path_(std::move(path)) {}
-  ~WorkFile() { Remove(); }
-  WorkFile(const WorkFile&) = delete;
-  WorkFile& operator=(const WorkFile&) = delete;
-
-  const fs::path& path() const { return path_; }
-  void Remove() { files_.Unlink(path_); }
-
- private:
-  FileOps& files_;
-  fs::path path_;
-};
-
 void LoadRows(Session& s, CategoryView& view, const WorkFile& work, int first) {
   view.first = first;
   const int last = std::min(first + kPageRows - 1, view.workCount);
@@ -61,7 +46,7 @@ void LoadRows(Session& s, CategoryView& view, const WorkFile& work, int first) {
 
 // Copies the entries of the category, in ledger order, into the work file
 // and reads the view from it. Writes no work file when there are none.
-CategoryView LoadCategoryView(Session& s, const std::string& code, const WorkFile& work) {
+CategoryView LoadCategoryView(Session& s, const std::string& code, WorkFile& work) {
   CategoryView view;
   const FixedText<kCodeWidth> wanted(code);
   const std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
@@ -74,9 +59,13 @@ CategoryView LoadCategoryView(Session& s, const std::string& code, const WorkFil
   view.matches = static_cast<int>(matching.size());
   if (matching.empty()) return view;
 
-  // The work file is made afresh under its own name (a left-over one is
-  // discarded first).
-  ReplaceLedger(s.files, work.path(), matching, work.path().filename().string());
+  // The work file is made afresh (exclusively, under a name of its own).
+  std::vector<std::uint8_t> bytes;
+  for (const LedgerRecord& r : matching) {
+    const LedgerBytes packed = PackLedger(r);
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+  }
+  work.Write(bytes);
   view.workCount = CountRecords(s.files, work.path(), kLedgerRecordLength);
   try {
     view.total = SumAmounts(s.files, work.path());
@@ -221,7 +210,8 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
 }  // namespace
 
 void CategoryLedgerView(Session& s, const std::string& name, const std::string& code) {
-  WorkFile work(s.files, s.scratchFile(std::string(kCategoryViewWorkFile)));
+  // The work file is gone however the view ends.
+  WorkFile work(s.files, s.dataDir, s.scratchFile(std::string(kCategoryViewWorkFile)));
   try {
     RunView(s, name, code, work);
   } catch (const StoreError& e) {

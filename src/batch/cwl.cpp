@@ -80,7 +80,9 @@ const std::vector<Command>& Commands() {
        "  --categories CODE,...   only these categories, in this order (default all)\n"
        "  --note TEXT             the one-line note for the top (76 characters)\n"
        "  --output FILE           add the report at the end of FILE, as coinspring\n"
-       "                          does; \"-\" or none writes to standard output\n"
+       "                          does; \"-\" or none writes to standard output;\n"
+       "                          the data files, work files (*.$$$) and folders\n"
+       "                          are refused\n"
        "  --utf8                  standard output in UTF-8 with LF ends, no form feed\n",
        With({{"from", true},
              {"to", true},

@@ -62,18 +62,6 @@ bool IsUtf8BeyondAscii(std::string_view text) {
   return beyond;
 }
 
-struct Failure {
-  std::string text;
-  std::string name;
-};
-
-// The name to show for a file: relative to the data directory when inside it.
-std::string ShownName(const Session& s, const fs::path& file) {
-  const fs::path relative = file.lexically_relative(s.dataDir);
-  if (!relative.empty() && *relative.begin() != "..") return relative.string();
-  return file.string();
-}
-
 // The lines of the browsed file, read afresh. A missing file is "File not
 // found" (or "Path not found"); an empty one has no lines.
 std::vector<std::string> ReadLines(Session& s, const fs::path& file) {
@@ -91,7 +79,7 @@ class Browser {
       : s_(s),
         c_(s.canvas),
         file_(file.is_absolute() ? file : s.dataDir / file),
-        work_(s.scratchFile(std::string(kBrowserWorkFile))),
+        work_(s.files, s.dataDir, s.scratchFile(std::string(kBrowserWorkFile))),
         window_(windowSize < 1 ? 1 : windowSize) {}
 
   void run() {
@@ -134,14 +122,14 @@ class Browser {
     try {
       read();
     } catch (const StoreError& e) {
-      fail({e.what(), ShownName(s_, e.path())});
+      fail(e.what());
       return Next::Leave;
     }
     for (;;) {
       try {
         redraw();
       } catch (const StoreError& e) {
-        fail({e.what(), ShownName(s_, e.path())});
+        fail(e.what());
         return Next::Leave;
       }
       if (std::optional<Next> next = keys()) return *next;
@@ -162,9 +150,9 @@ class Browser {
       const std::string record = BrowserRecord(lines[i]);
       records.insert(records.end(), record.begin(), record.end());
     }
-    WriteWorkFile(s_.files, work_, records);
+    work_.Write(records);
     // The line count is the work file's number of records.
-    const RecordFileShape shape = InspectRecordFile(s_.files, work_, kBrowserLineWidth);
+    const RecordFileShape shape = InspectRecordFile(s_.files, work_.path(), kBrowserLineWidth);
     count_ = static_cast<int>(std::min<std::uint64_t>(shape.wholeRecords, kMaxLines));
   }
 
@@ -173,9 +161,9 @@ class Browser {
     if (last_ < first_) return;
     mainColors();
     const auto span = static_cast<std::size_t>(last_ - first_ + 1);
-    const std::vector<std::uint8_t> bytes =
-        ReadFileRange(s_.files, work_, static_cast<std::uint64_t>(first_ - 1) * kBrowserLineWidth,
-                      span * kBrowserLineWidth);
+    const std::vector<std::uint8_t> bytes = ReadFileRange(
+        s_.files, work_.path(), static_cast<std::uint64_t>(first_ - 1) * kBrowserLineWidth,
+        span * kBrowserLineWidth);
     for (std::size_t k = 0; k < span; ++k) {
       GotoXY(c_, 2 + static_cast<int>(k), 1);
       for (std::size_t i = 0; i < kBrowserLineWidth; ++i) {
@@ -253,7 +241,7 @@ class Browser {
   }
 
   Next leave() {
-    DeleteWorkFile(s_.files, work_);
+    work_.Remove();
     mainColors();
     ClearScreen(c_);
     return Next::Leave;
@@ -277,18 +265,18 @@ class Browser {
     try {
       failure = PrintOnPort(port, PrintoutOf(ReadLines(s_, file_)));
     } catch (const StoreError& e) {
-      fail({e.what(), ShownName(s_, e.path())});
+      fail(e.what());
       return false;
     }
     if (failure) {
-      fail({*failure, ShownName(s_, file_)});
+      fail(*failure);
       return false;
     }
     return true;
   }
 
   void editor() {
-    DeleteWorkFile(s_.files, work_);
+    work_.Remove();
     mainColors();
     ClearScreen(c_);
     PrintAt(c_, 12, 20, "starting external editor " + Trim(s_.editorCommand) + " ...");
@@ -304,18 +292,19 @@ class Browser {
   void hide() {
     SetColor(c_, 7, 0);
     ClearScreen(c_);
-    DeleteWorkFile(s_.files, work_);
+    work_.Remove();
     PrintAt(c_, 12, 35, "any key...");
     c_.console.wait();
     LoadPersonalSettings(s_);
   }
 
-  // The failure exit: the beep, the text and the name, a pause.
-  void fail(const Failure& f) {
-    DeleteWorkFile(s_.files, work_);
+  // The failure exit: the beep, the text and the browsed file's name (also
+  // when the work file failed), a pause.
+  void fail(const std::string& text) {
+    work_.Remove();
     c_.console.beep();
     mainColors();
-    PrintAt(c_, 12, 20, f.text + ": " + f.name);
+    PrintAt(c_, 12, 20, text + ": " + ShownName(s_.dataDir, file_));
     EndLine(c_);
     c_.console.pause(2);
   }
@@ -323,7 +312,7 @@ class Browser {
   Session& s_;
   Canvas& c_;
   const fs::path file_;
-  const fs::path work_;
+  WorkFile work_;
   const int window_;
   int first_ = 1, last_ = 1;
   int count_ = 0;
@@ -363,8 +352,8 @@ std::string PrintoutOf(const std::vector<std::string>& lines) {
 }
 
 void BrowseFile(Session& s, const fs::path& file, int windowSize) {
-  // However the browser is left, even by an exception, its work file goes.
-  WorkFileGuard guard(s.files, {s.scratchFile(std::string(kBrowserWorkFile))});
+  // However the browser is left, even by an exception, its work file goes
+  // with it.
   Browser(s, file, windowSize).run();
 }
 

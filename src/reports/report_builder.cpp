@@ -60,10 +60,10 @@ void BuildReport(Session& s, const ReportRequest& request) {
   const std::vector<CategoryRecord> categories = ReadCategories(s.files, request.categoryList);
   const std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
   const ReportSections sections = SplitForRequest(categories, ledger, request, s.ledgerPath());
-  const fs::path incomeFile = s.scratchFile(std::string(kIncomeWorkFile));
-  const fs::path expenseFile = s.scratchFile(std::string(kExpenseWorkFile));
-  WriteWorkFile(s.files, incomeFile, Pack(sections.income));
-  WriteWorkFile(s.files, expenseFile, Pack(sections.expense));
+  WorkFile income(s.files, s.dataDir, s.scratchFile(std::string(kIncomeWorkFile)));
+  WorkFile expense(s.files, s.dataDir, s.scratchFile(std::string(kExpenseWorkFile)));
+  income.Write(Pack(sections.income));
+  expense.Write(Pack(sections.expense));
 
   InfoBox(s, 15, "Printing report... hold on...");
   const ReportOptions options =
@@ -72,17 +72,16 @@ void BuildReport(Session& s, const ReportRequest& request) {
   try {
     text = ReportText(options, categories, sections);
   } catch (const std::overflow_error& e) {
-    throw StoreError(incomeFile, e.what());
+    throw StoreError(income.spelled(), e.what());
   }
 
   if (!options.forScreen) {
     DeliverReport(s.files, s.dataDir, request.destination, text);
     return;
   }
-  const fs::path screenFile = s.scratchFile(std::string(kReportScreenWorkFile));
-  WorkFileGuard guard(s.files, {screenFile});
-  WriteWorkFile(s.files, screenFile, TextBytes(text));
-  BrowseFile(s, screenFile, kBrowserWindow);
+  WorkFile screen(s.files, s.dataDir, s.scratchFile(std::string(kReportScreenWorkFile)));
+  screen.Write(TextBytes(text));
+  BrowseFile(s, screen.path(), kBrowserWindow);
 }
 
 }  // namespace coinspring

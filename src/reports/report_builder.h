@@ -16,9 +16,10 @@ namespace coinspring {
 // The whole report: the note question, "Building report... please wait...",
 // the work files "ic_file.$$$" and "ex_file.$$$" under the scratch-file
 // path, "Printing report... hold on...", then the output; for the screen the
-// report goes to "temp.$$$" under the scratch-file path, is shown with
-// BrowseFile and deleted. Throws StoreError when anything fails; the work
-// files are then left for the caller to delete, as after a normal return.
+// report goes to "temp.$$$" under the scratch-file path and is shown with
+// BrowseFile. The work files are named by WorkFilePath (a unique name
+// outside the data directory) and are gone on every way out. Throws
+// StoreError when anything fails.
 void BuildReport(Session& s, const ReportRequest& request);
 
 }  // namespace coinspring

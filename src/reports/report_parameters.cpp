@@ -137,10 +137,10 @@ std::optional<ReportDestination> AskDestination(Session& s) {
 }
 
 // The picking loop of "Select": returns the picks, or nothing after Esc.
-std::optional<std::vector<CategoryRecord>> PickCategories(Session& s, const fs::path& workFile) {
+std::optional<std::vector<CategoryRecord>> PickCategories(Session& s, WorkFile& workFile) {
   Canvas& c = s.canvas;
   std::vector<CategoryRecord> picks;
-  WriteWorkFile(s.files, workFile, {});
+  workFile.Write({});
   DialogBox(c, 2, 37, 23, 59);
   PrintAt(c, 3, 39, "    Selected ");
   for (;;) {
@@ -154,7 +154,7 @@ std::optional<std::vector<CategoryRecord>> PickCategories(Session& s, const fs::
         const CategoryBytes packed = PackCategory(pick);
         bytes.insert(bytes.end(), packed.begin(), packed.end());
       }
-      WriteWorkFile(s.files, workFile, bytes);
+      workFile.Write(bytes);
     }
     SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
     // With more picks than rows, the latest ones show.
@@ -173,7 +173,7 @@ std::optional<std::vector<CategoryRecord>> PickCategories(Session& s, const fs::
   }
 }
 
-void RunDialog(Session& s, WorkFileGuard& guard) {
+void RunDialog(Session& s) {
   Canvas& c = s.canvas;
   SetColor(c, c.colors[kInfoBoxFg], c.colors[kInfoBoxBg]);
   ClearScreen(c);
@@ -187,14 +187,15 @@ void RunDialog(Session& s, WorkFileGuard& guard) {
   if (!which) return;
 
   ReportRequest request;
+  // The picked categories; gone however the dialog ends.
+  WorkFile picks(s.files, s.dataDir, s.scratchFile(std::string(kReportCategoriesWorkFile)));
   if (*which == 'A') {
     DialogBox(c, 5, 1, 7, 35);
     PrintAt(c, 6, 3, "* All Categories are Selected *");
     request.categoryList = s.categoryPath();
   } else {
-    request.categoryList = s.scratchFile(std::string(kReportCategoriesWorkFile));
-    guard.add(request.categoryList);
-    if (!PickCategories(s, request.categoryList)) return;
+    if (!PickCategories(s, picks)) return;
+    request.categoryList = picks.path();
   }
 
   const Months months = AskMonths(c);
@@ -216,12 +217,12 @@ void RunDialog(Session& s, WorkFileGuard& guard) {
 }  // namespace
 
 void ReportParameters(Session& s) {
-  WorkFileGuard guard(s.files, {s.scratchFile(std::string(kIncomeWorkFile)),
-                                s.scratchFile(std::string(kExpenseWorkFile))});
   try {
-    RunDialog(s, guard);
+    RunDialog(s);
   } catch (const StoreError& e) {
-    ShowFailure(s.canvas, e.what(), e.path().filename().string());
+    // A typed report file shows as typed, a work file as the settings
+    // spell it.
+    ShowFailure(s.canvas, e.what(), ShownName(s.dataDir, e.path()));
   }
 }
 

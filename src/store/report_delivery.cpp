@@ -7,6 +7,8 @@
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "platform/printer.h"
+#include "store/report_destination.h"
+#include "store/work_files.h"
 
 namespace coinspring {
 
@@ -38,12 +40,23 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
   const fs::path file = fs::path(destination.name).is_absolute()
                             ? fs::path(destination.name)
                             : dataDir / fs::path(destination.name);
-  std::vector<std::uint8_t> content = ReadFileBytes(files, file);
-  const std::string workFile = file.filename().string() + ".$$$";
-  // A new (or empty) file gets the text as it is, without a copy.
-  if (content.empty()) return ReplaceFileAtomically(files, file, TextBytes(text), workFile);
-  content.insert(content.end(), text.begin(), text.end());
-  ReplaceFileAtomically(files, file, content, workFile);
+  CheckReportFile(dataDir, file);
+  // Whatever fails, it is the user's file that is named, not the work file
+  // the rewrite goes through.
+  try {
+    std::vector<std::uint8_t> content = ReadFileBytes(files, file);
+    // The file may be in any folder, where another run may add to a file
+    // of the same name: a work file of its own.
+    const std::string workFile =
+        UniqueWorkFileName(file.filename().string() + ".$$$", NewUniquePart());
+    // A new (or empty) file gets the text as it is, without a copy.
+    if (content.empty()) return ReplaceFileAtomically(files, file, TextBytes(text), workFile);
+    content.insert(content.end(), text.begin(), text.end());
+    ReplaceFileAtomically(files, file, content, workFile);
+  } catch (const StoreError& e) {
+    if (e.path() == file) throw;
+    throw StoreError(file, e.what());
+  }
 }
 
 ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today,

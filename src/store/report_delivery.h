@@ -42,9 +42,12 @@ struct ReportRequest {
 
 // Writes a finished report's text to a printer port or a file, without a
 // console: the file is created when missing and the report added after its
-// old contents (the whole file replaced through the atomic rewrite). Throws
-// StoreError: for a printer its path is the port's name ("LPT1") and its
-// text the printer's failure ("Device timeout", "Device fault").
+// old contents (the whole file replaced through the atomic rewrite). A file
+// of the books, a work file or a directory is refused (CheckReportFile)
+// and nothing is written. Throws StoreError: for a file its path is the
+// file (relative names under `dataDir`) whatever step failed; for a printer
+// its path is the port's name ("LPT1") and its text the printer's failure
+// ("Device timeout", "Device fault").
 void DeliverReport(FileOps& files, const std::filesystem::path& dataDir,
                    const ReportDestination& destination, std::string_view text);
 

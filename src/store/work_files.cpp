@@ -1,8 +1,10 @@
 #include "store/work_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <random>
 
 #include "ledger/record_file.h"
 
@@ -37,6 +39,98 @@ std::vector<std::uint8_t> ReadFileRange(FileOps& files, const std::filesystem::p
   files.Close(fd);
   if (failure != 0) throw StoreError(file, FailureText(files, failure, file));
   return bytes;
+}
+
+namespace {
+
+constexpr std::string_view kWorkEnding = ".$$$";
+// Names tried before a folder whose every name seems taken is given up.
+constexpr int kNameAttempts = 16;
+
+}  // namespace
+
+std::string ShownName(const std::filesystem::path& dataDir, const std::filesystem::path& file) {
+  const std::filesystem::path relative = file.lexically_relative(dataDir);
+  if (!relative.empty() && *relative.begin() != "..") return relative.string();
+  return file.string();
+}
+
+std::string UniqueWorkFileName(std::string_view name, std::string_view unique) {
+  if (name.ends_with(kWorkEnding)) name.remove_suffix(kWorkEnding.size());
+  return std::string(name) + "." + std::string(unique) + std::string(kWorkEnding);
+}
+
+std::string NewUniquePart() {
+  std::random_device random;
+  const unsigned value = std::uniform_int_distribution<unsigned>(0, 0xFFFFFF)(random);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string part(6, '0');
+  for (int i = 5, v = static_cast<int>(value); i >= 0; --i, v >>= 4)
+    part[static_cast<std::size_t>(i)] = kHex[v & 0xF];
+  return part;
+}
+
+bool IsDataDirectory(const std::filesystem::path& dataDir, const std::filesystem::path& folder) {
+  const std::filesystem::path absolute = folder.is_absolute() ? folder : dataDir / folder;
+  if (absolute.lexically_normal() == dataDir.lexically_normal()) return true;
+  struct stat a {};
+  struct stat b {};
+  const std::string da = dataDir.empty() ? "." : dataDir.string();
+  const std::string fa = absolute.empty() ? "." : absolute.string();
+  if (::stat(da.c_str(), &a) != 0 || ::stat(fa.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::filesystem::path WorkFilePath(const std::filesystem::path& dataDir,
+                                   const std::filesystem::path& spelled, std::string_view unique) {
+  const std::filesystem::path file = spelled.is_absolute() ? spelled : dataDir / spelled;
+  if (IsDataDirectory(dataDir, file.parent_path())) return file;
+  return file.parent_path() / UniqueWorkFileName(file.filename().string(), unique);
+}
+
+WorkFile::WorkFile(FileOps& files, std::filesystem::path dataDir, std::filesystem::path spelled)
+    : files_(files), dataDir_(std::move(dataDir)), spelled_(std::move(spelled)) {
+  path_ = WorkFilePath(dataDir_, spelled_, NewUniquePart());
+  const std::filesystem::path file = spelled_.is_absolute() ? spelled_ : dataDir_ / spelled_;
+  inDataDir_ = path_ == file;
+}
+
+void WorkFile::Write(std::span<const std::uint8_t> bytes) {
+  Remove();
+  if (inDataDir_) {
+    if (const int err = files_.Unlink(path_); err < 0 && err != -ENOENT)
+      throw StoreError(spelled_, FailureText(files_, -err, path_));
+  }
+  int fd = -1;
+  for (int attempt = 1;; ++attempt) {
+    fd = files_.Open(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
+    if (fd != -EEXIST || inDataDir_ || attempt == kNameAttempts) break;
+    // Someone else's file (or link) holds this name: leave it, take another.
+    path_ = WorkFilePath(dataDir_, spelled_, NewUniquePart());
+  }
+  if (fd < 0) throw StoreError(spelled_, FailureText(files_, -fd, path_));
+  made_ = true;
+  int failure = 0;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const long put = files_.PWrite(fd, bytes.data() + done, bytes.size() - done, done);
+    if (put <= 0) {
+      failure = put < 0 ? static_cast<int>(-put) : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (const int err = files_.Close(fd); err < 0 && failure == 0) failure = -err;
+  if (failure != 0) {
+    Remove();
+    throw StoreError(spelled_, FailureText(files_, failure, path_));
+  }
+}
+
+void WorkFile::Remove() noexcept {
+  // In the data directory the name is this run's alone: a left-over goes too.
+  if (!made_ && !inDataDir_) return;
+  files_.Unlink(path_);
+  made_ = false;
 }
 
 }  // namespace coinspring

@@ -9,6 +9,9 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "reports/snapshot_console.h"
+#include "reports/work_file_names.h"
+#include "support/file_bytes.h"
 #include "support/test_session.h"
 
 namespace coinspring {
@@ -278,21 +281,36 @@ TEST_F(CategoryViewTest, AFailureBoxEndsTheViewAndTheWorkFileGoes) {
   }
 }
 
-TEST_F(CategoryViewTest, TheWorkFileLivesUnderTheScratchPath) {
+TEST_F(CategoryViewTest, UnderTheScratchPathTheWorkFileHasANameOfItsOwn) {
   Mixed();
-  std::filesystem::create_directory(dir / "scratch");
+  const std::filesystem::path scratch = dir / "scratch";
+  std::filesystem::create_directory(scratch);
   session.personal.setScratchPathField("scratch/");
-  console.press(kEsc);
+  // Another book's work file of the plain name in the shared folder stays
+  // as it is.
+  test::WriteBytes(scratch / "tempcont.$$$", {'B'});
+  test::SnapshotConsole con;
+  Session s = SessionOn(con);
+  s.personal = session.personal;
+  std::vector<std::string> names;
+  std::vector<std::uint8_t> work;
+  unsigned mode = 0;
+  con.atEnd = [&] {
+    names = test::Names(scratch);
+    if (names.size() == 2) {
+      work = test::ReadBytes(scratch / names[1]);
+      mode = test::PermissionsOf(scratch / names[1]);
+    }
+  };
   files.ClearCalls();
-  CategoryLedgerView(session, kFood, "FO");
-  bool wroteThere = false;
-  for (const test::FileCall& call : files.calls()) {
-    if (call.op == FileOp::PWrite && call.path == dir / "scratch" / "tempcont.$$$")
-      wroteThere = true;
-    EXPECT_NE(call.path, WorkFile());
-  }
-  EXPECT_TRUE(wroteThere);
-  EXPECT_FALSE(std::filesystem::exists(dir / "scratch" / "tempcont.$$$"));
+  EXPECT_THROW(CategoryLedgerView(s, kFood, "FO"), ScriptExhausted);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(test::IsUniqueWorkName(names[1], "tempcont.$$$")) << names[1];
+  EXPECT_EQ(mode, 0600u);
+  EXPECT_EQ(work.size(), 3 * kLedgerRecordLength);  // the three Food entries
+  for (const test::FileCall& call : files.calls()) EXPECT_NE(call.path, WorkFile());
+  EXPECT_EQ(test::Names(scratch), std::vector<std::string>{"tempcont.$$$"});
+  EXPECT_EQ(test::ReadBytes(scratch / "tempcont.$$$"), std::vector<std::uint8_t>{'B'});
 }
 
 TEST_F(CategoryViewTest, AScratchPathThatNamesNoDirectoryIsToldAndTheViewReturns) {

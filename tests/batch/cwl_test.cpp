@@ -21,6 +21,7 @@
 #include "platform/memory_console.h"
 #include "store/entries_text.h"
 #include "reports/report_builder.h"
+#include "store/report_destination.h"
 #include "reports/worked_example.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
@@ -29,6 +30,8 @@ namespace coinspring::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test::Names;
 
 struct Result {
   int status = -1;
@@ -206,6 +209,48 @@ TEST_F(CwlTest, ReportIsAddedAfterAFilesOldContentsAsTheBuilderDoes) {
   ASSERT_EQ(r.status, 0) << r.err;
   const Result s = Cwl({"report"});
   EXPECT_EQ(Text("books.txt"), "old lines\r\n" + s.out);
+}
+
+TEST_F(CwlTest, ReportOutputNeverGoesIntoTheBooks) {
+  WriteCategories(ExampleCategories());
+  WriteLedger(ExampleLedger());
+  WriteText(dir / "tempcode.$$$", "note");
+  fs::create_symlink("2026CWL.DAT", dir / "link.txt");
+  fs::create_hard_link(dir / "PERSONAL.DAT", scratch / "settings.txt");
+  ASSERT_EQ(Cwl({"list"}).status, 0);  // leaves the lock's file, as every run does
+  const std::vector<std::string> names = Names(dir.path());
+  std::vector<std::string> before;
+  for (const std::string& name : names) before.push_back(Text(name));
+  struct Case {
+    std::string output;
+    fs::path named;
+    std::string_view text;
+  } cases[] = {
+      {"2026CWL.DAT", dir / "2026CWL.DAT", kReportIntoDataFile},
+      {(dir / "2026CATS.DAT").string(), dir / "2026CATS.DAT", kReportIntoDataFile},
+      {"./personal.dat", dir / "./personal.dat", kReportIntoDataFile},
+      {"link.txt", dir / "link.txt", kReportIntoDataFile},
+      {(scratch / "settings.txt").string(), scratch / "settings.txt", kReportIntoDataFile},
+      {"tempcode.$$$", dir / "tempcode.$$$", kReportIntoWorkFile},
+      {".", dir / ".", kAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const Result r = Cwl({"report", "--full", "--output", c.output});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cwl report: " + c.named.string() + ": " + std::string(c.text) + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Names(dir.path()), names);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Text(names[i]), before[i]) << names[i];
+  }
+}
+
+TEST_F(CwlTest, AReportFileThatCannotBeMadeIsNamedNotItsWorkFile) {
+  WriteCategories(ExampleCategories());
+  WriteLedger(ExampleLedger());
+  const Result r = Cwl({"report", "--output", "/no/such/dir/x.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cwl report: /no/such/dir/x.txt: Path not found\n");
 }
 
 TEST_F(CwlTest, ReportInUtf8HasLfEndsAndNoFormFeed) {

@@ -120,6 +120,40 @@ TEST(Reports, FullReportIntoAFile) {
   p.quit();
 }
 
+TEST(Reports, TheLedgersNameAsTheFileIsRefusedAndTheLedgerStays) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  WriteExample(p.data());
+  const std::string ledgerName = ThisYear() + "CWL.DAT";
+  const std::string before = ReadBytes(p.data() / ledgerName);
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  // The entry list and the category panel (rows 2 to 23, below the bar).
+  const auto listed = [&] {
+    const std::vector<std::string> rows = t.lines();
+    return std::vector<std::string>(rows.begin() + 1, rows.begin() + 23);
+  };
+  const std::vector<std::string> mainScreen = listed();
+  AskForReport(t, "f");
+  for (int i = 0; i < 4; ++i) t.sendKey("Down");
+  t.sendKey("Enter");
+  t.type(ledgerName);
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Add one-line note to top of report? (y/N)"));
+  t.sendKey("n");
+  ASSERT_TRUE(t.waitForText("Is a data file, not for a report"));
+  EXPECT_TRUE(t.waitForText(ledgerName));
+  EXPECT_EQ(ReadBytes(p.data() / ledgerName), before);
+  t.sendKey("x");
+  ASSERT_TRUE(t.waitForTextGone("Is a data file"));
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  // The main screen shows the ledger as before, not a report read as entries.
+  EXPECT_EQ(listed(), mainScreen);
+  EXPECT_EQ(ReadBytes(p.data() / ledgerName), before);
+  EXPECT_EQ(WorkFiles(p.data()), std::vector<std::string>{});
+  p.quit();
+}
+
 TEST(Reports, OnTheScreenTheBrowserShowsTheHeadingAndTheBars) {
   COINSPRING_REQUIRE_TMUX();
   Program p;

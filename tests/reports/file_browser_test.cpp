@@ -11,6 +11,7 @@
 #include "ledger/personal_record.h"
 #include "ledger/text.h"
 #include "reports/snapshot_console.h"
+#include "reports/work_file_names.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 
@@ -316,25 +317,44 @@ TEST_F(BrowserTest, AScratchPathThatIsNoDirectoryIsPathNotFound) {
   s.personal = session.personal;
   BrowseFile(s, "doc.txt");
   ASSERT_EQ(con.rowAtPause.size(), 1u);
-  EXPECT_EQ(con.rowAtPause[0].substr(19, 16), "Path not found: ");
+  // The failure names the file being shown, not the work file that failed.
+  EXPECT_EQ(TrimRight(con.rowAtPause[0]), std::string(19, ' ') + "Path not found: doc.txt");
   EXPECT_EQ(test::Names(dir.path()), (std::vector<std::string>{"PERSONAL.DAT", "doc.txt"}));
 }
 
-TEST_F(BrowserTest, UnderAScratchPathTheWorkFileGoesThere) {
+TEST_F(BrowserTest, UnderAScratchPathTheWorkFileGoesThereUnderANameOfItsOwn) {
   Write("doc.txt", "Heading\r\nline\r\n");
-  std::filesystem::create_directory(dir / "ram");
+  const std::filesystem::path ram = dir / "ram";
+  std::filesystem::create_directory(ram);
   session.personal.setScratchPathField("  ram/ ");
+  // What another book sharing the folder (or anyone) may have left at the
+  // plain name: a link to a file of theirs. It is neither followed nor
+  // removed.
+  Write("theirs.txt", "their text");
+  std::filesystem::create_symlink(dir / "theirs.txt", ram / "temptext.$$$");
   test::SnapshotConsole con;
   con.press(Ext(scan::Down));
   std::vector<std::string> inRam, inData;
+  std::string work;
+  unsigned mode = 0;
   con.atEnd = [&] {
-    inRam = test::Names(dir / "ram");
+    inRam = test::Names(ram);
     inData = test::Names(dir.path());
+    for (const std::string& name : inRam)
+      if (name != "temptext.$$$") {
+        work = Text(ram / name);
+        mode = test::PermissionsOf(ram / name);
+      }
   };
   BrowseUntilKeysRunOut(con, "doc.txt");
-  EXPECT_EQ(inRam, std::vector<std::string>{"temptext.$$$"});
-  EXPECT_EQ(inData, (std::vector<std::string>{"PERSONAL.DAT", "doc.txt", "ram"}));
-  EXPECT_EQ(test::Names(dir / "ram"), std::vector<std::string>{});
+  ASSERT_EQ(inRam.size(), 2u);
+  EXPECT_TRUE(test::IsUniqueWorkName(inRam[1], "temptext.$$$")) << inRam[1];
+  EXPECT_EQ(work, PadField("line", 80));
+  EXPECT_EQ(mode, 0600u);
+  EXPECT_EQ(inData, (std::vector<std::string>{"PERSONAL.DAT", "doc.txt", "ram", "theirs.txt"}));
+  EXPECT_EQ(test::Names(ram), std::vector<std::string>{"temptext.$$$"});
+  EXPECT_TRUE(std::filesystem::is_symlink(ram / "temptext.$$$"));
+  EXPECT_EQ(Text(dir / "theirs.txt"), "their text");
 }
 
 TEST_F(BrowserTest, EscAndLeftLeaveWithTheWorkFileDeletedAndTheScreenCleared) {

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/main_screen.h"
 #include "ledger/personal_record.h"
+#include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "store/report_destination.h"
 #include "reports/snapshot_console.h"
+#include "reports/work_file_names.h"
 #include "reports/worked_example.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
@@ -410,41 +414,178 @@ TEST_F(ReportTest, AScratchPathThatNamesNoDirectoryShowsPathNotFound) {
   EXPECT_EQ(Files(), DataFiles());
 }
 
-TEST_F(ReportTest, AFileThatCannotBeWrittenShowsItsFailure) {
+TEST_F(ReportTest, AFileThatCannotBeWrittenIsNamedAsTyped) {
   std::filesystem::create_directory(dir / "folder");
-  AllToFile('s', "folder");
-  console.press(Ch('x'));
-  ReportParameters(session);
-  EXPECT_EQ(console.pendingKeys(), 0u);
-  EXPECT_NE(console.find("Path/File access error").first, 0) << console.dump();
-  EXPECT_EQ(Files(), DataFiles({"folder"}));
+  struct Case {
+    std::string typed, text, shown;
+  } cases[] = {
+      {"/no/such/dir/x.txt", "Path not found", "/no/such/dir/x.txt"},
+      {"nodir/x.txt", "Path not found", "nodir/x.txt"},
+      {"folder", "Path/File access error", "folder"},
+      {(dir / "folder").string(), "Path/File access error", "folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    s.personal = session.personal;
+    con.press(Ch('a'));
+    Months(con, "1", "6");
+    con.press(Ch('s'));
+    Destination(con, 4);
+    con.type(c.typed).press({kEnter, Ch('n'), Ch('x')});
+    ReportParameters(s);
+    EXPECT_EQ(con.pendingKeys(), 0u);
+    EXPECT_EQ(con.beeps(), 1);
+    EXPECT_EQ(Trim(con.text(12, 13, 55)), c.text) << con.dump();
+    EXPECT_EQ(Trim(con.text(13, 13, 55)), c.shown);
+    EXPECT_EQ(con.find("$$$").first, 0);
+    EXPECT_EQ(Files(), DataFiles({"folder"}));
+  }
 }
 
-TEST_F(ReportTest, WorkFilesUnderTheScratchPath) {
-  std::filesystem::create_directory(dir / "ram");
+TEST_F(ReportTest, AReportNeverGoesIntoTheBooks) {
+  test::WriteBytes(dir / "tempcode.$$$", {'n', 'o', 't', 'e'});
+  std::filesystem::create_symlink("2026CWL.DAT", dir / "link.txt");
+  std::filesystem::create_hard_link(dir / "2026CATS.DAT", dir / "hard.txt");
+  const std::vector<std::string> names = Files();
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const std::string& name : names) before.push_back(FileBytes(name));
+  const std::string data(kReportIntoDataFile), work(kReportIntoWorkFile);
+  struct Case {
+    std::string typed, text, shown;
+  } cases[] = {
+      {"2026CWL.DAT", data, "2026CWL.DAT"},
+      {"./2026cats.dat", data, "2026cats.dat"},
+      {(dir / "PERSONAL.DAT").string(), data, "PERSONAL.DAT"},
+      {"2027CWL.DAT", data, "2027CWL.DAT"},
+      {"link.txt", data, "link.txt"},
+      {"hard.txt", data, "hard.txt"},
+      {"tempcode.$$$", work, "tempcode.$$$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    s.personal = session.personal;
+    con.press(Ch('a'));
+    Months(con, "1", "6");
+    con.press(Ch('f'));
+    Destination(con, 4);
+    con.type(c.typed).press({kEnter, Ch('n'), Ch('x')});
+    ReportParameters(s);
+    EXPECT_EQ(con.pendingKeys(), 0u);
+    EXPECT_EQ(con.beeps(), 1);
+    EXPECT_EQ(Trim(con.text(12, 13, 55)), c.text) << con.dump();
+    EXPECT_NE(Trim(con.text(13, 13, 55)).find(c.shown), std::string::npos) << con.dump();
+    // Nothing written, nothing made, nothing removed.
+    EXPECT_EQ(Files(), names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(FileBytes(names[i]), before[i]) << names[i];
+  }
+}
+
+TEST_F(ReportTest, WorkFilesUnderTheScratchPathHaveNamesOfTheirOwn) {
+  const std::filesystem::path ram = dir / "ram";
+  std::filesystem::create_directory(ram);
   session.personal.setScratchPathField("ram/");
+  // Files of the plain names, left by another run in the shared folder: a
+  // file and a link to someone's file. None is followed, written or removed.
+  test::WriteBytes(dir / "theirs.txt", {'t'});
+  test::WriteBytes(ram / "ic_file.$$$", {'B'});
+  std::filesystem::create_symlink(dir / "theirs.txt", ram / "temp.$$$");
+  const std::vector<std::string> planted = {"ic_file.$$$", "temp.$$$"};
   SnapshotConsole con;
   con.press({Ch('s'), kEnter, Ch('n')});
   Months(con, "1", "6");
   con.press(Ch('f'));
   Destination(con, 3);
   con.press(Ch('n'));
-  std::vector<std::string> names;
-  std::vector<std::uint8_t> ex, ic;
+  std::map<std::string, std::vector<std::uint8_t>> made;  // by plain name
+  std::vector<unsigned> modes;
   con.atEnd = [&] {  // in the browser
-    names = test::Names(dir / "ram");
-    ex = test::ReadBytes(dir / "ram" / "ex_file.$$$");
-    ic = test::ReadBytes(dir / "ram" / "ic_file.$$$");
+    for (const std::string& name : test::Names(ram)) {
+      if (std::find(planted.begin(), planted.end(), name) != planted.end()) continue;
+      for (const char* plain :
+           {"ex_file.$$$", "ic_file.$$$", "temp.$$$", "tempcats.$$$", "temptext.$$$"})
+        if (test::IsUniqueWorkName(name, plain)) made[plain] = test::ReadBytes(ram / name);
+      modes.push_back(test::PermissionsOf(ram / name));
+    }
   };
   RunUntilKeysRunOut(con);
-  EXPECT_EQ(names, (std::vector<std::string>{"ex_file.$$$", "ic_file.$$$", "temp.$$$",
-                                             "tempcats.$$$", "temptext.$$$"}));
+  ASSERT_EQ(made.size(), 5u) << testing::PrintToString(test::Names(ram));
+  EXPECT_EQ(modes, std::vector<unsigned>(5, 0600));
   // The expense work file holds the one Food entry, made positive.
-  ASSERT_EQ(ex.size(), kLedgerRecordLength);
-  EXPECT_EQ(UnpackLedger(ex.data()), test::Entry("03-12-26", "FO", 25000, "groceries"));
-  EXPECT_EQ(ic.size(), 0u);
-  EXPECT_EQ(Files(), DataFiles({"ram"}));
-  EXPECT_EQ(test::Names(dir / "ram"), std::vector<std::string>{});
+  ASSERT_EQ(made["ex_file.$$$"].size(), kLedgerRecordLength);
+  EXPECT_EQ(UnpackLedger(made["ex_file.$$$"].data()),
+            test::Entry("03-12-26", "FO", 25000, "groceries"));
+  EXPECT_EQ(made["ic_file.$$$"].size(), 0u);
+  EXPECT_EQ(Files(), DataFiles({"ram", "theirs.txt"}));
+  EXPECT_EQ(test::Names(ram), planted);
+  EXPECT_EQ(test::ReadBytes(ram / "ic_file.$$$"), std::vector<std::uint8_t>{'B'});
+  EXPECT_EQ(test::ReadBytes(dir / "theirs.txt"), std::vector<std::uint8_t>{'t'});
+}
+
+TEST_F(ReportTest, TwoBooksSharingAScratchPathKeepTheirOwnWorkFiles) {
+  // Book B in a folder of its own, with a ledger unlike A's; both name the
+  // same scratch folder, as the setup screen suggests (a RAM drive).
+  test::TempDir otherDir, ram;
+  const std::string scratch = ram.path().string() + "/";
+  session.personal.setScratchPathField(scratch);
+  MemoryConsole bConsole;
+  Session b(bConsole, clock, files, otherDir.path(), 2026);
+  b.personal = session.personal;
+  WriteCategories(test::ExampleCategories());
+  ReplaceCategories(SystemFileOps(), b.categoryPath(), test::ExampleCategories(), "tempkeys.$$$");
+  ReplaceLedger(SystemFileOps(), b.ledgerPath(),
+                std::vector<LedgerRecord>{test::Entry("02-01-26", "RE", -99900, "B's rent")},
+                "temp.$$$");
+
+  // A shows its report on the screen; while its browser waits, B does the
+  // same and leaves its browser; then A moves its window.
+  SnapshotConsole a;
+  const auto toScreen = [](MemoryConsole& con) {
+    con.press(Ch('a'));
+    Months(con, "1", "6");
+    con.press(Ch('s'));
+    Destination(con, 3);
+    con.press(Ch('n'));
+  };
+  toScreen(a);
+  std::vector<std::string> whileBoth;
+  std::string bScreen;
+  bool bRan = false;
+  a.atEnd = [&] {
+    if (bRan) return;
+    bRan = true;
+    SnapshotConsole bShows;
+    toScreen(bShows);
+    bool looked = false;
+    bShows.atEnd = [&] {  // in B's browser
+      if (looked) return;
+      looked = true;
+      whileBoth = test::Names(ram.path());
+      bScreen = bShows.dump();
+      bShows.press(kEsc);
+    };
+    Session bSession(bShows, clock, files, otherDir.path(), 2026);
+    bSession.personal = b.personal;
+    ReportParameters(bSession);
+    a.press({Ext(scan::PgDn), Ext(scan::Home)});
+  };
+  RunUntilKeysRunOut(a);
+  ASSERT_TRUE(bRan);
+  // Each book's four work files (income, expense, the screen's report and
+  // the browser's lines), eight distinct names.
+  EXPECT_EQ(whileBoth.size(), 8u) << testing::PrintToString(whileBoth);
+  // A's browser still shows A's figures, not B's.
+  EXPECT_EQ(a.text(1), PadField(ExampleReportLines(false, true)[0], 80));
+  EXPECT_NE(a.find("Food            $").first, 0) << a.dump();
+  EXPECT_EQ(a.find("999.00").first, 0) << a.dump();
+  EXPECT_EQ(a.find("Path not found").first, 0);
+  EXPECT_EQ(a.find("File not found").first, 0);
+  EXPECT_NE(bScreen.find("999.00"), std::string::npos) << bScreen;
+  EXPECT_EQ(test::Names(ram.path()), std::vector<std::string>{});
 }
 
 TEST_F(ReportTest, OnTheScreenTheBrowserShowsTheReportAndNothingStays) {

@@ -1,0 +1,34 @@
+// Which files a report may go into. Console-free: the F4 dialog and cwl
+// report both ask it before a report is written into a file.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace coinspring {
+
+// The texts of a refused report file.
+inline constexpr std::string_view kReportIntoDataFile = "Is a data file, not for a report";
+inline constexpr std::string_view kReportIntoWorkFile = "Is a work file, not for a report";
+
+// Whether a bare file name is one of the books' own (upper or lower case
+// alike): a year's ledger or category file ("2026CWL.DAT", "2026CATS.DAT"),
+// "PERSONAL.DAT", a kept damaged copy of one of them
+// ("2026CWL.DAT.damaged", "...damaged.2").
+bool IsBooksFileName(std::string_view name);
+
+// Throws StoreError naming `file` (relative names taken from `dataDir`)
+// when a report may not be added to it:
+// - a directory: "Path/File access error";
+// - one of the books' files of `dataDir`, found by device and inode among
+//   the files of that folder whose names are the books' or work files'
+//   (so reached through any spelling, case, hard or symbolic link):
+//   kReportIntoDataFile or kReportIntoWorkFile;
+// - a name of the books' files or of a work file (ending in "$$$"), in
+//   any folder, whether the file is there yet or not; the name the file
+//   ends up at through symbolic links counts too.
+// Anything else (a new file, an ordinary text file) passes; whether it can
+// be written is for the write to tell.
+void CheckReportFile(const std::filesystem::path& dataDir, const std::filesystem::path& file);
+
+}  // namespace coinspring
