@@ -16,7 +16,7 @@ namespace {
 // The drawing area of the bars and the line, in SVG units (pixels).
 constexpr double kWidth = 900, kPlotLeft = 110, kPlotRight = 790, kPlotTop = 70, kPlotBottom = 370;
 constexpr double kPlotHeight = kPlotBottom - kPlotTop;
-constexpr double kTopRowsAt = 460, kTopRowHeight = 24, kShareBarLeft = 260, kShareBarWidth = 380;
+constexpr double kTopRowsAt = 480, kTopRowHeight = 24, kShareBarLeft = 260, kShareBarWidth = 380;
 
 std::string Num(double v) {
   char buffer[32];
@@ -40,7 +40,7 @@ double NiceStep(double span) {
 // A tick's value as the axis shows it: commas, decimals only when it has them.
 std::string TickText(double value) {
   const Currency c = static_cast<Currency>(std::llround(value * kCurrencyScale));
-  std::string text = Trim(FormatNumber(c, 0, true));
+  std::string text = Trim(FormatNumber(c, 30, true));
   if (text.size() > 3 && text.substr(text.size() - 3) == ".00") text.resize(text.size() - 3);
   return text;
 }
@@ -57,7 +57,7 @@ struct Scale {
 Scale ScaleOver(double low, double high) {
   Scale s;
   s.step = NiceStep(high - low);
-  s.low = std::floor(low / s.step - 1e-9) * s.step;
+  s.low = std::floor(low / s.step + 1e-9) * s.step;
   if (s.low > 0) s.low = 0;
   s.high = std::ceil(high / s.step - 1e-9) * s.step;
   if (s.high <= s.low) s.high = s.low + s.step;
@@ -218,7 +218,7 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
        Num(kPlotLeft + 244) + "\" y2=\"" + Num(legendY - 4) + "\" stroke=\"" +
        std::string(kPictureBalanceColor) + "\" stroke-width=\"2\"/>\n";
   s += Text(kPlotLeft + 250, legendY, "start", "Running balance");
-  s += Text(kPlotRight, legendY, "end",
+  s += Text(kPlotLeft, legendY + 22, "start",
             "Total in " + money + " " + PrintedAmount(f.totalIn) + ", out " + money + " " +
                 PrintedAmount(f.totalOut) + ", net " + money + " " + SignedAmount(f.net));
   s += "</g>\n";

@@ -12,7 +12,7 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-constexpr int kFigureWidth = 15;  // the currency character and the amount mask
+constexpr int kFigureWidth = 16;  // a blank, the currency character and the amount mask
 
 // A chart line being laid out: one character and one ink per column.
 class LineCells {
@@ -57,19 +57,27 @@ void PutBar(LineCells& cells, int col, Currency value, Currency largest, int wid
   cells.put(col + static_cast<int>(end), std::string_view(bar).substr(end), ChartInk::Track);
 }
 
-// The currency character and the amount mask; `ink` for the amount.
-void PutMoney(LineCells& cells, int col, std::uint8_t currency, Currency amount, ChartInk ink) {
+// The currency character and the amount mask; `ink` for the amount. With
+// `sign`, a minus stands before the digits of an amount below zero.
+void PutMoney(LineCells& cells, int col, std::uint8_t currency, Currency amount, ChartInk ink,
+              bool sign = false) {
   cells.put(col, std::string(1, static_cast<char>(currency)), ChartInk::Text);
-  cells.put(col + 1, FormatAmount(amount), ink);
+  std::string text = FormatAmount(amount);
+  if (sign && amount < 0) {
+    const std::size_t digits = text.find_first_not_of(' ');
+    if (digits != std::string::npos && digits > 0) text[digits - 1] = '-';
+  }
+  cells.put(col + 1, text, ink);
 }
 
 ChartInk InkOf(Currency signedAmount) { return signedAmount < 0 ? ChartInk::Out : ChartInk::In; }
 
-void PutFigures(LineCells& cells, const ChartColumns& k, std::uint8_t currency, Currency in,
+void PutFigures(LineCells& cells, const ChartColumns& k, const ChartOptions& o, Currency in,
                 Currency out, Currency net) {
-  PutMoney(cells, k.figures, currency, in, ChartInk::In);
-  PutMoney(cells, k.figures + kFigureWidth, currency, out, out > 0 ? ChartInk::Out : ChartInk::In);
-  PutMoney(cells, k.figures + 2 * kFigureWidth, currency, net, InkOf(net));
+  PutMoney(cells, k.figures + 1, o.currency, in, ChartInk::In);
+  PutMoney(cells, k.figures + kFigureWidth + 1, o.currency, out,
+           out > 0 ? ChartInk::Out : ChartInk::In);
+  PutMoney(cells, k.figures + 2 * kFigureWidth + 1, o.currency, net, InkOf(net), o.signedNet);
 }
 
 std::string_view AnsiOf(ChartInk ink) {
@@ -96,10 +104,10 @@ ChartColumns ChartColumnsFor(int width) {
   ChartColumns k;
   k.width = std::clamp(width, kChartMinWidth, kChartMaxWidth);
   k.figures = k.width - 3 * kFigureWidth;
-  k.barCells = (k.figures - 2 - k.inBar) / 2;
+  k.barCells = (k.figures - k.inBar - 1) / 2;
   k.outBar = k.inBar + k.barCells + 1;
-  k.shareCells = k.width - 45;
-  k.shareAmount = k.shareBar + k.shareCells + 1;
+  k.shareCells = k.width - 44;
+  k.shareAmount = k.shareBar + k.shareCells;
   return k;
 }
 
@@ -136,7 +144,7 @@ std::vector<ChartLine> ChartLines(const YearFigures& f, const ChartOptions& opti
     row.put(k.label, MonthName(m.month).substr(0, 3), ChartInk::Label);
     PutBar(row, k.inBar, m.in, f.largestMonth, k.barCells, ChartInk::In);
     PutBar(row, k.outBar, m.out, f.largestMonth, k.barCells, ChartInk::Out);
-    PutFigures(row, k, options.currency, m.in, m.out, m.net);
+    PutFigures(row, k, options, m.in, m.out, m.net);
     lines.push_back(row.spans());
   }
 
@@ -147,7 +155,7 @@ std::vector<ChartLine> ChartLines(const YearFigures& f, const ChartOptions& opti
 
   LineCells totals(k.width);
   totals.put(k.label, "Total", ChartInk::Label);
-  PutFigures(totals, k, options.currency, f.totalIn, f.totalOut, f.net);
+  PutFigures(totals, k, options, f.totalIn, f.totalOut, f.net);
   lines.push_back(totals.spans());
 
   lines.push_back(LineCells(k.width).spans());
@@ -168,7 +176,7 @@ std::vector<ChartLine> ChartLines(const YearFigures& f, const ChartOptions& opti
     LineCells row(k.width);
     row.put(k.label, c.category.name.view(), ChartInk::Label);
     PutBar(row, k.shareBar, c.out, f.outByCategory.front().out, k.shareCells, ChartInk::Out);
-    PutMoney(row, k.shareAmount, options.currency, c.out, ChartInk::Out);
+    PutMoney(row, k.shareAmount + 1, options.currency, c.out, ChartInk::Out);
     row.putRight(k.width - 1, FormatNumber(c.share, 6, false) + " %", ChartInk::Text);
     lines.push_back(row.spans());
   }
@@ -182,7 +190,8 @@ std::string ChartTitle(const YearFigures& f) {
   return title;
 }
 
-std::string ChartText(const YearFigures& f, const ChartOptions& options) {
+std::string ChartText(const YearFigures& f, ChartOptions options) {
+  options.signedNet = true;
   std::string out;
   if (options.color) out += "\x1b[1m";
   out += ChartTitle(f);

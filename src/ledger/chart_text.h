@@ -47,17 +47,21 @@ struct ChartOptions {
   int width = 80;  // columns
   std::uint8_t currency = '$';
   bool color = false;  // ChartText only: ANSI colour escapes
+  // A minus before a net below zero (text without colour would lose the
+  // sign); the screen shows it by colour only.
+  bool signedNet = false;
 };
 
 // The columns of a chart `width` wide (1-based): the month name, the two
-// bars, the three amounts (currency character and the amount mask each),
-// and for the categories the bar and the amount.
+// bars, the three amounts (a blank, the currency character and the amount
+// mask each), and for the categories the bar and the amount. The last
+// column stays blank.
 struct ChartColumns {
   int width = 80;
   int label = 2;
-  int inBar = 6, outBar = 20, barCells = 13;
-  int figures = 35;  // in, then out, then net, 15 columns each
-  int shareBar = 19, shareCells = 34, shareAmount = 54;
+  int inBar = 6, outBar = 19, barCells = 12;
+  int figures = 32;  // the blank before the in figure; out and net 16 columns on
+  int shareBar = 19, shareCells = 36, shareAmount = 55;
 };
 ChartColumns ChartColumnsFor(int width);
 
@@ -78,8 +82,9 @@ std::vector<ChartLine> ChartLines(const YearFigures& figures, const ChartOptions
 
 // A title line ("Cash flow 2026, January through December"), then the
 // chart's lines in UTF-8, trailing blanks removed, each ended by "\n";
-// coloured with ANSI escapes (no terminfo) when options.color.
-std::string ChartText(const YearFigures& figures, const ChartOptions& options);
+// coloured with ANSI escapes (no terminfo) when options.color. A net below
+// zero has its minus.
+std::string ChartText(const YearFigures& figures, ChartOptions options);
 
 // "Cash flow 2026, January through December" ("..., March" for one month).
 std::string ChartTitle(const YearFigures& figures);
