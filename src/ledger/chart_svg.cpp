@@ -175,25 +175,27 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
   // The bars, two to a month.
   const double slot =
       (kPlotRight - kPlotLeft) / static_cast<double>(std::max<std::size_t>(f.months.size(), 1));
-  const double barWidth = slot * 0.32;
+  const double barWidth = std::round(slot * 0.32);
+  s += "<line x1=\"" + Num(kPlotLeft) + "\" y1=\"" + Num(kPlotBottom + 0.5) + "\" x2=\"" +
+       Num(kPlotRight) + "\" y2=\"" + Num(kPlotBottom + 0.5) + "\" stroke=\"#333333\"/>\n";
   s += "<g class=\"months\">\n";
   std::string points;
   for (std::size_t i = 0; i < f.months.size(); ++i) {
     const MonthFigures& m = f.months[i];
     const std::string name(MonthName(m.month));
     const double left = kPlotLeft + slot * static_cast<double>(i);
-    const double inHeight = Units(m.in) / bars.high * kPlotHeight;
-    const double outHeight = Units(m.out) / bars.high * kPlotHeight;
-    s += Rect("in", left + slot * 0.16, kPlotBottom - inHeight, barWidth, inHeight, kPictureInColor,
-              name + " in " + PrintedAmount(m.in));
-    s += Rect("out", left + slot * 0.52, kPlotBottom - outHeight, barWidth, outHeight,
+    // Whole pixels, so that the edges are sharp: within half a pixel of the
+    // figure.
+    const double inHeight = std::round(Units(m.in) / bars.high * kPlotHeight);
+    const double outHeight = std::round(Units(m.out) / bars.high * kPlotHeight);
+    s += Rect("in", std::round(left + slot * 0.16), kPlotBottom - inHeight, barWidth, inHeight,
+              kPictureInColor, name + " in " + PrintedAmount(m.in));
+    s += Rect("out", std::round(left + slot * 0.52), kPlotBottom - outHeight, barWidth, outHeight,
               kPictureOutColor, name + " out " + PrintedAmount(m.out));
     s += Text(left + slot / 2, kPlotBottom + 18, "middle", name.substr(0, 3));
     if (!points.empty()) points += " ";
     points += Num(left + slot / 2) + "," + Num(line.y(Units(m.balance)));
   }
-  s += "<line x1=\"" + Num(kPlotLeft) + "\" y1=\"" + Num(kPlotBottom) + "\" x2=\"" +
-       Num(kPlotRight) + "\" y2=\"" + Num(kPlotBottom) + "\" stroke=\"#333333\"/>\n";
   s += "</g>\n";
   s += "<polyline class=\"balance\" fill=\"none\" stroke=\"" + std::string(kPictureBalanceColor) +
        "\" stroke-width=\"2\" points=\"" + points + "\"/>\n";
