@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/category_view.h"
+#include "app/chart_screen.h"
 #include "app/new_entry_form.h"
 #include "app/year_selection.h"
 #include "ledger/record_file.h"
@@ -139,6 +140,9 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
     case kActF7:
       BackupToFloppy(s);
       return true;
+    case kActF8:
+      ChartScreen(s);
+      return true;
     case kActF9:
       SelectYear(s);
       return true;
@@ -152,7 +156,7 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
       SetupScreen(s);
       return true;
     default:
-      // Commands not built yet, and Home, Del, F2, F8, rebuild the screen.
+      // Commands not built yet, and Home, Del, F2, rebuild the screen.
       return true;
   }
 }

@@ -1,6 +1,10 @@
 #include "batch/cwl.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -8,10 +12,13 @@
 #include <string_view>
 
 #include "batch/options.h"
+#include "ledger/chart_svg.h"
+#include "ledger/chart_text.h"
 #include "ledger/check.h"
 #include "ledger/data_lock.h"
 #include "ledger/export.h"
 #include "ledger/file_ops.h"
+#include "ledger/month_figures.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
@@ -36,6 +43,7 @@ constexpr std::string_view kUsage =
     "\n"
     "commands:\n"
     "  report   write the cash-flow report of the interactive program\n"
+    "  chart    the months' money in and out as a chart, an SVG or an HTML page\n"
     "  list     one line per entry in ledger order\n"
     "  export   the entries as CSV or as a ledger/hledger journal\n"
     "  import   add the entries of a CSV file in date order\n"
@@ -91,6 +99,26 @@ const std::vector<Command>& Commands() {
              {"note", true},
              {"output", true},
              {"utf8", false}})},
+      {"chart",
+       "cwl chart [--year YYYY] [--from M] [--to M] [--categories CODE,CODE]\n"
+       "          [--format text|svg|html] [--output FILE] [--data-dir DIR]",
+       "Shows each month's money in, money out and net as bars, the totals and the\n"
+       "five categories with the most money out, counted as the report counts them.\n"
+       "The text chart is as wide as the terminal (or $COLUMNS), in colour on a\n"
+       "terminal unless NO_COLOR is set.\n"
+       "\n"
+       "  --from M, --to M        the months, 1 to 12 (default 1 and 12)\n"
+       "  --categories CODE,...   only these categories (default all)\n"
+       "  --format FORMAT         text (default), svg (a standalone picture with\n"
+       "                          the running balance) or html (the picture and\n"
+       "                          the table of the figures in one page)\n"
+       "  --output FILE           write to FILE (a relative name is taken from the\n"
+       "                          data directory); \"-\" or none: standard output\n",
+       With({{"from", true},
+             {"to", true},
+             {"categories", true},
+             {"format", true},
+             {"output", true}})},
       {"list", "cwl list [--year YYYY] [--category CODE] [--month M] [--data-dir DIR]",
        "Prints one line per entry in ledger order: date, code, signed amount, note\n"
        "(UTF-8).\n"
@@ -182,21 +210,18 @@ std::string Utf8Lines(std::string_view report) {
   return out;
 }
 
-int Report(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
+// --from and --to.
+std::pair<int, int> MonthsOf(const ParsedOptions& opts) {
   const int first = opts.has("from") ? NumberOption("from", *opts.get("from"), 1, 12) : 1;
   int last = opts.has("to") ? NumberOption("to", *opts.get("to"), 1, 12) : 12;
   // As in the dialog: a report from December runs through December.
   if (first == 12) last = 12;
   if (last < first) throw UsageError("--to must not come before --from");
-  const std::optional<std::string> output = opts.get("output");
-  const bool toStdout = !output || *output == "-";
-  if (opts.has("utf8") && !toStdout)
-    throw UsageError(
-        "--utf8 is for standard output only; a file gets the report as coinspring writes it");
-  if (output && output->empty()) throw UsageError("--output needs a file name");
-  const std::string note = Utf8ToCp437(opts.get("note").value_or(""));
-  if (note.size() > 76) throw UsageError("--note is longer than 76 characters");
+  return {first, last};
+}
 
+// The categories of --categories, in its order, or all of the year's.
+std::vector<CategoryRecord> ChosenCategories(const Context& ctx, const ParsedOptions& opts) {
   const std::vector<CategoryRecord> all = CategoriesOf(ctx);
   std::vector<CategoryRecord> chosen = all;
   if (const std::optional<std::string> list = opts.get("categories")) {
@@ -215,6 +240,26 @@ int Report(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
     }
     if (chosen.empty()) throw UsageError("--categories names no category");
   }
+  return chosen;
+}
+
+PersonalRecord PersonalOf(const Context& ctx) {
+  return Exists(ctx.files, ctx.personalPath()) ? ReadPersonalRecord(ctx.files, ctx.personalPath())
+                                               : PersonalRecord::NewFile(ctx.today);
+}
+
+int Report(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
+  const auto [first, last] = MonthsOf(opts);
+  const std::optional<std::string> output = opts.get("output");
+  const bool toStdout = !output || *output == "-";
+  if (opts.has("utf8") && !toStdout)
+    throw UsageError(
+        "--utf8 is for standard output only; a file gets the report as coinspring writes it");
+  if (output && output->empty()) throw UsageError("--output needs a file name");
+  const std::string note = Utf8ToCp437(opts.get("note").value_or(""));
+  if (note.size() > 76) throw UsageError("--note is longer than 76 characters");
+
+  const std::vector<CategoryRecord> chosen = ChosenCategories(ctx, opts);
 
   ReportRequest request;
   request.firstMonth =
@@ -224,9 +269,7 @@ int Report(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
   request.kind = opts.has("full") ? 'F' : 'S';
   request.destination = {ReportDestination::Kind::File, 1, toStdout ? std::string() : *output};
 
-  const PersonalRecord personal = Exists(ctx.files, ctx.personalPath())
-                                      ? ReadPersonalRecord(ctx.files, ctx.personalPath())
-                                      : PersonalRecord::NewFile(ctx.today);
+  const PersonalRecord personal = PersonalOf(ctx);
   const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
   const ReportSections sections = SplitForRequest(chosen, ledger, request, ctx.ledgerPath());
   const ReportOptions options =
@@ -242,6 +285,53 @@ int Report(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
     return 0;
   }
   out << (opts.has("utf8") ? Utf8Lines(text) : text);
+  return 0;
+}
+
+// The width of the terminal: $COLUMNS, else the terminal's own, else 80.
+int TerminalWidth() {
+  if (const char* columns = std::getenv("COLUMNS"); columns != nullptr && *columns != '\0') {
+    char* end = nullptr;
+    const long n = std::strtol(columns, &end, 10);
+    if (*end == '\0' && n > 0 && n < 10000) return static_cast<int>(n);
+  }
+  winsize size{};
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    return size.ws_col;
+  return 80;
+}
+
+int Chart(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
+  const auto [first, last] = MonthsOf(opts);
+  const std::string format = opts.get("format").value_or("text");
+  if (format != "text" && format != "svg" && format != "html")
+    throw UsageError("--format is text, svg or html, not \"" + format + "\"");
+  const std::optional<std::string> output = opts.get("output");
+  if (output && output->empty()) throw UsageError("--output needs a file name");
+  const bool toStdout = !output || *output == "-";
+
+  const std::vector<CategoryRecord> chosen = ChosenCategories(ctx, opts);
+  const YearFigures figures =
+      ReadYearFigures(ctx.files, ctx.ledgerPath(), chosen, ctx.year, first, last);
+  const PersonalRecord personal = PersonalOf(ctx);
+  std::string text;
+  if (format == "text") {
+    const char* noColor = std::getenv("NO_COLOR");
+    const bool color = toStdout && ::isatty(STDOUT_FILENO) && (noColor == nullptr || !*noColor);
+    text = ChartText(figures,
+                     {.width = TerminalWidth(), .currency = personal.currency(), .color = color});
+  } else {
+    const PictureOptions picture{.userName = personal.userName(), .currency = personal.currency()};
+    text = format == "svg" ? ChartSvg(figures, picture) : ChartHtml(figures, picture);
+  }
+  if (toStdout) {
+    out << text;
+    return 0;
+  }
+  const fs::path file = fs::path(*output).is_absolute() ? fs::path(*output) : ctx.dataDir / *output;
+  ReplaceFileAtomically(ctx.files, file,
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                        "tempchrt.$$$");
   return 0;
 }
 
@@ -396,6 +486,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, std
     if (lock.state() == LockState::kReadOnly && command.writes)
       throw StoreError(ctx->dataDir, "Permission denied");
     if (command.name == "report") return Report(*ctx, opts, out);
+    if (command.name == "chart") return Chart(*ctx, opts, out);
     if (command.name == "list") return List(*ctx, opts, out);
     if (command.name == "export") return Export(*ctx, opts, out, err);
     if (command.name == "import") return Import(*ctx, opts, in, out, err);

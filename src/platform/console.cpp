@@ -10,7 +10,7 @@ std::size_t Index(int oneBased) { return static_cast<std::size_t>(oneBased - 1);
 }  // namespace
 
 void Console::put(int row, int col, std::uint8_t ch, int fg, int bg) {
-  if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
+  if (row < 1 || row > kScreenRows || col < 1 || col > width()) return;
   grid_[Index(row)][Index(col)] =
       Cell{ch, static_cast<std::uint8_t>(fg & 15), static_cast<std::uint8_t>(bg & 15)};
   touched();
@@ -25,7 +25,7 @@ void Console::clear(int fg, int bg) {
 
 const Cell& Console::cell(int row, int col) const {
   static const Cell kOff{};
-  if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return kOff;
+  if (row < 1 || row > kScreenRows || col < 1 || col > kMaxScreenCols) return kOff;
   return grid_[Index(row)][Index(col)];
 }
 

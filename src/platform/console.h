@@ -12,6 +12,9 @@ namespace coinspring {
 
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
+// The widest grid: a screen that can use a wider terminal (the chart) draws
+// up to Console::width() columns; all others keep to the first 80.
+constexpr int kMaxScreenCols = 240;
 
 enum class CursorShape { Overwrite, Insert };
 
@@ -68,6 +71,9 @@ class Console {
   // Fills the whole grid with blanks in the given colours.
   void clear(int fg, int bg);
   const Cell& cell(int row, int col) const;
+  // The columns the terminal shows, 80 to kMaxScreenCols: cells beyond
+  // width() are ignored by put().
+  virtual int width() const { return kScreenCols; }
 
   void moveCursor(int row, int col);
   void showCursor(bool visible);
@@ -89,7 +95,7 @@ class Console {
  protected:
   // Called after the grid or cursor changed; implementations may mark state.
   virtual void touched() {}
-  std::array<std::array<Cell, kScreenCols>, kScreenRows> grid_{};
+  std::array<std::array<Cell, kMaxScreenCols>, kScreenRows> grid_{};
   CursorState cursor_{};
 };
 

@@ -50,9 +50,9 @@ int MemoryConsole::run(const std::string& command) {
 }
 
 std::string MemoryConsole::text(int row, int col, int width) const {
-  if (width <= 0) width = kScreenCols - col + 1;
+  if (width <= 0) width = width_ - col + 1;
   std::string out;
-  for (int c = col; c < col + width && c <= kScreenCols; ++c) {
+  for (int c = col; c < col + width && c <= width_; ++c) {
     std::uint8_t ch = cell(row, c).ch;
     out.push_back(ch == 0 ? ' ' : static_cast<char>(ch));
   }

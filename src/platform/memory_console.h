@@ -34,6 +34,10 @@ class MemoryConsole : public Console {
   void pause(int seconds) override;
   int run(const std::string& command) override;
 
+  // The terminal's width that width() reports (80 unless set).
+  void setWidth(int columns) { width_ = columns; }
+  int width() const override { return width_; }
+
   int beeps() const { return beeps_; }
   std::size_t pendingKeys() const { return script_.size(); }
   const std::vector<int>& pauses() const { return pauses_; }
@@ -53,6 +57,7 @@ class MemoryConsole : public Console {
   std::deque<std::optional<Key>> script_;  // nullopt: idle
   int beeps_ = 0;
   int runResult_ = 0;
+  int width_ = kScreenCols;
   std::vector<int> pauses_;
   std::vector<std::string> commands_;
 };

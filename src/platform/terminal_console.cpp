@@ -441,6 +441,8 @@ TerminalConsole::~TerminalConsole() {
   g_active = nullptr;
 }
 
+int TerminalConsole::width() const { return std::clamp(COLS, kScreenCols, kMaxScreenCols); }
+
 bool TerminalConsole::tooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
 
 void TerminalConsole::repaintAll() {
@@ -485,8 +487,9 @@ void TerminalConsole::flush() {
       dirty_ = true;
     }
     if (dirty_) {
+      const int shownCols = width();
       for (int r = 0; r < kScreenRows; ++r)
-        for (int c = 0; c < kScreenCols; ++c) {
+        for (int c = 0; c < shownCols; ++c) {
           const Cell& cell = grid_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
           std::uint8_t ch = cell.ch;
           attr_t attr = A_NORMAL;

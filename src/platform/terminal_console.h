@@ -118,6 +118,8 @@ class TerminalConsole : public Console {
   Key wait() override;
   void pause(int seconds) override;
   int run(const std::string& command) override;
+  // The terminal's columns, 80 to kMaxScreenCols.
+  int width() const override;
 
   // Draws the grid and the cursor on the terminal now.
   void flush();

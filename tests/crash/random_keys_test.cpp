@@ -65,9 +65,11 @@ class RandomKeyConsole : public MemoryConsole {
     // N and Y among them: the year dialog is left only by accepting a year,
     // and a year without categories only by answering its offer.
     // Esc twice: out of a screen, then the quit question on the main screen.
-    constexpr std::array<std::uint8_t, 8> kEnding = {keys::Esc, keys::Esc, keys::Enter, 'n',
-                                                     keys::Esc, keys::Esc, keys::Enter, 'y'};
-    return Key::Char(kEnding[static_cast<std::size_t>(-left_ % 8)]);
+    // Nine keys, not eight: the date entry reads four keys for a date it
+    // refuses, and a cycle of eight could keep it refusing for ever.
+    constexpr std::array<std::uint8_t, 9> kEnding = {
+        keys::Esc, keys::Esc, keys::Enter, 'n', keys::Esc, keys::Esc, keys::Esc, keys::Enter, 'y'};
+    return Key::Char(kEnding[static_cast<std::size_t>(-left_) % kEnding.size()]);
   }
 
   Key RandomKey() {

@@ -1,0 +1,116 @@
+// The chart behind F8 in the real program under tmux: at 80x25 and on a
+// wider terminal, back with Esc, and for an empty ledger.
+#include <string>
+
+#include "e2e/program_harness.h"
+#include "e2e/tmux_session.h"
+#include "ledger/records.h"
+
+namespace coinspring::e2e {
+namespace {
+
+std::string CategoryBytes(const std::string& code, const std::string& name) {
+  CategoryRecord c;
+  c.code = code;
+  c.name = name;
+  const auto b = PackCategory(c);
+  return std::string(b.begin(), b.end());
+}
+
+// March: salary 2,000.00, rent 500.00, food 250.00; May: food 1,000.00.
+void WriteYear(const std::filesystem::path& data, bool oneMonth = false) {
+  const std::string yy = ThisYear().substr(2);
+  WriteFile(data / (ThisYear() + "CATS.DAT"), CategoryBytes("FO", "Food            ") +
+                                                  CategoryBytes("RE", "Rent            ") +
+                                                  CategoryBytes("SA", "Salary          "));
+  std::string ledger;
+  if (oneMonth) {
+    ledger = LedgerBytes("07-04-" + yy, "FO", -123400, "");
+  } else {
+    ledger = LedgerBytes("05-02-" + yy, "FO", -10000000, "") +
+             LedgerBytes("03-20-" + yy, "FO", -2500000, "") +
+             LedgerBytes("03-10-" + yy, "RE", -5000000, "") +
+             LedgerBytes("03-01-" + yy, "SA", 20000000, "");
+  }
+  WriteFile(data / (ThisYear() + "CWL.DAT"), ledger);
+}
+
+TEST(Chart, F8ShowsTheYearAt80x25AndEscReturns) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  WriteYear(p.data());
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKey("F8");
+  ASSERT_TRUE(t.waitForText("Largest categories of money out"));
+  EXPECT_EQ(t.line(5),
+            " Mar \u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588"
+            " \u2588\u2588\u2588\u2588\u258C\u2591\u2591\u2591\u2591\u2591\u2591\u2591"
+            "  $      2,000.00 $        750.00 $      1,250.00");
+  EXPECT_EQ(Cells(t, 16, 1, 79),
+            " Total                          $      2,000.00 $      1,750.00 $        250.00");
+  EXPECT_EQ(Cells(t, 19, 1, 17), " Food            ");
+  EXPECT_EQ(Cells(t, 20, 1, 17), " Rent            ");
+  // Money in and money out in two colours.
+  EXPECT_NE(t.cellAt(5, 6).fg, t.cellAt(5, 19).fg);
+  EXPECT_EQ(t.cellAt(5, 6).text, "\u2588");
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForTextGone("Largest categories of money out"));
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  p.quit();
+}
+
+TEST(Chart, UsesTheWholeWidthOfAWiderTerminal) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  WriteYear(p.data());
+  p.tmux().resize(132, 43);
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKey("F8");
+  ASSERT_TRUE(t.waitForText("Largest categories of money out"));
+  // The figures end at column 131; the bars grew.
+  EXPECT_EQ(Cells(t, 5, 84, 48), " $      2,000.00 $        750.00 $      1,250.00") << t.screen();
+  EXPECT_EQ(Cells(t, 5, 6, 1), "\u2588");
+  EXPECT_EQ(Cells(t, 5, 43, 1), "\u2588");
+  EXPECT_EQ(Cells(t, 16, 84, 48), " $      2,000.00 $      1,750.00 $        250.00");
+  t.sendKey("Left");
+  ASSERT_TRUE(t.waitForTextGone("Largest categories of money out"));
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  // Nothing of the chart stays beyond column 80.
+  const std::vector<std::string> rows = t.lines();
+  for (const std::string& row : rows) {
+    std::size_t characters = 0;  // trailing blanks are left out of the lines
+    for (char ch : row) characters += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    EXPECT_LE(characters, 80u) << row;
+  }
+  p.quit();
+}
+
+TEST(Chart, AnEmptyLedgerAndALedgerOfOneMonth) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKey("F8");
+  ASSERT_TRUE(t.waitForText("There are no records to chart"));
+  ASSERT_TRUE(t.waitForTextGone("There are no records to chart"));
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  p.quit();
+
+  WriteYear(p.data(), true);
+  p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKey("F8");
+  ASSERT_TRUE(t.waitForText("Largest categories of money out"));
+  EXPECT_EQ(Cells(t, 9, 1, 4), " Jul");
+  EXPECT_EQ(Cells(t, 16, 1, 79),
+            " Total                          $          0.00 $         12.34 $         12.34");
+  EXPECT_EQ(Cells(t, 19, 1, 17), " Food            ");
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  p.quit();
+}
+
+}  // namespace
+}  // namespace coinspring::e2e
