@@ -263,8 +263,13 @@ std::string TmuxSession::tmux(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {"tmux", "-u", "-S", socket_.string(), "-f", config_.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   // The server inherits this environment: a UTF-8 locale so that it reads and
-  // captures the program's output as UTF-8.
-  ProcessResult r = RunProcess(argv, {{"LC_ALL", "C.UTF-8"}});
+  // captures the program's output as UTF-8, and a user name with no folder
+  // under /media or /run/media, so that a backup to drive A: or B: never
+  // finds a real removable drive of the machine's user (a test that wants
+  // one names its own folder or user).
+  ProcessResult r = RunProcess(argv, {{"LC_ALL", "C.UTF-8"},
+                                      {"USER", "coinspring-e2e-nobody"},
+                                      {"LOGNAME", "coinspring-e2e-nobody"}});
   if (r.status != 0) {
     std::string cmd;
     for (const auto& a : args) cmd += " " + a;
