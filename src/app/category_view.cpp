@@ -8,7 +8,6 @@
 #include "app/new_entry_form.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
-#include "store/work_files.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -17,6 +16,7 @@
 #include "screen/text.h"
 #include "settings/personal_settings.h"
 #include "settings/quicksum.h"
+#include "store/work_files.h"
 #include "tools/entry_edit.h"
 #include "tools/help.h"
 

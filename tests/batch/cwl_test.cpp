@@ -19,10 +19,10 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "platform/memory_console.h"
-#include "store/entries_text.h"
 #include "reports/report_builder.h"
-#include "store/report_destination.h"
 #include "reports/worked_example.h"
+#include "store/entries_text.h"
+#include "store/report_destination.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 

@@ -96,8 +96,7 @@ std::string SettingsBytes() {
   b.replace(33, 30, std::string(30, ' '));
   b.replace(63, 30, std::string(30, ' '));
   b[94] = '$';
-  for (std::size_t i = 0; i < 16; ++i)
-    b[96 + 2 * i] = static_cast<char>(test::kBuiltInColors[i]);
+  for (std::size_t i = 0; i < 16; ++i) b[96 + 2 * i] = static_cast<char>(test::kBuiltInColors[i]);
   b[628] = 1;  // no reminders: the main screen comes at once
   // Started today already, so that the start-up writes the same bytes again.
   b.replace(630, 10, Today());

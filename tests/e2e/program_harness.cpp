@@ -62,8 +62,7 @@ void Program::writeSettings(std::int16_t passcode, std::int16_t mode) {
   b.replace(33, 30, std::string(30, ' '));
   b.replace(63, 30, std::string(30, ' '));
   b[94] = '$';
-  for (std::size_t i = 0; i < 16; ++i)
-    b[96 + 2 * i] = static_cast<char>(test::kBuiltInColors[i]);
+  for (std::size_t i = 0; i < 16; ++i) b[96 + 2 * i] = static_cast<char>(test::kBuiltInColors[i]);
   b[628] = static_cast<char>(mode);
   b.replace(630, 10, "01-01-2000");
   WriteFile(data_.path() / "PERSONAL.DAT", b);

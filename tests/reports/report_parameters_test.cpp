@@ -12,10 +12,10 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
-#include "store/report_destination.h"
 #include "reports/snapshot_console.h"
 #include "reports/work_file_names.h"
 #include "reports/worked_example.h"
+#include "store/report_destination.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/category_view.h"
-#include "tools/entry_edit.h"
 #include "app/main_screen.h"
 #include "ledger/record_file.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
+#include "tools/entry_edit.h"
 #include "tools/note_search.h"
 
 namespace coinspring {
