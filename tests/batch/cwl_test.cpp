@@ -23,6 +23,7 @@
 #include "reports/report_builder.h"
 #include "store/report_destination.h"
 #include "reports/worked_example.h"
+#include "support/child_process.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 
@@ -49,10 +50,12 @@ void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-// Runs `program args...` with `input` on standard input; standard output and
-// error go to files in `scratch`.
+// Runs `program args...` with `input` on standard input, in the directory
+// `cwd` (none: this process's), as the unprivileged user when asked;
+// standard output and error go to files in `scratch`.
 Result RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const fs::path& scratch, const std::string& input = "") {
+                  const fs::path& scratch, const std::string& input = "", const fs::path& cwd = {},
+                  bool unprivileged = false) {
   const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
   WriteText(in, input);
   // Output still buffered goes out once, from here, not again from the child.
@@ -65,6 +68,10 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
     ::dup2(i, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0))
+      ::_exit(125);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -89,16 +96,19 @@ class CwlTest : public SessionTest {
     WritePersonalRecord(SystemFileOps(), session.personalPath(), session.personal);
   }
 
-  // cwl with the words given, on this test's data directory and 2026.
+  // cwl with the words given, on this test's data directory and 2026, run
+  // in `cwd` (the data directory unless a test moves it).
   Result Cwl(std::vector<std::string> args, const std::string& input = "") {
     const bool yearGiven = std::find(args.begin(), args.end(), "--year") != args.end();
     args.insert(args.begin() + (args.empty() ? 0 : 1), {"--data-dir", dir.path().string()});
     if (!yearGiven) args.insert(args.begin() + 1, {"--year", "2026"});
-    return RunProgram(CWL_BINARY, args, scratch.path(), input);
+    return RunProgram(CWL_BINARY, args, scratch.path(), input, cwd, unprivileged);
   }
   std::string Text(const std::string& name) const { return ReadText(dir / name); }
 
   TempDir scratch;
+  fs::path cwd = dir.path();
+  bool unprivileged = false;
 };
 
 // ---- report -----------------------------------------------------------------
@@ -214,7 +224,7 @@ TEST_F(CwlTest, ReportIsAddedAfterAFilesOldContentsAsTheBuilderDoes) {
 TEST_F(CwlTest, ReportOutputNeverGoesIntoTheBooks) {
   WriteCategories(ExampleCategories());
   WriteLedger(ExampleLedger());
-  WriteText(dir / "tempcode.$$$", "note");
+  WriteText(dir / "tempsort.$$$", "work");
   fs::create_symlink("2026CWL.DAT", dir / "link.txt");
   fs::create_hard_link(dir / "PERSONAL.DAT", scratch / "settings.txt");
   ASSERT_EQ(Cwl({"list"}).status, 0);  // leaves the lock's file, as every run does
@@ -226,22 +236,28 @@ TEST_F(CwlTest, ReportOutputNeverGoesIntoTheBooks) {
     fs::path named;
     std::string_view text;
   } cases[] = {
-      {"2026CWL.DAT", dir / "2026CWL.DAT", kReportIntoDataFile},
+      // Relative names from the current directory, the data directory here.
+      {"2026CWL.DAT", "2026CWL.DAT", kReportIntoDataFile},
       {(dir / "2026CATS.DAT").string(), dir / "2026CATS.DAT", kReportIntoDataFile},
-      {"./personal.dat", dir / "./personal.dat", kReportIntoDataFile},
-      {"link.txt", dir / "link.txt", kReportIntoDataFile},
+      {"./personal.dat", "./personal.dat", kReportIntoDataFile},
+      {"link.txt", "link.txt", kReportIntoDataFile},
       {(scratch / "settings.txt").string(), scratch / "settings.txt", kReportIntoDataFile},
-      {"tempcode.$$$", dir / "tempcode.$$$", kReportIntoWorkFile},
-      {".", dir / ".", kAccessError},
+      {"tempsort.$$$", "tempsort.$$$", kReportIntoWorkFile},
+      {".", ".", kAccessError},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.output);
-    const Result r = Cwl({"report", "--full", "--output", c.output});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cwl report: " + c.named.string() + ": " + std::string(c.text) + "\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(Names(dir.path()), names);
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Text(names[i]), before[i]) << names[i];
+  // A chart is refused the same files.
+  for (const std::string command : {"report", "chart"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(command + " " + c.output);
+      const Result r = Cwl({command, "--output", c.output});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                "cwl " + command + ": " + c.named.string() + ": " + std::string(c.text) + "\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(Names(dir.path()), names);
+      for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Text(names[i]), before[i]) << names[i];
+    }
   }
 }
 
@@ -868,25 +884,33 @@ TEST_F(CwlTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
   EXPECT_NE(noDir.err.find("no such directory"), std::string::npos) << noDir.err;
 }
 
-TEST_F(CwlTest, ADirectoryInUseIsRefusedWhateverBecameOfTheOldLockFile) {
+// The interactive program, or another cwl import, holds the lock for its
+// whole run: the reading commands work all the same, import is refused,
+// whatever became of the file earlier versions locked.
+TEST_F(CwlTest, WhileTheFolderIsInUseReadersWorkAndImportIsRefused) {
   WriteCategories(ExampleCategories());
   WriteLedger({Entry("03-12-26", "FO", -100)});
   const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
-  // The interactive program, or another cwl, holds this lock for its whole run.
   const DataDirectoryLock lock = DataDirectoryLock::Acquire(SystemFileOps(), dir.path());
   ASSERT_TRUE(lock.held());
-  // The file earlier versions locked, gone or replaced, lets nobody in.
   fs::remove(dir / "CWL.LCK");
   for (std::vector<std::string> args : {std::vector<std::string>{"list"},
                                         {"report"},
                                         {"check"},
-                                        {"export", "--format", "csv"},
-                                        {"import", "-"}}) {
-    const Result r = Cwl(args, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
-    EXPECT_EQ(r.status, 3) << args[0];
+                                        {"chart"},
+                                        {"export", "--format", "csv"}}) {
+    const Result r = Cwl(args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    if (args[0] != "check") EXPECT_NE(r.out, "") << args[0];  // check: clean, says nothing
+    EXPECT_EQ(r.err, "") << args[0];
+  }
+  EXPECT_EQ(Cwl({"list"}).out, "03-12-26  FO           -1.00\n");
+  for (bool oldLockFile : {false, true}) {
+    if (oldLockFile) test::WriteBytes(dir / "CWL.LCK", {'r'});
+    const Result r = Cwl({"import", "-"}, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
+    EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("is in use by another coinspring or cwl"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
-    test::WriteBytes(dir / "CWL.LCK", {'r'});
   }
   EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
 }
