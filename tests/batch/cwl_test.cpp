@@ -901,7 +901,9 @@ TEST_F(CwlTest, WhileTheFolderIsInUseReadersWorkAndImportIsRefused) {
                                         {"export", "--format", "csv"}}) {
     const Result r = Cwl(args);
     EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
-    if (args[0] != "check") EXPECT_NE(r.out, "") << args[0];  // check: clean, says nothing
+    if (args[0] != "check") {  // check of clean files says nothing
+      EXPECT_NE(r.out, "") << args[0];
+    }
     EXPECT_EQ(r.err, "") << args[0];
   }
   EXPECT_EQ(Cwl({"list"}).out, "03-12-26  FO           -1.00\n");
