@@ -120,11 +120,10 @@ class CwlChartTest : public SessionTest {
   int Chart(const std::string& words, const std::string& environment = "") {
     // From the scratch folder: a relative --output lands there, not in the
     // data directory.
-    const std::string command = "cd " + scratch.path().string() + " && env -u NO_COLOR " +
-                                environment + " " + CWL_BINARY +
-                                " chart --year 2026 --data-dir " + dir.path().string() + " " +
-                                words + " > " + (scratch.path() / "out").string() + " 2> " +
-                                (scratch.path() / "err").string();
+    const std::string command =
+        "cd " + scratch.path().string() + " && env -u NO_COLOR " + environment + " " + CWL_BINARY +
+        " chart --year 2026 --data-dir " + dir.path().string() + " " + words + " > " +
+        (scratch.path() / "out").string() + " 2> " + (scratch.path() / "err").string();
     const int status = std::system(command.c_str());
     out = ReadText(scratch.path() / "out");
     err = ReadText(scratch.path() / "err");
@@ -273,7 +272,8 @@ TEST_F(CwlChartTest, SvgBarsHaveTheirHeightsInPixels) {
   ASSERT_EQ(Chart("--format svg --output chart.svg"), 0) << err;
   const fs::path png = scratch.path() / "chart.png";
   ASSERT_EQ(
-      std::system(("rsvg-convert " + (scratch / "chart.svg").string() + " -o " + png.string()).c_str()),
+      std::system(
+          ("rsvg-convert " + (scratch / "chart.svg").string() + " -o " + png.string()).c_str()),
       0);
   const Image image = Pixels(png);
   std::string title;
