@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -25,9 +27,13 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "store/books.h"
+#include "store/books_reader.h"
+#include "store/entries_import.h"
 #include "store/entries_text.h"
 #include "store/report_delivery.h"
+#include "store/report_destination.h"
 #include "store/report_text.h"
+#include "store/work_files.h"
 
 namespace cwl {
 
@@ -52,138 +58,41 @@ constexpr std::string_view kUsage =
     "Every command takes --data-dir DIR (default: the current directory),\n"
     "--year YYYY (default: this year) and --help (-h). Exit status: 0 done,\n"
     "1 failure, 2 usage error, 3 the directory is in use by another\n"
-    "coinspring or cwl. cwl --version (-V) shows the version.\n";
+    "coinspring or cwl. A relative FILE is taken from the current directory.\n"
+    "report, chart, list, export and check only read the books and run while\n"
+    "coinspring has the folder open; import is refused then.\n"
+    "cwl --version (-V) shows the version.\n";
 
 constexpr std::string_view kCommonHelp =
     "  --data-dir DIR   the data directory (default: the current directory)\n"
     "  --year YYYY      the year of the data files (default: this year)\n"
     "  -h, --help       show this text\n";
 
-struct Command {
-  std::string_view name;
-  std::string_view synopsis;
-  std::string_view help;
-  std::vector<OptionSpec> options;
-  bool writes = false;
-};
-
-const std::vector<OptionSpec> kCommonOptions = {
-    {"data-dir", true}, {"year", true}, {"help", false}};
-
-std::vector<OptionSpec> With(std::vector<OptionSpec> more) {
-  more.insert(more.end(), kCommonOptions.begin(), kCommonOptions.end());
-  return more;
-}
-
-const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands = {
-      {"report",
-       "cwl report [--year YYYY] [--from M] [--to M] [--full] [--categories CODE,CODE]\n"
-       "           [--note TEXT] [--output FILE] [--utf8] [--data-dir DIR]",
-       "Writes the cash-flow report exactly as coinspring writes it into a file:\n"
-       "code page 437, CR LF line ends, a form feed at the end.\n"
-       "\n"
-       "  --from M, --to M        the months, 1 to 12 (default 1 and 12)\n"
-       "  --full                  list every entry as a line item\n"
-       "  --categories CODE,...   only these categories, in this order (default all)\n"
-       "  --note TEXT             the one-line note for the top (76 characters)\n"
-       "  --output FILE           add the report at the end of FILE, as coinspring\n"
-       "                          does; \"-\" or none writes to standard output;\n"
-       "                          the data files, work files (*.$$$) and folders\n"
-       "                          are refused\n"
-       "  --utf8                  standard output in UTF-8 with LF ends, no form feed\n",
-       With({{"from", true},
-             {"to", true},
-             {"full", false},
-             {"categories", true},
-             {"note", true},
-             {"output", true},
-             {"utf8", false}})},
-      {"chart",
-       "cwl chart [--year YYYY] [--from M] [--to M] [--categories CODE,CODE]\n"
-       "          [--format text|svg|html] [--output FILE] [--data-dir DIR]",
-       "Shows each month's money in, money out and net as bars, the totals and the\n"
-       "five categories with the most money out, counted as the report counts them.\n"
-       "The text chart is as wide as the terminal (or $COLUMNS), in colour on a\n"
-       "terminal unless NO_COLOR is set.\n"
-       "\n"
-       "  --from M, --to M        the months, 1 to 12 (default 1 and 12)\n"
-       "  --categories CODE,...   only these categories (default all)\n"
-       "  --format FORMAT         text (default), svg (a standalone picture with\n"
-       "                          the running balance) or html (the picture and\n"
-       "                          the table of the figures in one page)\n"
-       "  --output FILE           write to FILE (a relative name is taken from the\n"
-       "                          data directory); \"-\" or none: standard output\n",
-       With({{"from", true},
-             {"to", true},
-             {"categories", true},
-             {"format", true},
-             {"output", true}})},
-      {"list", "cwl list [--year YYYY] [--category CODE] [--month M] [--data-dir DIR]",
-       "Prints one line per entry in ledger order: date, code, signed amount, note\n"
-       "(UTF-8).\n"
-       "\n"
-       "  --category CODE   only the entries of this code\n"
-       "  --month M         only the entries of this month, 1 to 12\n",
-       With({{"category", true}, {"month", true}})},
-      {"export", "cwl export [--year YYYY] --format csv|journal [--data-dir DIR]",
-       "Writes the year's entries to standard output, UTF-8:\n"
-       "  csv       RFC 4180 with a header row: date (YYYY-MM-DD), code, category,\n"
-       "            amount (signed, two decimals), note\n"
-       "  journal   a plain-text journal for ledger and hledger: the note as the\n"
-       "            description, expenses:<category> or income:<category> and\n"
-       "            assets:cash for the other side, the currency character of the\n"
-       "            settings as the commodity\n",
-       With({{"format", true}})},
-      {"import", "cwl import [--year YYYY] [--dry-run] [--data-dir DIR] FILE.csv",
-       "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
-       "writes them; \"-\" reads standard input) to the year's ledger, each at its\n"
-       "place in date order, in one rewrite. Every row is checked first: when any\n"
-       "is bad, each bad row is told with its line number and nothing is written.\n"
-       "A code or note must be UTF-8 of characters that code page 437 has, with no\n"
-       "control characters (no line breaks inside quotes). Header names are matched\n"
-       "in any case; a byte order mark and CR, LF or CR LF line ends are fine.\n"
-       "\n"
-       "  --dry-run   check the rows and tell how many entries would be added\n",
-       With({{"dry-run", false}}), true},
-      {"check", "cwl check [--year YYYY] [--data-dir DIR]",
-       "Checks the year's ledger and category file and PERSONAL.DAT: lengths in\n"
-       "whole records, dates of the year, codes no category has, entries out of\n"
-       "date order, category codes used twice. Prints each finding with its\n"
-       "record number. Exit status 0 clean, 1 findings, 2 usage or file error.\n",
-       kCommonOptions},
-  };
-  return commands;
-}
-
-std::string HelpText(const Command& c) {
-  return "usage: " + std::string(c.synopsis) + "\n\n" + std::string(c.help) + "\n" +
-         std::string(kCommonHelp);
-}
-
-// What every command works on.
 // The books a command works on (their paths from Books) and today's date.
 struct Context : Books {
   Context(FileOps& fileOps, fs::path dir, int yearInUse, std::string date)
       : Books{std::move(dir), yearInUse}, files(fileOps), today(std::move(date)) {}
 
+  // The ledger and category file as one whole state, without the lock (see
+  // ReadBooksUnlocked); a command that reads them its own way does so in
+  // `alongside`.
+  BooksView books(const std::function<void()>& alongside = {}) const {
+    return ReadBooksUnlocked(files, *this, alongside);
+  }
+
   FileOps& files;
   std::string today;
+};
+
+struct Streams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
 };
 
 bool Exists(FileOps& files, const fs::path& file) {
   FileInfo info;
   return files.LStat(file, info) == 0;
-}
-
-// The year's files read without creating them: a missing one is empty.
-std::vector<LedgerRecord> LedgerOf(const Context& ctx) {
-  if (!Exists(ctx.files, ctx.ledgerPath())) return {};
-  return ReadLedger(ctx.files, ctx.ledgerPath());
-}
-std::vector<CategoryRecord> CategoriesOf(const Context& ctx) {
-  if (!Exists(ctx.files, ctx.categoryPath())) return {};
-  return ReadCategories(ctx.files, ctx.categoryPath());
 }
 
 // A file that must be there, read without creating it.
@@ -220,9 +129,32 @@ std::pair<int, int> MonthsOf(const ParsedOptions& opts) {
   return {first, last};
 }
 
+// --output: nothing (or "-") for standard output, else the file as named,
+// a relative name taken from the current directory.
+std::optional<fs::path> OutputOf(const ParsedOptions& opts) {
+  const std::optional<std::string> output = opts.get("output");
+  if (!output || *output == "-") return std::nullopt;
+  if (output->empty()) throw UsageError("--output needs a file name");
+  return fs::path(*output);
+}
+
+// Runs a write into the output file `named`, given to the store as a whole
+// path (the store takes relative names from the data directory); a failure
+// names the file as it was typed.
+template <typename Write>
+void IntoOutput(const fs::path& named, Write write) {
+  const fs::path whole = fs::absolute(named);
+  try {
+    write(whole);
+  } catch (const StoreError& e) {
+    if (e.path() != whole) throw;
+    throw StoreError(named, e.what());
+  }
+}
+
 // The categories of --categories, in its order, or all of the year's.
-std::vector<CategoryRecord> ChosenCategories(const Context& ctx, const ParsedOptions& opts) {
-  const std::vector<CategoryRecord> all = CategoriesOf(ctx);
+std::vector<CategoryRecord> ChosenCategories(const Context& ctx, const ParsedOptions& opts,
+                                             const std::vector<CategoryRecord>& all) {
   std::vector<CategoryRecord> chosen = all;
   if (const std::optional<std::string> list = opts.get("categories")) {
     chosen.clear();
@@ -243,23 +175,24 @@ std::vector<CategoryRecord> ChosenCategories(const Context& ctx, const ParsedOpt
   return chosen;
 }
 
+// The settings, read without creating the file; a missing one gives the
+// settings of a new file.
 PersonalRecord PersonalOf(const Context& ctx) {
   return Exists(ctx.files, ctx.personalPath()) ? ReadPersonalRecord(ctx.files, ctx.personalPath())
                                                : PersonalRecord::NewFile(ctx.today);
 }
 
-int Report(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
+int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   const auto [first, last] = MonthsOf(opts);
-  const std::optional<std::string> output = opts.get("output");
-  const bool toStdout = !output || *output == "-";
-  if (opts.has("utf8") && !toStdout)
+  const std::optional<fs::path> output = OutputOf(opts);
+  if (opts.has("utf8") && output)
     throw UsageError(
         "--utf8 is for standard output only; a file gets the report as coinspring writes it");
-  if (output && output->empty()) throw UsageError("--output needs a file name");
   const std::string note = Utf8ToCp437(opts.get("note").value_or(""));
   if (note.size() > 76) throw UsageError("--note is longer than 76 characters");
 
-  const std::vector<CategoryRecord> chosen = ChosenCategories(ctx, opts);
+  const BooksView books = ctx.books();
+  const std::vector<CategoryRecord> chosen = ChosenCategories(ctx, opts, books.categories);
 
   ReportRequest request;
   request.firstMonth =
@@ -267,11 +200,9 @@ int Report(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
   request.lastMonth =
       std::string{static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
   request.kind = opts.has("full") ? 'F' : 'S';
-  request.destination = {ReportDestination::Kind::File, 1, toStdout ? std::string() : *output};
 
   const PersonalRecord personal = PersonalOf(ctx);
-  const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
-  const ReportSections sections = SplitForRequest(chosen, ledger, request, ctx.ledgerPath());
+  const ReportSections sections = SplitForRequest(chosen, books.ledger, request, ctx.ledgerPath());
   const ReportOptions options =
       ReportOptionsFor(personal, ctx.today, std::to_string(ctx.year).substr(2, 2), request, note);
   std::string text;
@@ -280,11 +211,14 @@ int Report(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
   } catch (const std::overflow_error& e) {
     throw StoreError(ctx.ledgerPath(), e.what());
   }
-  if (!toStdout) {
-    DeliverReport(ctx.files, ctx.dataDir, request.destination, text);
+  if (output) {
+    IntoOutput(*output, [&](const fs::path& file) {
+      DeliverReport(ctx.files, ctx.dataDir, {ReportDestination::Kind::File, 1, file.string()},
+                    text);
+    });
     return 0;
   }
-  out << (opts.has("utf8") ? Utf8Lines(text) : text);
+  io.out << (opts.has("utf8") ? Utf8Lines(text) : text);
   return 0;
 }
 
@@ -301,41 +235,48 @@ int TerminalWidth() {
   return 80;
 }
 
-int Chart(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
+int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   const auto [first, last] = MonthsOf(opts);
   const std::string format = opts.get("format").value_or("text");
   if (format != "text" && format != "svg" && format != "html")
     throw UsageError("--format is text, svg or html, not \"" + format + "\"");
-  const std::optional<std::string> output = opts.get("output");
-  if (output && output->empty()) throw UsageError("--output needs a file name");
-  const bool toStdout = !output || *output == "-";
+  const std::optional<fs::path> output = OutputOf(opts);
 
-  const std::vector<CategoryRecord> chosen = ChosenCategories(ctx, opts);
-  const YearFigures figures =
-      ReadYearFigures(ctx.files, ctx.ledgerPath(), chosen, ctx.year, first, last);
+  const BooksView books = ctx.books();
+  const std::vector<CategoryRecord> chosen = ChosenCategories(ctx, opts, books.categories);
+  YearFigures figures;
+  try {
+    figures = ComputeYearFigures(chosen, books.ledger, ctx.year, first, last);
+  } catch (const std::overflow_error& e) {
+    throw StoreError(ctx.ledgerPath(), e.what());
+  }
   const PersonalRecord personal = PersonalOf(ctx);
   std::string text;
   if (format == "text") {
     const char* noColor = std::getenv("NO_COLOR");
-    const bool color = toStdout && ::isatty(STDOUT_FILENO) && (noColor == nullptr || !*noColor);
+    const bool color = !output && ::isatty(STDOUT_FILENO) && (noColor == nullptr || !*noColor);
     text = ChartText(figures,
                      {.width = TerminalWidth(), .currency = personal.currency(), .color = color});
   } else {
     const PictureOptions picture{.userName = personal.userName(), .currency = personal.currency()};
     text = format == "svg" ? ChartSvg(figures, picture) : ChartHtml(figures, picture);
   }
-  if (toStdout) {
-    out << text;
+  if (!output) {
+    io.out << text;
     return 0;
   }
-  const fs::path file = fs::path(*output).is_absolute() ? fs::path(*output) : ctx.dataDir / *output;
-  ReplaceFileAtomically(ctx.files, file,
-                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                        "tempchrt.$$$");
+  IntoOutput(*output, [&](const fs::path& file) {
+    // As a report: never into the books, and through a work file of this
+    // run's own beside the file.
+    CheckReportFile(ctx.dataDir, file);
+    ReplaceFileAtomically(
+        ctx.files, file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+        UniqueWorkFileName(file.filename().string() + ".$$$", NewUniquePart()));
+  });
   return 0;
 }
 
-int List(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
+int List(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   std::optional<FixedText<kCodeWidth>> code;
   if (const std::optional<std::string> c = opts.get("category")) {
     const std::string cp = Utf8ToCp437(*c);
@@ -347,82 +288,202 @@ int List(const Context& ctx, const ParsedOptions& opts, std::ostream& out) {
       opts.has("month") ? std::optional<int>(NumberOption("month", *opts.get("month"), 1, 12))
                         : std::nullopt;
   std::string text;
-  for (const LedgerRecord& entry : LedgerOf(ctx)) {
+  for (const LedgerRecord& entry : ctx.books().ledger) {
     if (code && entry.code != *code) continue;
     if (month && EntryMonth(entry) != *month) continue;
     text += ListLine(entry) + "\n";
   }
-  out << text;
+  io.out << text;
   return 0;
 }
 
-int Export(const Context& ctx, const ParsedOptions& opts, std::ostream& out, std::ostream& err) {
+int Export(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   const std::optional<std::string> format = opts.get("format");
   if (!format) throw UsageError("--format csv or --format journal is needed");
   if (*format != "csv" && *format != "journal")
     throw UsageError("--format is csv or journal, not \"" + *format + "\"");
-  const std::vector<CategoryRecord> categories = CategoriesOf(ctx);
-  const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
+  const BooksView books = ctx.books();
   std::optional<ExportError> error;
   std::string text;
   if (*format == "csv") {
-    text = EntriesCsv(categories, ledger, ctx.year, error);
+    text = EntriesCsv(books.categories, books.ledger, ctx.year, error);
   } else {
     // The journal's commodity is the currency character of the settings.
-    const PersonalRecord personal = Exists(ctx.files, ctx.personalPath())
-                                        ? ReadPersonalRecord(ctx.files, ctx.personalPath())
-                                        : PersonalRecord::NewFile(ctx.today);
-    text = EntriesJournal(categories, ledger, ctx.year, personal.currency(), error);
+    text =
+        EntriesJournal(books.categories, books.ledger, ctx.year, PersonalOf(ctx).currency(), error);
   }
   if (error) {
-    err << "cwl export: " << LedgerFileName(ctx.year) << " record " << error->record << ": "
-        << error->reason << "; nothing exported (cwl check lists such entries)\n";
+    io.err << "cwl export: " << LedgerFileName(ctx.year) << " record " << error->record << ": "
+           << error->reason << "; nothing exported (cwl check lists such entries)\n";
     return kExitFailure;
   }
-  out << text;
+  io.out << text;
   return 0;
 }
 
-int Import(const Context& ctx, const ParsedOptions& opts, std::istream& in, std::ostream& out,
-           std::ostream& err) {
+int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   if (opts.arguments.size() != 1) throw UsageError("import takes one CSV file");
   const std::string& name = opts.arguments[0];
   std::string csv;
   if (name == "-") {
     char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-      csv.append(buffer, static_cast<std::size_t>(in.gcount()));
+    while (io.in.read(buffer, sizeof buffer) || io.in.gcount() > 0)
+      csv.append(buffer, static_cast<std::size_t>(io.in.gcount()));
   } else {
+    // A relative name is the system's: from the current directory.
     const std::vector<std::uint8_t> bytes = ReadExistingFile(ctx.files, name);
     csv.assign(bytes.begin(), bytes.end());
   }
-  const CsvImport rows = ReadEntriesCsv(csv, CategoriesOf(ctx), ctx.year);
-  if (!rows.errors.empty()) {
-    for (const CsvRowError& e : rows.errors)
-      err << "cwl import: " << name << " line " << e.line << ": " << e.reason << "\n";
-    err << "cwl import: " << rows.errors.size()
-        << (rows.errors.size() == 1 ? " bad row" : " bad rows") << "; nothing was written\n";
+  const bool dryRun = opts.has("dry-run");
+  const CsvImportResult result = ImportEntriesCsv(ctx.files, ctx, csv, dryRun);
+  if (!result.errors.empty()) {
+    for (const CsvRowError& e : result.errors)
+      io.err << "cwl import: " << name << " line " << e.line << ": " << e.reason << "\n";
+    io.err << "cwl import: " << result.errors.size()
+           << (result.errors.size() == 1 ? " bad row" : " bad rows") << "; nothing was written\n";
     return kExitFailure;
   }
-  const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
-  if (ledger.size() + rows.entries.size() > static_cast<std::size_t>(kMaxRecordCount)) {
-    err << "cwl import: " << LedgerFileName(ctx.year) << " would hold more than " << kMaxRecordCount
-        << " entries; nothing was written\n";
+  if (result.summary.tooMany) {
+    io.err << "cwl import: " << ctx.ledgerFile() << " would hold more than " << kMaxRecordCount
+           << " entries; nothing was written\n";
     return kExitFailure;
   }
-  if (opts.has("dry-run")) {
-    out << rows.entries.size() << " entries would be added to " << LedgerFileName(ctx.year) << "\n";
-    return 0;
-  }
-  ReplaceLedger(ctx.files, ctx.ledgerPath(), MergeInDateOrder(ledger, rows.entries), kSortWorkFile);
-  out << rows.entries.size() << " entries added to " << LedgerFileName(ctx.year) << "\n";
+  io.out << result.summary.added << " entries " << (dryRun ? "would be added" : "added") << " to "
+         << ctx.ledgerFile() << "\n";
   return 0;
 }
 
-int Check(const Context& ctx, std::ostream& out) {
-  const std::vector<CheckFinding> findings = CheckYear(ctx.files, ctx.dataDir, ctx.year);
-  for (const CheckFinding& f : findings) out << Cp437ToUtf8(FindingLine(f)) << "\n";
+int Check(const Context& ctx, const ParsedOptions&, const Streams& io) {
+  std::vector<CheckFinding> findings;
+  // The checks read the files themselves, between the reader's two reads.
+  ctx.books([&] { findings = CheckYear(ctx.files, ctx.dataDir, ctx.year); });
+  for (const CheckFinding& f : findings) io.out << Cp437ToUtf8(FindingLine(f)) << "\n";
   return findings.empty() ? 0 : kExitFailure;
+}
+
+using RunFunction = int (*)(const Context&, const ParsedOptions&, const Streams&);
+
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;
+  std::string_view help;
+  std::vector<OptionSpec> options;
+  RunFunction run = nullptr;
+  bool takesFile = false;              // one plain argument, the command's input file
+  bool writes = false;                 // changes the books: takes the lock, refused while in use
+  int fileErrorStatus = kExitFailure;  // the exit status for a file that fails
+};
+
+const std::vector<OptionSpec> kCommonOptions = {
+    {"data-dir", true}, {"year", true}, {"help", false}};
+
+std::vector<OptionSpec> With(std::vector<OptionSpec> more) {
+  more.insert(more.end(), kCommonOptions.begin(), kCommonOptions.end());
+  return more;
+}
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {.name = "report",
+       .synopsis =
+           "cwl report [--year YYYY] [--from M] [--to M] [--full] [--categories CODE,CODE]\n"
+           "           [--note TEXT] [--output FILE] [--utf8] [--data-dir DIR]",
+       .help = "Writes the cash-flow report exactly as coinspring writes it into a file:\n"
+               "code page 437, CR LF line ends, a form feed at the end.\n"
+               "\n"
+               "  --from M, --to M        the months, 1 to 12 (default 1 and 12)\n"
+               "  --full                  list every entry as a line item\n"
+               "  --categories CODE,...   only these categories, in this order (default all)\n"
+               "  --note TEXT             the one-line note for the top (76 characters)\n"
+               "  --output FILE           add the report at the end of FILE, as coinspring\n"
+               "                          does (a relative name is taken from the current\n"
+               "                          directory); \"-\" or none writes to standard\n"
+               "                          output; the data files, work files (*.$$$) and\n"
+               "                          folders are refused\n"
+               "  --utf8                  standard output in UTF-8 with LF ends, no form feed\n",
+       .options = With({{"from", true},
+                        {"to", true},
+                        {"full", false},
+                        {"categories", true},
+                        {"note", true},
+                        {"output", true},
+                        {"utf8", false}}),
+       .run = Report},
+      {.name = "chart",
+       .synopsis = "cwl chart [--year YYYY] [--from M] [--to M] [--categories CODE,CODE]\n"
+                   "          [--format text|svg|html] [--output FILE] [--data-dir DIR]",
+       .help = "Shows each month's money in, money out and net as bars, the totals and the\n"
+               "five categories with the most money out, counted as the report counts them.\n"
+               "The text chart is as wide as the terminal (or $COLUMNS), in colour on a\n"
+               "terminal unless NO_COLOR is set.\n"
+               "\n"
+               "  --from M, --to M        the months, 1 to 12 (default 1 and 12)\n"
+               "  --categories CODE,...   only these categories (default all)\n"
+               "  --format FORMAT         text (default), svg (a standalone picture with\n"
+               "                          the running balance) or html (the picture and\n"
+               "                          the table of the figures in one page)\n"
+               "  --output FILE           write to FILE (a relative name is taken from the\n"
+               "                          current directory); \"-\" or none: standard output;\n"
+               "                          the data files, work files and folders are refused\n",
+       .options = With({{"from", true},
+                        {"to", true},
+                        {"categories", true},
+                        {"format", true},
+                        {"output", true}}),
+       .run = Chart},
+      {.name = "list",
+       .synopsis = "cwl list [--year YYYY] [--category CODE] [--month M] [--data-dir DIR]",
+       .help = "Prints one line per entry in ledger order: date, code, signed amount, note\n"
+               "(UTF-8).\n"
+               "\n"
+               "  --category CODE   only the entries of this code\n"
+               "  --month M         only the entries of this month, 1 to 12\n",
+       .options = With({{"category", true}, {"month", true}}),
+       .run = List},
+      {.name = "export",
+       .synopsis = "cwl export [--year YYYY] --format csv|journal [--data-dir DIR]",
+       .help = "Writes the year's entries to standard output, UTF-8:\n"
+               "  csv       RFC 4180 with a header row: date (YYYY-MM-DD), code, category,\n"
+               "            amount (signed, two decimals), note\n"
+               "  journal   a plain-text journal for ledger and hledger: the note as the\n"
+               "            description, expenses:<category> or income:<category> and\n"
+               "            assets:cash for the other side, the currency character of the\n"
+               "            settings as the commodity\n",
+       .options = With({{"format", true}}),
+       .run = Export},
+      {.name = "import",
+       .synopsis = "cwl import [--year YYYY] [--dry-run] [--data-dir DIR] FILE.csv",
+       .help = "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
+               "writes them; \"-\" reads standard input; a relative name is taken from the\n"
+               "current directory) to the year's ledger, each at its place in date order,\n"
+               "in one rewrite. Every row is checked first: when any is bad, each bad row\n"
+               "is told with its line number and nothing is written. A code or note must\n"
+               "be UTF-8 of characters that code page 437 has, with no control characters\n"
+               "(no line breaks inside quotes). Header names are matched in any case; a\n"
+               "byte order mark and CR, LF or CR LF line ends are fine. Refused while\n"
+               "coinspring or another cwl import has the folder open.\n"
+               "\n"
+               "  --dry-run   check the rows and tell how many entries would be added\n",
+       .options = With({{"dry-run", false}}),
+       .run = Import,
+       .takesFile = true,
+       .writes = true},
+      {.name = "check",
+       .synopsis = "cwl check [--year YYYY] [--data-dir DIR]",
+       .help = "Checks the year's ledger and category file and PERSONAL.DAT: lengths in\n"
+               "whole records, dates of the year, codes no category has, entries out of\n"
+               "date order, category codes used twice. Prints each finding with its\n"
+               "record number. Exit status 0 clean, 1 findings, 2 usage or file error.\n",
+       .options = kCommonOptions,
+       .run = Check,
+       .fileErrorStatus = kExitUsage},
+  };
+  return commands;
+}
+
+std::string HelpText(const Command& c) {
+  return "usage: " + std::string(c.synopsis) + "\n\n" + std::string(c.help) + "\n" +
+         std::string(kCommonHelp);
 }
 
 // The arguments with each option -h spelt --help: an -h that is the value
@@ -443,20 +504,17 @@ std::vector<std::string> WithLongHelp(std::vector<std::string> args,
   return args;
 }
 
-int RunCommand(const Command& command, const std::vector<std::string>& args, std::istream& in,
-               std::ostream& out, std::ostream& err) {
+int RunCommand(const Command& command, const std::vector<std::string>& args, const Streams& io) {
   const std::string prefix = "cwl " + std::string(command.name) + ": ";
-  const bool isCheck = command.name == "check";
   ParsedOptions opts;
   std::optional<Context> ctx;
-  DataDirectoryLock lock;
   try {
     opts = ParseOptions(WithLongHelp(args, command.options), command.options);
     if (opts.has("help")) {
-      out << HelpText(command);
+      io.out << HelpText(command);
       return 0;
     }
-    if (command.name != "import" && !opts.arguments.empty())
+    if (!command.takesFile && !opts.arguments.empty())
       throw UsageError("unexpected argument \"" + opts.arguments[0] + "\"");
     const std::string today = SystemClock().today();
     const int year = opts.has("year")
@@ -467,36 +525,39 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, std
     if (!fs::is_directory(dir, ec)) throw UsageError("no such directory: " + dir.string());
     ctx.emplace(Context{SystemFileOps(), dir, year, today});
   } catch (const UsageError& e) {
-    err << prefix << e.what() << "\n"
-        << "usage: " << command.synopsis << "\n"
-        << "(cwl " << command.name << " --help tells more)\n";
+    io.err << prefix << e.what() << "\n"
+           << "usage: " << command.synopsis << "\n"
+           << "(cwl " << command.name << " --help tells more)\n";
     return kExitUsage;
   }
 
   try {
-    // One program at a time in a data directory: the interactive program
-    // holds the lock for its whole run, and so does cwl.
-    lock = DataDirectoryLock::Acquire(ctx->files, ctx->dataDir);
-    if (lock.state() == LockState::kBusy) {
-      err << prefix << "the ledger in " << ctx->dataDir.string()
-          << " is in use by another coinspring or cwl; try again once it has ended\n";
-      return kExitLocked;
+    // A command that changes the books holds the lock, as the interactive
+    // program does for its whole run; the reading commands take none (they
+    // read whole states, see ReadBooksUnlocked).
+    DataDirectoryLock lock;
+    if (command.writes) {
+      lock = DataDirectoryLock::Acquire(ctx->files, ctx->dataDir);
+      if (lock.state() == LockState::kBusy) {
+        io.err << prefix << "the ledger in " << ctx->dataDir.string()
+               << " is in use by another coinspring or cwl; try again once it has ended\n";
+        return kExitLocked;
+      }
+      // A directory that may be neither opened nor written can still be
+      // read, but not changed.
+      if (lock.state() == LockState::kReadOnly)
+        throw StoreError(ctx->dataDir, FailureText(ctx->files, EACCES, ctx->dataDir));
     }
-    // A directory that may be neither opened nor written can still be read.
-    if (lock.state() == LockState::kReadOnly && command.writes)
-      throw StoreError(ctx->dataDir, "Permission denied");
-    if (command.name == "report") return Report(*ctx, opts, out);
-    if (command.name == "chart") return Chart(*ctx, opts, out);
-    if (command.name == "list") return List(*ctx, opts, out);
-    if (command.name == "export") return Export(*ctx, opts, out, err);
-    if (command.name == "import") return Import(*ctx, opts, in, out, err);
-    return Check(*ctx, out);
+    return command.run(*ctx, opts, io);
   } catch (const UsageError& e) {
-    err << prefix << e.what() << "\n";
+    io.err << prefix << e.what() << "\n";
     return kExitUsage;
+  } catch (const PendingChangeError& e) {
+    io.err << prefix << e.path().string() << ": " << e.what() << "\n";
+    return e.problem() == PendingChangeProblem::kInFlight ? kExitLocked : command.fileErrorStatus;
   } catch (const StoreError& e) {
-    err << prefix << e.path().string() << ": " << e.what() << "\n";
-    return isCheck ? kExitUsage : kExitFailure;
+    io.err << prefix << e.path().string() << ": " << e.what() << "\n";
+    return command.fileErrorStatus;
   }
 }
 
@@ -518,8 +579,8 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   }
   for (const Command& command : Commands())
     if (command.name == args[0])
-      return RunCommand(command, std::vector<std::string>(args.begin() + 1, args.end()), in, out,
-                        err);
+      return RunCommand(command, std::vector<std::string>(args.begin() + 1, args.end()),
+                        {in, out, err});
   err << "cwl: unknown command \"" << args[0] << "\"\n\n" << kUsage;
   return kExitUsage;
 }

@@ -118,10 +118,12 @@ class CwlChartTest : public SessionTest {
 
   // cwl chart with the words given, through the shell (for COLUMNS).
   int Chart(const std::string& words, const std::string& environment = "") {
-    const std::string command = "env -u NO_COLOR " + environment + " " + CWL_BINARY +
-                                " chart --year 2026 --data-dir " + dir.path().string() + " " +
-                                words + " > " + (scratch.path() / "out").string() + " 2> " +
-                                (scratch.path() / "err").string();
+    // From the scratch folder: a relative --output lands there, not in the
+    // data directory.
+    const std::string command =
+        "cd " + scratch.path().string() + " && env -u NO_COLOR " + environment + " " + CWL_BINARY +
+        " chart --year 2026 --data-dir " + dir.path().string() + " " + words + " > " +
+        (scratch.path() / "out").string() + " 2> " + (scratch.path() / "err").string();
     const int status = std::system(command.c_str());
     out = ReadText(scratch.path() / "out");
     err = ReadText(scratch.path() / "err");
@@ -228,13 +230,14 @@ TEST_F(CwlChartTest, SvgIsXmlAndItsBarsCarryTheFigures) {
   const YearFigures figures = GeneratedYear();
   ASSERT_EQ(Chart("--format svg --output chart.svg"), 0) << err;
   EXPECT_EQ(out, "");
-  const std::string svg = ReadText(dir / "chart.svg");
+  EXPECT_FALSE(fs::exists(dir / "chart.svg"));
+  const std::string svg = ReadText(scratch / "chart.svg");
   EXPECT_EQ(svg.find("<script"), std::string::npos);
   EXPECT_EQ(svg.find("href"), std::string::npos);
   EXPECT_NE(svg.find("\xC2\xA3 "), std::string::npos) << "the currency in UTF-8";
 
   std::string title;
-  const std::vector<SvgRect> rects = Rects(dir / "chart.svg", title);
+  const std::vector<SvgRect> rects = Rects(scratch / "chart.svg", title);
   EXPECT_EQ(title, "Cash flow 2026, January through December \u2014 Tom & <Jerry> \u00E9");
   std::map<std::string, SvgRect> byTitle;
   for (const SvgRect& r : rects) byTitle[r.title] = r;
@@ -269,11 +272,12 @@ TEST_F(CwlChartTest, SvgBarsHaveTheirHeightsInPixels) {
   ASSERT_EQ(Chart("--format svg --output chart.svg"), 0) << err;
   const fs::path png = scratch.path() / "chart.png";
   ASSERT_EQ(
-      std::system(("rsvg-convert " + (dir / "chart.svg").string() + " -o " + png.string()).c_str()),
+      std::system(
+          ("rsvg-convert " + (scratch / "chart.svg").string() + " -o " + png.string()).c_str()),
       0);
   const Image image = Pixels(png);
   std::string title;
-  const std::vector<SvgRect> rects = Rects(dir / "chart.svg", title);
+  const std::vector<SvgRect> rects = Rects(scratch / "chart.svg", title);
   // Each bar's column of pixels in its colour is as tall as the rect, and
   // as tall as its figure on the scale of the largest bar, within a pixel.
   std::vector<std::pair<int, Currency>> measured;  // pixels, amount
@@ -311,7 +315,7 @@ TEST_F(CwlChartTest, HtmlPageShowsTheBarsInABrowser) {
   REQUIRE_TOOL("chromium", "chromium");
   const YearFigures figures = GeneratedYear();
   ASSERT_EQ(Chart("--format html --output chart.html"), 0) << err;
-  const std::string html = ReadText(dir / "chart.html");
+  const std::string html = ReadText(scratch / "chart.html");
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find("src="), std::string::npos);
@@ -324,7 +328,7 @@ TEST_F(CwlChartTest, HtmlPageShowsTheBarsInABrowser) {
   const std::string command =
       "chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
       "--force-device-scale-factor=1 --window-size=1000,1300 --screenshot=" +
-      png.string() + " file://" + (dir / "chart.html").string() + " > " +
+      png.string() + " file://" + (scratch / "chart.html").string() + " > " +
       (scratch.path() / "chromium.log").string() + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(scratch.path() / "chromium.log");
   const Image image = Pixels(png);

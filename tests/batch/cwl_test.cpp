@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -21,8 +22,12 @@
 #include "platform/memory_console.h"
 #include "reports/report_builder.h"
 #include "reports/worked_example.h"
+#include "store/books_reader.h"
+#include "store/category_change.h"
 #include "store/entries_text.h"
 #include "store/report_destination.h"
+#include "support/child_process.h"
+#include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 
@@ -49,10 +54,12 @@ void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-// Runs `program args...` with `input` on standard input; standard output and
-// error go to files in `scratch`.
+// Runs `program args...` with `input` on standard input, in the directory
+// `cwd` (none: this process's), as the unprivileged user when asked;
+// standard output and error go to files in `scratch`.
 Result RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const fs::path& scratch, const std::string& input = "") {
+                  const fs::path& scratch, const std::string& input = "", const fs::path& cwd = {},
+                  bool unprivileged = false) {
   const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
   WriteText(in, input);
   // Output still buffered goes out once, from here, not again from the child.
@@ -65,6 +72,10 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
     ::dup2(i, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0))
+      ::_exit(125);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -89,16 +100,19 @@ class CwlTest : public SessionTest {
     WritePersonalRecord(SystemFileOps(), session.personalPath(), session.personal);
   }
 
-  // cwl with the words given, on this test's data directory and 2026.
+  // cwl with the words given, on this test's data directory and 2026, run
+  // in `cwd` (the data directory unless a test moves it).
   Result Cwl(std::vector<std::string> args, const std::string& input = "") {
     const bool yearGiven = std::find(args.begin(), args.end(), "--year") != args.end();
     args.insert(args.begin() + (args.empty() ? 0 : 1), {"--data-dir", dir.path().string()});
     if (!yearGiven) args.insert(args.begin() + 1, {"--year", "2026"});
-    return RunProgram(CWL_BINARY, args, scratch.path(), input);
+    return RunProgram(CWL_BINARY, args, scratch.path(), input, cwd, unprivileged);
   }
   std::string Text(const std::string& name) const { return ReadText(dir / name); }
 
   TempDir scratch;
+  fs::path cwd = dir.path();
+  bool unprivileged = false;
 };
 
 // ---- report -----------------------------------------------------------------
@@ -214,7 +228,7 @@ TEST_F(CwlTest, ReportIsAddedAfterAFilesOldContentsAsTheBuilderDoes) {
 TEST_F(CwlTest, ReportOutputNeverGoesIntoTheBooks) {
   WriteCategories(ExampleCategories());
   WriteLedger(ExampleLedger());
-  WriteText(dir / "tempcode.$$$", "note");
+  WriteText(dir / "tempsort.$$$", "work");
   fs::create_symlink("2026CWL.DAT", dir / "link.txt");
   fs::create_hard_link(dir / "PERSONAL.DAT", scratch / "settings.txt");
   ASSERT_EQ(Cwl({"list"}).status, 0);  // leaves the lock's file, as every run does
@@ -226,22 +240,28 @@ TEST_F(CwlTest, ReportOutputNeverGoesIntoTheBooks) {
     fs::path named;
     std::string_view text;
   } cases[] = {
-      {"2026CWL.DAT", dir / "2026CWL.DAT", kReportIntoDataFile},
+      // Relative names from the current directory, the data directory here.
+      {"2026CWL.DAT", "2026CWL.DAT", kReportIntoDataFile},
       {(dir / "2026CATS.DAT").string(), dir / "2026CATS.DAT", kReportIntoDataFile},
-      {"./personal.dat", dir / "./personal.dat", kReportIntoDataFile},
-      {"link.txt", dir / "link.txt", kReportIntoDataFile},
+      {"./personal.dat", "./personal.dat", kReportIntoDataFile},
+      {"link.txt", "link.txt", kReportIntoDataFile},
       {(scratch / "settings.txt").string(), scratch / "settings.txt", kReportIntoDataFile},
-      {"tempcode.$$$", dir / "tempcode.$$$", kReportIntoWorkFile},
-      {".", dir / ".", kAccessError},
+      {"tempsort.$$$", "tempsort.$$$", kReportIntoWorkFile},
+      {".", ".", kAccessError},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.output);
-    const Result r = Cwl({"report", "--full", "--output", c.output});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cwl report: " + c.named.string() + ": " + std::string(c.text) + "\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(Names(dir.path()), names);
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Text(names[i]), before[i]) << names[i];
+  // A chart is refused the same files.
+  for (const std::string command : {"report", "chart"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(command + " " + c.output);
+      const Result r = Cwl({command, "--output", c.output});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                "cwl " + command + ": " + c.named.string() + ": " + std::string(c.text) + "\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(Names(dir.path()), names);
+      for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Text(names[i]), before[i]) << names[i];
+    }
   }
 }
 
@@ -868,25 +888,35 @@ TEST_F(CwlTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
   EXPECT_NE(noDir.err.find("no such directory"), std::string::npos) << noDir.err;
 }
 
-TEST_F(CwlTest, ADirectoryInUseIsRefusedWhateverBecameOfTheOldLockFile) {
+// The interactive program, or another cwl import, holds the lock for its
+// whole run: the reading commands work all the same, import is refused,
+// whatever became of the file earlier versions locked.
+TEST_F(CwlTest, WhileTheFolderIsInUseReadersWorkAndImportIsRefused) {
   WriteCategories(ExampleCategories());
   WriteLedger({Entry("03-12-26", "FO", -100)});
   const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
-  // The interactive program, or another cwl, holds this lock for its whole run.
   const DataDirectoryLock lock = DataDirectoryLock::Acquire(SystemFileOps(), dir.path());
   ASSERT_TRUE(lock.held());
-  // The file earlier versions locked, gone or replaced, lets nobody in.
   fs::remove(dir / "CWL.LCK");
   for (std::vector<std::string> args : {std::vector<std::string>{"list"},
                                         {"report"},
                                         {"check"},
-                                        {"export", "--format", "csv"},
-                                        {"import", "-"}}) {
-    const Result r = Cwl(args, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
-    EXPECT_EQ(r.status, 3) << args[0];
+                                        {"chart"},
+                                        {"export", "--format", "csv"}}) {
+    const Result r = Cwl(args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    if (args[0] != "check") {  // check of clean files says nothing
+      EXPECT_NE(r.out, "") << args[0];
+    }
+    EXPECT_EQ(r.err, "") << args[0];
+  }
+  EXPECT_EQ(Cwl({"list"}).out, "03-12-26  FO           -1.00\n");
+  for (bool oldLockFile : {false, true}) {
+    if (oldLockFile) test::WriteBytes(dir / "CWL.LCK", {'r'});
+    const Result r = Cwl({"import", "-"}, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
+    EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("is in use by another coinspring or cwl"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
-    test::WriteBytes(dir / "CWL.LCK", {'r'});
   }
   EXPECT_EQ(FileBytes("2026CWL.DAT"), before);
 }
@@ -913,6 +943,246 @@ TEST_F(CwlTest, AFileThatCannotBeReadIsAPlainFailure) {
   const Result r = Cwl({"list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("2026CWL.DAT: Path/File access error"), std::string::npos) << r.err;
+}
+
+// ---- a category change left pending ------------------------------------------
+
+// FO "Food" becomes ZZ "Groceries": the category file is re-sorted and the
+// ledger's FO entries re-coded.
+const PendingCategoryChange kRename{
+    .year = 2026,
+    .record = 1,
+    .before = {"FO", "Food"},
+    .after = {"ZZ", "Groceries"},
+    .categories = {{"RE", "Rent"}, {"SA", "Salary"}, {"ZZ", "Groceries"}}};
+
+class CwlPendingChangeTest : public CwlTest {
+ protected:
+  CwlPendingChangeTest() {
+    WriteCategories({{"FO", "Food"}, {"RE", "Rent"}, {"SA", "Salary"}});
+    WriteLedger({Entry("03-12-26", "FO", -25000, "groceries"), Entry("03-01-26", "SA", 100050),
+                 Entry("02-11-26", "RE", -50000, "rent"), Entry("02-01-26", "FO", -1999, "cafe")});
+  }
+
+  // What the commands print for the books as they are now.
+  std::vector<Result> Outputs() {
+    return {Cwl({"report", "--full"}), Cwl({"list"}), Cwl({"export", "--format", "csv"}),
+            Cwl({"export", "--format", "journal"}), Cwl({"check"})};
+  }
+
+  // The store's steps of the change, run until the call `fail` names fails:
+  // the note, the category file, the ledger, the note's removal.
+  void StopChangeAt(const std::function<void(FaultyFileOps&)>& fail) {
+    FaultyFileOps faulty;
+    fail(faulty);
+    try {
+      NotePendingChange(faulty, dir.path(), kRename);
+      ApplyCategoryChange(faulty, dir.path(), kRename);
+      ClearPendingChange(faulty, dir.path());
+    } catch (const StoreError&) {
+    }
+  }
+};
+
+// Each state an interruption can leave the change in: cwl gives the books
+// before the change when nothing of it is noted, else completes it and gives
+// them after, never the new categories with the old entries. With a lock
+// held (coinspring is open, its change interrupted), a reader completes
+// nothing: the note alone, or both files written, are whole states it
+// reads; the category file written and the ledger not yet is refused after
+// a wait.
+TEST_F(CwlPendingChangeTest, EveryCommandGivesTheBooksBeforeOrAfterNeverAMix) {
+  const std::vector<Result> old = Outputs();
+  ASSERT_EQ(old[4].status, 0) << old[4].out;
+  const std::vector<std::uint8_t> categories = FileBytes("2026CATS.DAT"),
+                                  ledger = FileBytes("2026CWL.DAT");
+  NotePendingChange(SystemFileOps(), dir.path(), kRename);
+  ASSERT_TRUE(CompletePendingChange(SystemFileOps(), dir.path()));
+  const std::vector<Result> changed = Outputs();
+  ASSERT_NE(changed[0].out, old[0].out);
+  EXPECT_NE(changed[3].out.find("expenses:Groceries"), std::string::npos) << changed[3].out;
+  EXPECT_EQ(changed[3].out.find("code FO"), std::string::npos) << changed[3].out;
+  EXPECT_EQ(changed[4].status, 0) << changed[4].out;
+
+  enum class Left { kNothing, kNoteOnly, kCategoriesWritten, kBothWritten, kDone };
+  struct Case {
+    const char* what;
+    std::function<void(FaultyFileOps&)> fail;
+    Left left;
+  } cases[] = {
+      {"the note not written", [](FaultyFileOps& f) { f.Fail(FileOp::Rename, 1, EIO); },
+       Left::kNothing},
+      {"the note written", [](FaultyFileOps& f) { f.Fail(FileOp::Rename, 2, EIO); },
+       Left::kNoteOnly},
+      {"the category file written", [](FaultyFileOps& f) { f.Fail(FileOp::Rename, 3, EIO); },
+       Left::kCategoriesWritten},
+      {"both written, the note still there",
+       [this](FaultyFileOps& f) { f.Fail(FileOp::Unlink, 1, EIO, dir / "tempcode.$$$"); },
+       Left::kBothWritten},
+      {"all done", [](FaultyFileOps&) {}, Left::kDone},
+  };
+  for (const bool locked : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (locked ? ", the folder in use" : ""));
+      test::WriteBytes(dir / "2026CATS.DAT", categories);
+      test::WriteBytes(dir / "2026CWL.DAT", ledger);
+      StopChangeAt(c.fail);
+      const bool noted = c.left != Left::kNothing && c.left != Left::kDone;
+      ASSERT_EQ(fs::exists(dir / "tempcode.$$$"), noted);
+      DataDirectoryLock lock;
+      if (locked) lock = DataDirectoryLock::Acquire(SystemFileOps(), dir.path());
+      ASSERT_EQ(lock.held(), locked);
+      const std::vector<Result> now = Outputs();
+      if (locked && c.left == Left::kCategoriesWritten) {
+        for (const Result& r : now) {
+          EXPECT_EQ(r.status, 3) << r.err;
+          EXPECT_EQ(r.out, "");
+          EXPECT_EQ(r.err.substr(r.err.find(": ") + 2),
+                    (dir / "tempcode.$$$").string() + ": " + std::string(kChangeInFlight) + "\n");
+        }
+        EXPECT_TRUE(fs::exists(dir / "tempcode.$$$"));
+        continue;
+      }
+      const bool after =
+          locked ? c.left == Left::kBothWritten || c.left == Left::kDone : c.left != Left::kNothing;
+      const std::vector<Result>& expected = after ? changed : old;
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(now[i].status, expected[i].status) << i << ": " << now[i].err;
+        EXPECT_EQ(now[i].out, expected[i].out) << i;
+        EXPECT_EQ(now[i].err, "") << i;
+      }
+      // Only a reader that could take the lock completes the change.
+      EXPECT_EQ(fs::exists(dir / "tempcode.$$$"), locked && noted);
+    }
+  }
+}
+
+// Import completes the change before it checks the codes of the rows: an
+// entry of the new code is taken, and lands among re-coded entries.
+TEST_F(CwlPendingChangeTest, ImportCompletesTheChangeFirst) {
+  StopChangeAt([](FaultyFileOps& f) { f.Fail(FileOp::Rename, 3, EIO); });
+  ASSERT_TRUE(fs::exists(dir / "tempcode.$$$"));
+  const Result r = Cwl({"import", "-"}, "date,code,amount,note\n2026-03-05,ZZ,-1,new\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "tempcode.$$$"));
+  EXPECT_EQ(Cwl({"list", "--category", "ZZ"}).out,
+            "03-12-26  ZZ         -250.00  groceries\n"
+            "03-05-26  ZZ           -1.00  new\n"
+            "02-01-26  ZZ          -19.99  cafe\n");
+}
+
+// A note in a folder that may not be written cannot be completed there:
+// every command that reads the books refuses, and nothing changes.
+TEST_F(CwlPendingChangeTest, AReadOnlyFolderWithANoteIsRefused) {
+  StopChangeAt([](FaultyFileOps& f) { f.Fail(FileOp::Rename, 3, EIO); });
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    fs::permissions(e.path(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  unprivileged = true;  // as root the bits would not hold
+  cwd = scratch.path();
+  fs::permissions(scratch.path(), fs::perms::all);
+  const std::vector<std::uint8_t> categories = FileBytes("2026CATS.DAT");
+  const std::string refusal =
+      (dir / "tempcode.$$$").string() + ": " + std::string(kPendingInReadOnlyFolder) + "\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"report"},
+                                               {"list"},
+                                               {"chart"},
+                                               {"export", "--format", "csv"},
+                                               {"check"}}) {
+    const Result r = Cwl(args);
+    EXPECT_EQ(r.status, args[0] == "check" ? 2 : 1) << args[0];
+    EXPECT_EQ(r.err, "cwl " + args[0] + ": " + refusal);
+    EXPECT_EQ(r.out, "");
+  }
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_EQ(FileBytes("2026CATS.DAT"), categories);
+  EXPECT_TRUE(fs::exists(dir / "tempcode.$$$"));
+}
+
+// A note that is no note: every command says which file it is, what it is
+// and what to do, and leaves it and the books alone.
+TEST_F(CwlPendingChangeTest, ADamagedNoteSaysWhatToDo) {
+  WriteText(dir / "tempcode.$$$", "CSCATCHG but cut short");
+  const std::vector<std::uint8_t> ledger = FileBytes("2026CWL.DAT");
+  const std::string says =
+      (dir / "tempcode.$$$").string() + ": " + std::string(kDamagedNoteAdvice) + "\n";
+  EXPECT_NE(says.find("moving the note out of the folder discards the change"), std::string::npos);
+  for (const bool locked : {false, true}) {
+    DataDirectoryLock lock;
+    if (locked) lock = DataDirectoryLock::Acquire(SystemFileOps(), dir.path());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"report"},
+                                                 {"list"},
+                                                 {"chart"},
+                                                 {"export", "--format", "csv"},
+                                                 {"check"},
+                                                 {"import", "-"}}) {
+      if (locked && args[0] == "import") continue;  // refused for the lock
+      const Result r = Cwl(args, "date,code,amount,note\n2026-03-05,FO,-1,new\n");
+      EXPECT_EQ(r.status, args[0] == "check" ? 2 : 1) << args[0];
+      EXPECT_EQ(r.err, "cwl " + args[0] + ": " + says);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(FileBytes("2026CWL.DAT"), ledger);
+  EXPECT_EQ(Text("tempcode.$$$"), "CSCATCHG but cut short");
+}
+
+// ---- readers create nothing ----------------------------------------------------
+
+// Books whose files are links to nowhere (a synced folder not there yet):
+// the reading commands take them as missing files and create nothing.
+TEST_F(CwlTest, ReadersCreateNothingThroughADanglingLink) {
+  fs::create_directory(scratch / "elsewhere");
+  fs::create_symlink(scratch / "elsewhere" / "2026CWL.DAT", dir / "2026CWL.DAT");
+  fs::create_symlink(scratch / "elsewhere" / "2026CATS.DAT", dir / "2026CATS.DAT");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list"},
+                                               {"report"},
+                                               {"chart"},
+                                               {"export", "--format", "csv"},
+                                               {"import", "--dry-run", "-"}}) {
+    const Result r = Cwl(args, "date,code,amount,note\n");
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args[0];
+  }
+  EXPECT_EQ(Cwl({"list"}).out, "");
+  const Result check = Cwl({"check"});
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(check.err.find("2026CWL.DAT: File not found"), std::string::npos) << check.err;
+  EXPECT_TRUE(fs::is_empty(scratch / "elsewhere"));
+  EXPECT_TRUE(fs::is_symlink(dir / "2026CWL.DAT"));
+}
+
+// ---- the path rule -------------------------------------------------------------
+
+// A relative name on the command line is the current directory's, as with
+// every command-line tool, not the data directory's.
+TEST_F(CwlTest, RelativeNamesAreTakenFromTheCurrentDirectory) {
+  WriteCategories(ExampleCategories());
+  WriteLedger({Entry("03-12-26", "FO", -100, "old")});
+  cwd = scratch.path();
+  WriteText(scratch / "rows.csv", "date,code,amount,note\n2026-03-13,FO,-2,new\n");
+  const Result report = Cwl({"report", "--output", "rel.txt"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(ReadText(scratch / "rel.txt"), Cwl({"report"}).out);
+  const Result chart = Cwl({"chart", "--format", "svg", "--output", "rel.svg"});
+  ASSERT_EQ(chart.status, 0) << chart.err;
+  EXPECT_NE(ReadText(scratch / "rel.svg").find("<svg"), std::string::npos);
+  const Result import = Cwl({"import", "rows.csv"});
+  ASSERT_EQ(import.status, 0) << import.err;
+  EXPECT_EQ(import.out, "1 entries added to 2026CWL.DAT\n");
+  EXPECT_FALSE(fs::exists(dir / "rel.txt"));
+  EXPECT_FALSE(fs::exists(dir / "rel.svg"));
+  // A failure names the file as it was typed.
+  const Result missing = Cwl({"import", "nowhere.csv"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "cwl import: nowhere.csv: File not found\n");
+  const Result books =
+      Cwl({"report", "--output", "../" + dir.path().filename().string() + "/2026CWL.DAT"});
+  EXPECT_EQ(books.status, 1);
+  EXPECT_NE(books.err.find(std::string(kReportIntoDataFile)), std::string::npos) << books.err;
 }
 
 }  // namespace

@@ -398,43 +398,6 @@ TEST(Program, ASecondWindowOnTheSameFolderIsRefusedAndTouchesNothing) {
   ASSERT_TRUE(other.waitForText("status=0"));
 }
 
-TEST(Program, ABatchCommandOnAFolderInUseIsRefusedAndTouchesNothing) {
-  COINSPRING_REQUIRE_TMUX();
-  Program p;
-  TmuxSession& t = LaunchOnAKeptLedger(p);
-  ASSERT_TRUE(t.waitForText("records for all categories"));
-  WriteFile(p.data().parent_path() / (p.data().filename().string() + "-import.csv"),
-            "date,code,amount,note\n" + ThisYear() + "-01-05,FO,-1.00,milk\n");
-  const auto before = FolderPicture(p.data());
-
-  TmuxOptions second;
-  second.workingDirectory = p.data();
-  TmuxSession other(second);
-  const std::string csv = "../" + p.data().filename().string() + "-import.csv";
-  int run = 0;
-  const std::vector<std::string> commands = {
-      "list", "report", "check", "export --format csv", "import " + csv, "import - <" + csv};
-  for (const std::string& args : commands) {
-    SCOPED_TRACE(args);
-    ++run;
-    other.typeLine("clear; " + kBatchProgram + " " + args + "; echo \"run " + std::to_string(run) +
-                   " status=$?\"");
-    ASSERT_TRUE(other.waitForText("run " + std::to_string(run) + " status=3"));
-    EXPECT_NE(other.screen().find("is in use by another coinspring or cwl"), std::string::npos)
-        << other.screen();
-    EXPECT_EQ(FolderPicture(p.data()), before);
-  }
-  std::filesystem::remove(p.data().parent_path() / (p.data().filename().string() + "-import.csv"));
-  // The program goes on, and once it has ended the batch command works.
-  t.sendKey("F5");
-  ASSERT_TRUE(t.waitForText(" DONE! "));
-  ASSERT_TRUE(t.waitForTextGone(" DONE! "));
-  p.quit();
-  other.typeLine("clear; " + kBatchProgram + " list; echo \"status=$?\"");
-  ASSERT_TRUE(other.waitForText("status=0"));
-  EXPECT_NE(other.screen().find("wage"), std::string::npos) << other.screen();
-}
-
 TEST(Program, NoFileOperationInTheFolderLetsASecondRunIn) {
   COINSPRING_REQUIRE_TMUX();
   Program p;
