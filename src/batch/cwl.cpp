@@ -484,7 +484,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, std
     }
     // A directory that may be neither opened nor written can still be read.
     if (lock.state() == LockState::kReadOnly && command.writes)
-      throw StoreError(ctx->dataDir, "Permission denied");
+      throw StoreError(ctx->dataDir, EACCES);
     if (command.name == "report") return Report(*ctx, opts, out);
     if (command.name == "chart") return Chart(*ctx, opts, out);
     if (command.name == "list") return List(*ctx, opts, out);
