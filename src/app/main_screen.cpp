@@ -212,10 +212,22 @@ void PaintMainScreen(Session& s, const MainScreenView& view, bool optionsBar) {
 
 void MainScreen(Session& s) {
   Canvas& c = s.canvas;
+  // The year in use has its two files from the start: missing ones are made
+  // empty (the readers below make none). What fails is told with the rest.
+  std::vector<LoadFailure> made;
+  for (const std::filesystem::path& file : {s.categoryPath(), s.ledgerPath()}) {
+    try {
+      EnsureFile(s.files, file);
+    } catch (const StoreError& e) {
+      made.push_back({e.what(), e.path()});
+    }
+  }
   for (;;) {
     // Rebuild: read everything the screen shows, tell what failed, then
     // paint the whole screen (over any box).
     MainScreenView view = LoadMainScreen(s);
+    view.failures.insert(view.failures.begin(), made.begin(), made.end());
+    made.clear();
     TellFailures(s, view);
     bool optionsBar = false;
     PaintMainScreen(s, view, optionsBar);

@@ -75,6 +75,15 @@ char OfferNewFiles(Canvas& c, int year) {
   return ReadAnswer(c);
 }
 
+// The year switched to has a ledger file, empty when it had none.
+void EnsureLedger(Session& s) {
+  try {
+    EnsureFile(s.files, s.ledgerPath());
+  } catch (const StoreError& e) {
+    ShowFailure(s.canvas, e.what(), e.path().filename().string());
+  }
+}
+
 }  // namespace
 
 void SelectYear(Session& s) {
@@ -87,9 +96,12 @@ void SelectYear(Session& s) {
     shown = ChooseYear(c, shown);
     const fs::path categories = s.dataPath(CategoryFileName(shown));
     try {
-      // Opening the year's category file makes it, empty, when it is missing.
+      // Looking at a year makes its category file, empty, when it is
+      // missing: a declined year keeps it.
+      EnsureFile(s.files, categories);
       if (InspectRecordFile(s.files, categories, kCategoryRecordLength).length != 0) {
         s.year = shown;
+        EnsureLedger(s);
         return;
       }
     } catch (const StoreError& e) {
@@ -110,6 +122,7 @@ void SelectYear(Session& s) {
         // The new year stays in use, without categories.
         ShowFailure(c, e.what(), e.path().filename().string());
       }
+      EnsureLedger(s);
       return;
     }
     // Back to choosing: N at the current year, any other key at this one.

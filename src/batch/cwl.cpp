@@ -268,7 +268,7 @@ int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   IntoOutput(*output, [&](const fs::path& file) {
     // As a report: never into the books, and through a work file of this
     // run's own beside the file.
-    CheckReportFile(ctx.dataDir, file);
+    CheckReportFile(ctx.files, ctx.dataDir, file);
     ReplaceFileAtomically(
         ctx.files, file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
         UniqueWorkFileName(file.filename().string() + ".$$$", NewUniquePart()));
@@ -546,7 +546,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
       // A directory that may be neither opened nor written can still be
       // read, but not changed.
       if (lock.state() == LockState::kReadOnly)
-        throw StoreError(ctx->dataDir, FailureText(ctx->files, EACCES, ctx->dataDir));
+        throw StoreError(ctx->dataDir, EACCES);
     }
     return command.run(*ctx, opts, io);
   } catch (const UsageError& e) {

@@ -17,8 +17,7 @@ namespace {
 
 std::vector<std::uint8_t> ReadExisting(FileOps& files, const fs::path& file) {
   FileInfo info;
-  if (const int rc = files.Stat(file, info); rc < 0)
-    throw StoreError(file, FailureText(files, -rc, file));
+  if (const int rc = files.Stat(file, info); rc < 0) throw SystemFailure(files, file, -rc);
   if (!info.regular()) throw StoreError(file, std::string(kAccessError));
   return ReadFileBytes(files, file);
 }

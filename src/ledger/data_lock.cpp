@@ -14,9 +14,7 @@ namespace coinspring {
 namespace fs = std::filesystem;
 
 DataDirectoryLock DataDirectoryLock::Acquire(FileOps& files, const fs::path& dataDir) {
-  const auto fail = [&](int errnum) {
-    throw StoreError(dataDir, FailureText(files, errnum, dataDir));
-  };
+  const auto fail = [&](int errnum) { throw SystemFailure(files, dataDir, errnum); };
 
   // O_CLOEXEC (which Open always adds) keeps the lock from passing to the
   // editor and the other commands the program starts.

@@ -221,7 +221,7 @@ int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
   // The rewrite would refuse at the end; refuse before the user waits for
   // the passes.
   if (InspectRecordFile(files, ledger, kLedgerRecordLength).tooManyRecords)
-    throw StoreError(ledger, std::string(kTooManyRecords));
+    throw StoreError(ledger, std::string(kTooManyRecords), StoreFailure::Damaged);
   ResortRun run(ReadLedger(files, ledger));
   const int passes = run.RecordCount();
   for (int p = 1; p <= passes; ++p) {

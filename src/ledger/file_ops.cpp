@@ -34,6 +34,8 @@ FileInfo InfoOf(const struct stat& st) {
   info.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   info.owner = st.st_uid;
   info.group = st.st_gid;
+  info.dev = st.st_dev;
+  info.ino = st.st_ino;
   return info;
 }
 

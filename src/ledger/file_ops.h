@@ -17,10 +17,14 @@ struct FileInfo {
   std::uint64_t size = 0;
   uid_t owner = 0;
   gid_t group = 0;
+  // Device and inode: two names with both equal are the same file.
+  dev_t dev = 0;
+  ino_t ino = 0;
 
   bool regular() const;
   bool directory() const;
   bool symlink() const;
+  bool sameFile(const FileInfo& other) const { return dev == other.dev && ino == other.ino; }
 };
 
 // Every call returns a negative errno on failure (-ENOENT, -EIO, ...) and

@@ -126,14 +126,12 @@ YearFigures ComputeYearFigures(std::span<const CategoryRecord> categories,
 YearFigures ReadYearFigures(FileOps& files, const std::filesystem::path& ledgerFile,
                             std::span<const CategoryRecord> categories, int year, int firstMonth,
                             int lastMonth) {
-  std::vector<LedgerRecord> ledger;
-  FileInfo info;
-  if (const int rc = files.Stat(ledgerFile, info); rc == 0 || rc != -ENOENT)
-    ledger = ReadLedger(files, ledgerFile);
+  // A missing ledger reads as empty and is not created.
+  const std::vector<LedgerRecord> ledger = ReadLedger(files, ledgerFile);
   try {
     return ComputeYearFigures(categories, ledger, year, firstMonth, lastMonth);
   } catch (const std::overflow_error& e) {
-    throw StoreError(ledgerFile, e.what());
+    throw StoreError(ledgerFile, e.what(), StoreFailure::Damaged);
   }
 }
 

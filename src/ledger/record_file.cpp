@@ -47,12 +47,14 @@ class Fd {
   int fd_;
 };
 
-[[noreturn]] void Fail(FileOps& files, const fs::path& path, int errnum) {
-  throw StoreError(path, FailureText(files, errnum, path));
+[[noreturn]] void Fail(FileOps& files, const fs::path& path, int errnum,
+                       StoreFailure kind = StoreFailure::Refused) {
+  throw SystemFailure(files, path, errnum, kind);
 }
 
-[[noreturn]] void Fail(const fs::path& path, std::string_view text) {
-  throw StoreError(path, std::string(text));
+[[noreturn]] void Fail(const fs::path& path, std::string_view text,
+                       StoreFailure kind = StoreFailure::Refused) {
+  throw StoreError(path, std::string(text), kind);
 }
 
 FileInfo InfoOf(FileOps& files, const Fd& fd, const fs::path& path) {
@@ -62,11 +64,15 @@ FileInfo InfoOf(FileOps& files, const Fd& fd, const fs::path& path) {
   return info;
 }
 
-// Opens an existing data file for reading, or creates it empty; only a
-// regular file is taken.
-Fd OpenOrCreateForReading(FileOps& files, const fs::path& path, FileInfo& info) {
-  int fd = files.Open(path, O_RDONLY | kDataOpenFlags, 0);
-  if (fd == -ENOENT) fd = files.Open(path, O_RDONLY | O_CREAT | kDataOpenFlags, kNewFileMode);
+// Opens a data file for reading; only a regular file is taken. A missing
+// file (also at the end of a dangling link) is not created: it gives no
+// descriptor (-1) and a size of 0, so it reads as empty.
+Fd OpenForReading(FileOps& files, const fs::path& path, FileInfo& info) {
+  const int fd = files.Open(path, O_RDONLY | kDataOpenFlags, 0);
+  if (fd == -ENOENT) {
+    info = FileInfo{};
+    return Fd(files, -1);
+  }
   if (fd < 0) Fail(files, path, -fd);
   Fd handle(files, fd);
   info = InfoOf(files, handle, path);
@@ -89,10 +95,12 @@ void CheckRecordLength(std::size_t recordLength) {
   if (recordLength == 0) throw std::invalid_argument("record length 0");
 }
 
-// Reads up to size bytes at offset; stops early at the end of the file.
+// Reads up to size bytes at offset; stops early at the end of the file. A
+// file that is not there (no descriptor) has no bytes.
 std::size_t ReadAt(FileOps& files, const Fd& fd, const fs::path& path, std::uint8_t* out,
                    std::size_t size, std::uint64_t offset) {
   std::size_t done = 0;
+  if (fd.get() < 0) return done;
   while (done < size) {
     const long got = files.PRead(fd.get(), out + done, size - done, offset + done);
     if (got < 0) Fail(files, path, static_cast<int>(-got));
@@ -103,17 +111,21 @@ std::size_t ReadAt(FileOps& files, const Fd& fd, const fs::path& path, std::uint
 }
 
 // Writes all bytes at offset, going on after a short write; returns 0 or the
-// errno of the failure.
+// errno of the failure. `written` tells how many bytes went in before it.
 int WriteAt(FileOps& files, int fd, const std::uint8_t* data, std::size_t size,
-            std::uint64_t offset) {
+            std::uint64_t offset, std::size_t* written = nullptr) {
   std::size_t done = 0;
+  const auto result = [&](int errnum) {
+    if (written != nullptr) *written = done;
+    return errnum;
+  };
   while (done < size) {
     const long put = files.PWrite(fd, data + done, size - done, offset + done);
-    if (put < 0) return static_cast<int>(-put);
-    if (put == 0) return ENOSPC;
+    if (put < 0) return result(static_cast<int>(-put));
+    if (put == 0) return result(ENOSPC);
     done += static_cast<std::size_t>(put);
   }
-  return 0;
+  return result(0);
 }
 
 // The readable records of the file as bytes, a counted partial record
@@ -122,7 +134,7 @@ std::vector<std::uint8_t> ReadRecordBytes(FileOps& files, const fs::path& path,
                                           std::size_t recordLength) {
   CheckRecordLength(recordLength);
   FileInfo info;
-  Fd fd = OpenOrCreateForReading(files, path, info);
+  Fd fd = OpenForReading(files, path, info);
   std::vector<std::uint8_t> bytes(ReadableCount(info.size, recordLength) * recordLength, 0);
   ReadAt(files, fd, path, bytes.data(), bytes.size(), 0);
   return bytes;
@@ -132,7 +144,7 @@ void ReadRecord(FileOps& files, const fs::path& path, int n, std::uint8_t* out,
                 std::size_t recordLength) {
   if (n < 1) throw std::invalid_argument("record number below 1");
   FileInfo info;
-  Fd fd = OpenOrCreateForReading(files, path, info);
+  Fd fd = OpenForReading(files, path, info);
   std::memset(out, 0, recordLength);
   if (n > kMaxRecordCount) return;
   ReadAt(files, fd, path, out, recordLength, static_cast<std::uint64_t>(n - 1) * recordLength);
@@ -231,7 +243,8 @@ void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_
     if (!old.regular()) Fail(target, kAccessError);
     CheckWritable(files, file, old, target);
     if (recordLength != 0) {
-      if (RoundedCount(old.size, recordLength) > kMaxRecordCount) Fail(target, kTooManyRecords);
+      if (RoundedCount(old.size, recordLength) > kMaxRecordCount)
+        Fail(target, kTooManyRecords, StoreFailure::Damaged);
       damaged = old.size % recordLength != 0;
     }
   }
@@ -277,8 +290,22 @@ void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_
   // rename replaces the data file atomically, so a crash leaves either the
   // old or the new file, never neither.
   if (const int err = files.Rename(work, file); err < 0) failAndRemove(target, -err);
-  // Only the synced directory makes the rename survive a crash.
-  if (const int err = files.SyncDirectory(directory); err < 0) Fail(files, target, -err);
+  // Only the synced directory makes the rename survive a crash: the file
+  // holds the new content now, but that is not known to be durable.
+  if (const int err = files.SyncDirectory(directory); err < 0)
+    Fail(files, target, -err, StoreFailure::NotDurable);
+}
+
+// Writes one record at offset through `file`, fsyncs and closes it. Once
+// bytes went in, a failure is NotDurable: the file has changed.
+void WriteInPlace(FileOps& files, Fd& file, const fs::path& path, const std::uint8_t* data,
+                  std::size_t recordLength, std::uint64_t offset) {
+  std::size_t written = 0;
+  if (const int err = WriteAt(files, file.get(), data, recordLength, offset, &written); err != 0)
+    Fail(files, path, err, written == 0 ? StoreFailure::Refused : StoreFailure::NotDurable);
+  if (const int err = files.FSync(file.get()); err < 0 && err != -EINVAL)
+    Fail(files, path, -err, StoreFailure::NotDurable);
+  if (const int err = file.Close(); err != 0) Fail(files, path, err, StoreFailure::NotDurable);
 }
 
 void WriteRecord(FileOps& files, const fs::path& path, int n, const std::uint8_t* data,
@@ -298,10 +325,7 @@ void WriteRecord(FileOps& files, const fs::path& path, int n, const std::uint8_t
     KeepDamagedCopy(files, ResolveLinks(files, path));
 
   const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordLength;
-  if (const int err = WriteAt(files, fd, data, recordLength, offset); err != 0)
-    Fail(files, path, err);
-  if (const int err = files.FSync(fd); err < 0 && err != -EINVAL) Fail(files, path, -err);
-  if (const int err = file.Close(); err != 0) Fail(files, path, err);
+  WriteInPlace(files, file, path, data, recordLength, offset);
 }
 
 // The in-place write of a record that must still hold `expected`: read,
@@ -328,10 +352,7 @@ bool WriteRecordIfUnchanged(FileOps& files, const fs::path& path, int n,
   // record, so the damaged file is kept first.
   if (info.size % recordLength != 0 && static_cast<std::uint64_t>(n) > info.size / recordLength)
     KeepDamagedCopy(files, ResolveLinks(files, path));
-  if (const int err = WriteAt(files, fd, data, recordLength, offset); err != 0)
-    Fail(files, path, err);
-  if (const int err = files.FSync(fd); err < 0 && err != -EINVAL) Fail(files, path, -err);
-  if (const int err = file.Close(); err != 0) Fail(files, path, err);
+  WriteInPlace(files, file, path, data, recordLength, offset);
   return true;
 }
 
@@ -359,15 +380,10 @@ std::vector<Record> UnpackAll(std::span<const std::uint8_t> bytes, std::size_t r
 
 }  // namespace
 
-std::string FailureText(FileOps& files, int errnum, const fs::path& path) {
+std::string FailureText(int errnum, bool folderMissing) {
   switch (errnum) {
-    case ENOENT: {
-      const fs::path directory = path.parent_path();
-      FileInfo info;
-      if (!directory.empty() && (files.Stat(directory, info) < 0 || !info.directory()))
-        return "Path not found";
-      return "File not found";
-    }
+    case ENOENT:
+      return folderMissing ? "Path not found" : "File not found";
     case ENOTDIR:
       return "Path not found";
     case EACCES:
@@ -393,9 +409,43 @@ std::string FailureText(FileOps& files, int errnum, const fs::path& path) {
   }
 }
 
-void EnsureFile(FileOps& files, const fs::path& file) {
+StoreError::StoreError(fs::path path, int errnum, StoreFailure kind, bool folderMissing)
+    : std::runtime_error(FailureText(errnum, folderMissing)),
+      path_(std::move(path)),
+      errnum_(errnum),
+      kind_(kind),
+      folderMissing_(errnum == ENOENT && folderMissing) {}
+
+StoreError::StoreError(fs::path path, const std::string& text, StoreFailure kind)
+    : std::runtime_error(text), path_(std::move(path)), kind_(kind) {}
+
+StoreError::StoreError(fs::path path, const StoreError& cause)
+    : std::runtime_error(cause),
+      path_(std::move(path)),
+      errnum_(cause.errnum_),
+      kind_(cause.kind_),
+      folderMissing_(cause.folderMissing_) {}
+
+bool FolderMissing(FileOps& files, int errnum, const fs::path& path) {
+  if (errnum != ENOENT) return false;
+  const fs::path directory = path.parent_path();
   FileInfo info;
-  OpenOrCreateForReading(files, file, info);
+  return !directory.empty() && (files.Stat(directory, info) < 0 || !info.directory());
+}
+
+StoreError SystemFailure(FileOps& files, const fs::path& path, int errnum, StoreFailure kind) {
+  return StoreError(path, errnum, kind, FolderMissing(files, errnum, path));
+}
+
+std::string FailureText(FileOps& files, int errnum, const fs::path& path) {
+  return FailureText(errnum, FolderMissing(files, errnum, path));
+}
+
+void EnsureFile(FileOps& files, const fs::path& file) {
+  const int fd = files.Open(file, O_RDONLY | O_CREAT | kDataOpenFlags, kNewFileMode);
+  if (fd < 0) Fail(files, file, -fd);
+  Fd handle(files, fd);
+  InfoOf(files, handle, file);
 }
 
 int CountRecords(FileOps& files, const fs::path& file, std::size_t recordLength) {
@@ -405,7 +455,7 @@ int CountRecords(FileOps& files, const fs::path& file, std::size_t recordLength)
 RecordFileShape InspectRecordFile(FileOps& files, const fs::path& file, std::size_t recordLength) {
   CheckRecordLength(recordLength);
   FileInfo info;
-  OpenOrCreateForReading(files, file, info);
+  OpenForReading(files, file, info);
   RecordFileShape shape;
   shape.length = info.size;
   shape.wholeRecords = info.size / recordLength;
@@ -446,7 +496,7 @@ std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const fs::path& file, 
                                           int last) {
   if (first < 1) throw std::invalid_argument("record number below 1");
   FileInfo info;
-  Fd fd = OpenOrCreateForReading(files, file, info);
+  Fd fd = OpenForReading(files, file, info);
   const std::uint64_t count = ReadableCount(info.size, kLedgerRecordLength);
   const std::uint64_t end =
       std::min<std::uint64_t>(count, last < 0 ? 0 : static_cast<std::uint64_t>(last));
@@ -598,7 +648,8 @@ Currency SumAmounts(FileOps& files, const fs::path& ledgerFormatFile, Currency t
       ReadRecordBytes(files, ledgerFormatFile, kLedgerRecordLength);
   for (std::size_t at = 0; at < bytes.size(); at += kLedgerRecordLength) {
     const auto sum = AddCurrency(total, GetLE64(bytes.data() + at + kAmountOffset));
-    if (!sum) throw StoreError(ledgerFormatFile, std::string(kTotalOutOfRange));
+    if (!sum)
+      throw StoreError(ledgerFormatFile, std::string(kTotalOutOfRange), StoreFailure::Damaged);
     total = *sum;
   }
   return total;

@@ -1,15 +1,20 @@
 // Record files on disk. Every call opens the file, does its work and closes
 // it again; nothing is cached, so each call sees what the previous one wrote.
 // Every call reaches the system through `files` (SystemFileOps() in the
-// program). Failures of the operating system come back as StoreError whose
-// what() is the short standard failure text a message box shows.
+// program). Failures come back as StoreError: its errnum() and kind() say
+// what failed and what it left behind, its what() is the short standard
+// failure text a message box shows.
 //
 // Data files are opened without blocking and only regular files are taken:
 // a directory, FIFO, device or socket of a data file's name is a StoreError
 // with kAccessError naming that file. A data file that is a symbolic link
 // (also a chain of links) is read and rewritten through the link: a rewrite
-// replaces the file the link points to and the link stays. A dangling link
-// gets the file it points to created, as a missing file is.
+// replaces the file the link points to and the link stays.
+//
+// Readers never create a file: a missing file, and a dangling link, read as
+// empty and leave nothing behind. A write (and EnsureFile, for a screen that
+// wants the file to be there) creates a missing file, at the end of a
+// dangling link too.
 #pragma once
 
 #include <cstddef>
@@ -49,37 +54,74 @@ inline constexpr std::string_view kFileFull = "File is full (32767 records)";
 // "2026CWL.DAT.damaged.2", ... so that no kept copy is overwritten).
 inline constexpr std::string_view kDamagedCopySuffix = ".damaged";
 
-class StoreError : public std::runtime_error {
- public:
-  StoreError(std::filesystem::path path, const std::string& text)
-      : std::runtime_error(text), path_(std::move(path)) {}
-  // The file the failed operation was working on.
-  const std::filesystem::path& path() const noexcept { return path_; }
-
- private:
-  std::filesystem::path path_;
+// What a failed store operation left behind, for a caller that must know
+// more than the text.
+enum class StoreFailure {
+  Refused,     // nothing was changed
+  NotDurable,  // changed, but not confirmed durable (a sync after the change failed)
+  Damaged,     // a file whose bytes make no sense (too many records, a sum out of range, ...)
 };
 
-// The standard text of a failure `errnum` while working on `path`:
-// ENOENT -> "File not found", or "Path not found" when the directory of
-// `path` does not exist (ENOTDIR too); EACCES/EPERM -> "Permission denied";
+// The standard text of a failure `errnum`: ENOENT -> "File not found", or
+// "Path not found" when `folderMissing` (the directory of the file did not
+// exist); ENOTDIR -> "Path not found"; EACCES/EPERM -> "Permission denied";
 // EROFS -> "Disk write-protected"; ENOSPC/EDQUOT -> "Disk full"; EIO ->
 // "Device I/O error"; EMFILE/ENFILE -> "Too many files"; EISDIR, ENXIO,
 // ENODEV, ELOOP -> "Path/File access error"; anything else strerror's text.
+std::string FailureText(int errnum, bool folderMissing = false);
+
+class StoreError : public std::runtime_error {
+ public:
+  // A system call failed with `errnum` while working on `path`; what() is
+  // FailureText(errnum, folderMissing).
+  StoreError(std::filesystem::path path, int errnum, StoreFailure kind = StoreFailure::Refused,
+             bool folderMissing = false);
+  // A failure that is no system call's (errnum() 0), told by `text`.
+  StoreError(std::filesystem::path path, const std::string& text,
+             StoreFailure kind = StoreFailure::Refused);
+  // The failure `cause` (text, errnum, kind), reported for `path`.
+  StoreError(std::filesystem::path path, const StoreError& cause);
+
+  // The file the failed operation was working on.
+  const std::filesystem::path& path() const noexcept { return path_; }
+  // The system's errno; 0 when the failure is not a system call's.
+  int errnum() const noexcept { return errnum_; }
+  StoreFailure kind() const noexcept { return kind_; }
+  // For ENOENT: the directory of the file did not exist either.
+  bool folderMissing() const noexcept { return folderMissing_; }
+
+ private:
+  std::filesystem::path path_;
+  int errnum_ = 0;
+  StoreFailure kind_ = StoreFailure::Refused;
+  bool folderMissing_ = false;
+};
+
+// Whether `errnum` is ENOENT while the directory of `path` does not exist
+// (or is no directory). Looked up when the failure happens, so that its text
+// can be made later without the disk.
+bool FolderMissing(FileOps& files, int errnum, const std::filesystem::path& path);
+
+// The StoreError of failure `errnum` while working on `path`.
+StoreError SystemFailure(FileOps& files, const std::filesystem::path& path, int errnum,
+                         StoreFailure kind = StoreFailure::Refused);
+
+// FailureText of `errnum` on `path`, the directory looked up now.
 std::string FailureText(FileOps& files, int errnum, const std::filesystem::path& path);
 
-// Opens or creates: a missing file is created empty, an existing one is left
-// as it is.
+// Opens or creates: a missing file (or the file a dangling link points to)
+// is created empty, an existing one is left as it is. The one reader-side
+// way to make a file; throws StoreError as a write does.
 void EnsureFile(FileOps& files, const std::filesystem::path& file);
 
 // Number of records: the file length divided by recordLength, rounded to the
 // nearest integer, a remainder of exactly half a record rounding up. So a
 // truncated last record counts when at least half of it is there. Clamped to
-// kMaxRecordCount. A missing file is created empty and counts 0.
+// kMaxRecordCount. A missing file counts 0.
 int CountRecords(FileOps& files, const std::filesystem::path& file, std::size_t recordLength);
 
 // How a record file's length divides into records, for telling the user
-// about a damaged file. Opens-or-creates like CountRecords.
+// about a damaged file. A missing file is of length 0.
 struct RecordFileShape {
   std::uint64_t length = 0;        // bytes
   std::uint64_t wholeRecords = 0;  // length / recordLength
@@ -95,9 +137,8 @@ RecordFileShape InspectRecordFile(FileOps& files, const std::filesystem::path& f
 // The whole file. A missing file reads as empty and is not created.
 std::vector<std::uint8_t> ReadFileBytes(FileOps& files, const std::filesystem::path& file);
 
-// The reads below open-or-create like EnsureFile, so looking at a year
-// without files leaves empty files behind; they never change a file's bytes.
-// They read no record beyond kMaxRecordCount.
+// The reads below take a missing file as empty and create nothing; they never
+// change a file's bytes. They read no record beyond kMaxRecordCount.
 
 // Record n (1-based; n < 1 throws std::invalid_argument). Bytes beyond the
 // end of the file read as zero bytes, so a record past the end (or past
@@ -109,7 +150,7 @@ CategoryRecord ReadCategoryRecord(FileOps& files, const std::filesystem::path& f
 // counts is completed with zero bytes.
 std::vector<LedgerRecord> ReadLedger(FileOps& files, const std::filesystem::path& file);
 // Records first..last (1-based) as far as the file has them, with one read;
-// nothing when first > last. The file is created empty when missing.
+// nothing when first > last (or the file is missing).
 std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const std::filesystem::path& file,
                                           int first, int last);
 std::vector<CategoryRecord> ReadCategories(FileOps& files, const std::filesystem::path& file);
@@ -123,14 +164,15 @@ std::vector<std::uint8_t> ReadRecordFileBytes(FileOps& files, const std::filesys
 // end leaves zero records in between. A file without any write permission
 // bit is refused ("Permission denied"), as is n > kMaxRecordCount
 // (kFileFull). A write that would take up stray bytes after the last whole
-// record first keeps the damaged file (kDamagedCopySuffix).
+// record first keeps the damaged file (kDamagedCopySuffix). A failure once
+// bytes went in (the fsync too) is StoreFailure::NotDurable.
 void WriteLedgerRecord(FileOps& files, const std::filesystem::path& file, int n,
                        const LedgerRecord& record);
 void WriteCategoryRecord(FileOps& files, const std::filesystem::path& file, int n,
                          const CategoryRecord& record);
 
 // Record n (1-based) as the bytes ReadLedgerRecord unpacks: zero bytes past
-// the end of the file. Opens-or-creates like the other reads.
+// the end of the file (or of a missing one), like the other reads.
 LedgerBytes ReadLedgerRecordBytes(FileOps& files, const std::filesystem::path& file, int n);
 
 // WriteLedgerRecord for a screen that read record n earlier: record n is
@@ -157,16 +199,17 @@ bool RemoveLedgerRecordIfUnchanged(FileOps& files, const std::filesystem::path& 
 // the owner and group (best effort) and the permission bits of the old file,
 // is written, fsynced, closed and renamed over the file; then the directory
 // is synced. On a failure up to the rename, the work file is removed, the
-// file keeps its old bytes and StoreError is thrown. A failing directory
-// sync after the rename is reported too (the standard text of its errno):
-// the file then holds the new content but it may not survive a crash.
+// file keeps its old bytes and StoreError (StoreFailure::Refused) is thrown.
+// A failing directory sync after the rename is reported too, as
+// StoreFailure::NotDurable with its errno: the file then holds the new
+// content but it may not survive a crash.
 void ReplaceFileAtomically(FileOps& files, const std::filesystem::path& target,
                            std::span<const std::uint8_t> content, std::string_view workFileName);
 
 // ReplaceFileAtomically for a file of records of `recordLength` bytes, with
 // two more guards: an existing file longer than kMaxRecordCount records is
-// not rewritten (kTooManyRecords), nor is content of more records
-// (kFileFull); an existing file whose length is not a whole number of
+// not rewritten (kTooManyRecords, StoreFailure::Damaged), nor is content of
+// more records (kFileFull); an existing file whose length is not a whole number of
 // records is first copied, durably, to its name plus kDamagedCopySuffix.
 void ReplaceRecordFile(FileOps& files, const std::filesystem::path& target,
                        std::span<const std::uint8_t> content, std::size_t recordLength,
@@ -202,8 +245,9 @@ FollowedRecord FollowLedgerRecord(std::span<const std::uint8_t> before,
                                   std::span<const std::uint8_t> after, int n);
 
 // `total` plus the amount of every record of a ledger-format file (the
-// records CountRecords counts). Throws StoreError(kTotalOutOfRange) when the
-// sum leaves the Currency range.
+// records CountRecords counts); a missing file adds nothing. Throws
+// StoreError(kTotalOutOfRange, StoreFailure::Damaged) when the sum leaves the
+// Currency range.
 Currency SumAmounts(FileOps& files, const std::filesystem::path& ledgerFormatFile,
                     Currency total = 0);
 

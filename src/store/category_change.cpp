@@ -42,7 +42,7 @@ void AppendCategory(std::vector<std::uint8_t>& out, const CategoryRecord& r) {
 }
 
 void FailWith(FileOps& files, const fs::path& path, int errnum) {
-  throw StoreError(path, FailureText(files, errnum, path));
+  throw SystemFailure(files, path, errnum);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ std::optional<PendingCategoryChange> ReadPendingChange(FileOps& files, const fs:
   else if (err < 0)
     FailWith(files, note, -err);
   std::optional<PendingCategoryChange> change = UnpackPendingChange(ReadFileBytes(files, note));
-  if (!change) throw StoreError(note, std::string(kDamagedNote));
+  if (!change) throw StoreError(note, std::string(kDamagedNote), StoreFailure::Damaged);
   return change;
 }
 

@@ -40,7 +40,7 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
   const fs::path file = fs::path(destination.name).is_absolute()
                             ? fs::path(destination.name)
                             : dataDir / fs::path(destination.name);
-  CheckReportFile(dataDir, file);
+  CheckReportFile(files, dataDir, file);
   // Whatever fails, it is the user's file that is named, not the work file
   // the rewrite goes through.
   try {
@@ -55,7 +55,7 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
     ReplaceFileAtomically(files, file, content, workFile);
   } catch (const StoreError& e) {
     if (e.path() == file) throw;
-    throw StoreError(file, e.what());
+    throw StoreError(file, e);
   }
 }
 
@@ -84,7 +84,7 @@ ReportSections SplitForRequest(std::span<const CategoryRecord> categories,
     return SplitReportEntries(categories, ledger, MonthNumber(request.firstMonth),
                               MonthNumber(request.lastMonth));
   } catch (const std::overflow_error& e) {
-    throw StoreError(ledgerFile, e.what());
+    throw StoreError(ledgerFile, e.what(), StoreFailure::Damaged);
   }
 }
 

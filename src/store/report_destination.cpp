@@ -1,7 +1,5 @@
 #include "store/report_destination.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <string>
 
@@ -44,19 +42,19 @@ BooksKind KindOfName(std::string_view name) {
 
 // Where `file` ends up through symbolic links (the file itself when it is
 // none); a link's relative target is taken from the link's folder.
-fs::path FinalTarget(fs::path file) {
+fs::path FinalTarget(FileOps& files, fs::path file) {
   for (int i = 0; i < kMaxLinks; ++i) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(file, ec))) return file;
-    const fs::path target = fs::read_symlink(file, ec);
-    if (ec) return file;
+    FileInfo info;
+    if (files.LStat(file, info) < 0 || !info.symlink()) return file;
+    fs::path target;
+    if (files.ReadLink(file, target) < 0) return file;
     file = target.is_absolute() ? target : file.parent_path() / target;
   }
   return file;
 }
 
-bool StatOf(const fs::path& file, struct stat& info) {
-  return ::stat(file.empty() ? "." : file.c_str(), &info) == 0;
+bool StatOf(FileOps& files, const fs::path& file, FileInfo& info) {
+  return files.Stat(file.empty() ? fs::path(".") : file, info) == 0;
 }
 
 }  // namespace
@@ -77,19 +75,19 @@ bool IsBooksFileName(std::string_view name) {
   return upper == kPersonalFileName || IsYearFileName(upper);
 }
 
-void CheckReportFile(const fs::path& dataDir, const fs::path& file) {
+void CheckReportFile(FileOps& files, const fs::path& dataDir, const fs::path& file) {
   const fs::path absolute = file.is_absolute() ? file : dataDir / file;
   const auto refuse = [&](BooksKind kind) {
     throw StoreError(
         absolute, std::string(kind == BooksKind::Work ? kReportIntoWorkFile : kReportIntoDataFile));
   };
-  for (const fs::path& name : {absolute, FinalTarget(absolute)})
+  for (const fs::path& name : {absolute, FinalTarget(files, absolute)})
     if (const BooksKind kind = KindOfName(name.filename().string()); kind != BooksKind::None)
       refuse(kind);
 
-  struct stat target {};
-  if (!StatOf(absolute, target)) return;  // not there (yet): its name was all to check
-  if (S_ISDIR(target.st_mode)) throw StoreError(absolute, std::string(kAccessError));
+  FileInfo target;
+  if (!StatOf(files, absolute, target)) return;  // not there (yet): its name was all to check
+  if (target.directory()) throw StoreError(absolute, std::string(kAccessError));
 
   // The same file under another name: any of the books' files of the data
   // directory with this device and inode.
@@ -98,9 +96,8 @@ void CheckReportFile(const fs::path& dataDir, const fs::path& file) {
        !ec && it != end; it.increment(ec)) {
     const BooksKind kind = KindOfName(it->path().filename().string());
     if (kind == BooksKind::None) continue;
-    struct stat info {};
-    if (StatOf(it->path(), info) && info.st_dev == target.st_dev && info.st_ino == target.st_ino)
-      refuse(kind);
+    FileInfo info;
+    if (StatOf(files, it->path(), info) && info.sameFile(target)) refuse(kind);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "ledger/file_ops.h"
+
 namespace coinspring {
 
 // The texts of a refused report file.
@@ -28,7 +30,8 @@ bool IsBooksFileName(std::string_view name);
 //   any folder, whether the file is there yet or not; the name the file
 //   ends up at through symbolic links counts too.
 // Anything else (a new file, an ordinary text file) passes; whether it can
-// be written is for the write to tell.
-void CheckReportFile(const std::filesystem::path& dataDir, const std::filesystem::path& file);
+// be written is for the write to tell. Files are looked at through `files`.
+void CheckReportFile(FileOps& files, const std::filesystem::path& dataDir,
+                     const std::filesystem::path& file);
 
 }  // namespace coinspring

@@ -1,7 +1,6 @@
 #include "store/work_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <random>
@@ -13,7 +12,7 @@ namespace coinspring {
 void WriteWorkFile(FileOps& files, const std::filesystem::path& file,
                    std::span<const std::uint8_t> bytes) {
   if (const int err = files.Unlink(file); err < 0 && err != -ENOENT)
-    throw StoreError(file, FailureText(files, -err, file));
+    throw SystemFailure(files, file, -err);
   // With no file of that name left, the rewrite makes it anew under its own
   // name (created exclusively, so nothing planted meanwhile is followed).
   ReplaceFileAtomically(files, file, bytes, file.filename().string());
@@ -26,7 +25,7 @@ void DeleteWorkFile(FileOps& files, const std::filesystem::path& file) noexcept 
 std::vector<std::uint8_t> ReadFileRange(FileOps& files, const std::filesystem::path& file,
                                         std::uint64_t offset, std::size_t size) {
   const int fd = files.Open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
-  if (fd < 0) throw StoreError(file, FailureText(files, -fd, file));
+  if (fd < 0) throw SystemFailure(files, file, -fd);
   std::vector<std::uint8_t> bytes(size, 0);
   std::size_t done = 0;
   int failure = 0;
@@ -37,7 +36,7 @@ std::vector<std::uint8_t> ReadFileRange(FileOps& files, const std::filesystem::p
     done += static_cast<std::size_t>(got);
   }
   files.Close(fd);
-  if (failure != 0) throw StoreError(file, FailureText(files, failure, file));
+  if (failure != 0) throw SystemFailure(files, file, failure);
   return bytes;
 }
 
@@ -70,27 +69,29 @@ std::string NewUniquePart() {
   return part;
 }
 
-bool IsDataDirectory(const std::filesystem::path& dataDir, const std::filesystem::path& folder) {
+bool IsDataDirectory(FileOps& files, const std::filesystem::path& dataDir,
+                     const std::filesystem::path& folder) {
   const std::filesystem::path absolute = folder.is_absolute() ? folder : dataDir / folder;
   if (absolute.lexically_normal() == dataDir.lexically_normal()) return true;
-  struct stat a {};
-  struct stat b {};
-  const std::string da = dataDir.empty() ? "." : dataDir.string();
-  const std::string fa = absolute.empty() ? "." : absolute.string();
-  if (::stat(da.c_str(), &a) != 0 || ::stat(fa.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  const auto orHere = [](const std::filesystem::path& p) {
+    return p.empty() ? std::filesystem::path(".") : p;
+  };
+  FileInfo a;
+  FileInfo b;
+  if (files.Stat(orHere(dataDir), a) != 0 || files.Stat(orHere(absolute), b) != 0) return false;
+  return a.sameFile(b);
 }
 
-std::filesystem::path WorkFilePath(const std::filesystem::path& dataDir,
+std::filesystem::path WorkFilePath(FileOps& files, const std::filesystem::path& dataDir,
                                    const std::filesystem::path& spelled, std::string_view unique) {
   const std::filesystem::path file = spelled.is_absolute() ? spelled : dataDir / spelled;
-  if (IsDataDirectory(dataDir, file.parent_path())) return file;
+  if (IsDataDirectory(files, dataDir, file.parent_path())) return file;
   return file.parent_path() / UniqueWorkFileName(file.filename().string(), unique);
 }
 
 WorkFile::WorkFile(FileOps& files, std::filesystem::path dataDir, std::filesystem::path spelled)
     : files_(files), dataDir_(std::move(dataDir)), spelled_(std::move(spelled)) {
-  path_ = WorkFilePath(dataDir_, spelled_, NewUniquePart());
+  path_ = WorkFilePath(files_, dataDir_, spelled_, NewUniquePart());
   const std::filesystem::path file = spelled_.is_absolute() ? spelled_ : dataDir_ / spelled_;
   inDataDir_ = path_ == file;
 }
@@ -99,16 +100,17 @@ void WorkFile::Write(std::span<const std::uint8_t> bytes) {
   Remove();
   if (inDataDir_) {
     if (const int err = files_.Unlink(path_); err < 0 && err != -ENOENT)
-      throw StoreError(spelled_, FailureText(files_, -err, path_));
+      throw StoreError(spelled_, -err, StoreFailure::Refused, FolderMissing(files_, -err, path_));
   }
   int fd = -1;
   for (int attempt = 1;; ++attempt) {
     fd = files_.Open(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
     if (fd != -EEXIST || inDataDir_ || attempt == kNameAttempts) break;
     // Someone else's file (or link) holds this name: leave it, take another.
-    path_ = WorkFilePath(dataDir_, spelled_, NewUniquePart());
+    path_ = WorkFilePath(files_, dataDir_, spelled_, NewUniquePart());
   }
-  if (fd < 0) throw StoreError(spelled_, FailureText(files_, -fd, path_));
+  if (fd < 0)
+    throw StoreError(spelled_, -fd, StoreFailure::Refused, FolderMissing(files_, -fd, path_));
   made_ = true;
   int failure = 0;
   for (std::size_t done = 0; done < bytes.size();) {
@@ -122,7 +124,8 @@ void WorkFile::Write(std::span<const std::uint8_t> bytes) {
   if (const int err = files_.Close(fd); err < 0 && failure == 0) failure = -err;
   if (failure != 0) {
     Remove();
-    throw StoreError(spelled_, FailureText(files_, failure, path_));
+    throw StoreError(spelled_, failure, StoreFailure::Refused,
+                     FolderMissing(files_, failure, path_));
   }
 }
 

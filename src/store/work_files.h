@@ -62,7 +62,8 @@ std::string NewUniquePart();
 
 // Whether `folder` (relative ones from `dataDir`) is the data directory
 // itself, by device and inode (so also through another spelling or a link).
-bool IsDataDirectory(const std::filesystem::path& dataDir, const std::filesystem::path& folder);
+bool IsDataDirectory(FileOps& files, const std::filesystem::path& dataDir,
+                     const std::filesystem::path& folder);
 
 // The one naming rule of work files that do not replace a data file.
 // `spelled` is the work file as the settings spell it: the scratch-file
@@ -70,7 +71,7 @@ bool IsDataDirectory(const std::filesystem::path& dataDir, const std::filesystem
 // ones taken from `dataDir`. In the data directory, which the lock keeps to
 // one run, that is its name; anywhere else another book may use the same
 // folder, so the name gets `unique` before its ending.
-std::filesystem::path WorkFilePath(const std::filesystem::path& dataDir,
+std::filesystem::path WorkFilePath(FileOps& files, const std::filesystem::path& dataDir,
                                    const std::filesystem::path& spelled, std::string_view unique);
 
 // A work file under the scratch-file path, named by WorkFilePath and

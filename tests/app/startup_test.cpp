@@ -4,6 +4,7 @@
 
 #include "ledger/record_file.h"
 #include "settings/personal_settings.h"
+#include "support/file_bytes.h"
 #include "support/test_session.h"
 
 namespace coinspring {
@@ -30,6 +31,9 @@ TEST_F(StartupTest, FirstRunInANewYearShowsRemindersThenTheEmptyLedgerThenQuits)
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "PERSONAL.DAT"), 640u);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "2027CWL.DAT"), 0u);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "2027CATS.DAT"), 0u);
+  // The start makes the year's two files and the settings file, nothing else.
+  EXPECT_EQ(test::Names(dir.path()),
+            (std::vector<std::string>{"2027CATS.DAT", "2027CWL.DAT", "PERSONAL.DAT"}));
   // The screen is left cleared in light grey on black.
   for (int r = 1; r <= 25; ++r)
     for (int c = 1; c <= 80; ++c) {

@@ -76,6 +76,15 @@ TEST_F(YearSelectionTest, AYearWithCategoriesIsSwitchedToAtOnce) {
   EXPECT_EQ(session.year, 2026);
   EXPECT_EQ(session.ledgerFile(), "2026CWL.DAT");
   EXPECT_EQ(session.categoryFile(), "2026CATS.DAT");
+
+  // A year that has categories but no ledger yet gets an empty one.
+  ReplaceCategories(files, Path("2025CATS.DAT"), std::vector<CategoryRecord>{{"FO", "Food"}},
+                    "tempkeys.$$$");
+  console.press({Down(), kEnter});
+  EXPECT_TRUE(Select());
+  EXPECT_EQ(session.year, 2025);
+  ASSERT_TRUE(fs::exists(Path("2025CWL.DAT")));
+  EXPECT_EQ(fs::file_size(Path("2025CWL.DAT")), 0u);
 }
 
 TEST_F(YearSelectionTest, UpEnterYCopiesTheCategoriesToTheNextYear) {

@@ -126,9 +126,12 @@ TEST_F(LinkTest, DanglingLinkGetsTheFileItPointsTo) {
   EXPECT_EQ(test::ReadBytes(dir / "sync" / "PERSONAL.DAT"), settings);
   EXPECT_EQ(test::Names(dir / "sync"), (std::vector<std::string>{"1997CWL.DAT", "PERSONAL.DAT"}));
 
-  // A reader through a dangling link creates the file as for a missing one.
+  // A reader through a dangling link reads an empty file and creates none;
+  // EnsureFile creates the file it points to, as for a missing one.
   fs::create_symlink(fs::path("sync") / "1997CATS.DAT", dir / "1997CATS.DAT");
   EXPECT_EQ(CountRecords(files, dir / "1997CATS.DAT", kCategoryRecordLength), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "sync" / "1997CATS.DAT")));
+  EnsureFile(files, dir / "1997CATS.DAT");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "sync" / "1997CATS.DAT")));
   EXPECT_TRUE(fs::is_symlink(dir / "1997CATS.DAT"));
 }
@@ -431,9 +434,9 @@ TEST(RecordFileShapeTest, LengthsDivideIntoRecordsAndStrayBytes) {
     EXPECT_EQ(shape.count, CountRecords(files, file, c.recordLength));
     EXPECT_EQ(shape.tooManyRecords, c.tooMany);
   }
-  // A missing file is created, as every reader does.
+  // A missing file is of length 0, and no reader creates it.
   EXPECT_EQ(InspectRecordFile(files, dir / "1998CWL.DAT", 58).length, 0u);
-  EXPECT_TRUE(fs::exists(dir / "1998CWL.DAT"));
+  EXPECT_FALSE(fs::exists(dir / "1998CWL.DAT"));
 }
 
 class DamagedLengthTest : public ::testing::Test {

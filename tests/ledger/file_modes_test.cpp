@@ -56,8 +56,8 @@ const LedgerRecord kEntry{"03-15-26", "FO", -125000, "bread"};
 
 std::vector<Creator> Creators() {
   return {
-      {"a ledger opened for the first time", "2026CWL.DAT",
-       [](FileOps& f, const fs::path& p) { CountRecords(f, p, kLedgerRecordLength); }, false},
+      {"a ledger made empty at the start", "2026CWL.DAT",
+       [](FileOps& f, const fs::path& p) { EnsureFile(f, p); }, false},
       {"a ledger whose first entry is written", "2027CWL.DAT",
        [](FileOps& f, const fs::path& p) { WriteLedgerRecord(f, p, 1, kEntry); }, false},
       {"a category file made by a rewrite", "2026CATS.DAT",

@@ -9,11 +9,13 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 
 #include "support/child_process.h"
 #include "support/faulty_file_ops.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace coinspring {
@@ -64,13 +66,72 @@ class RecordFileTest : public ::testing::Test {
   fs::path categories = dir / "1997CATS.DAT";
 };
 
-TEST_F(RecordFileTest, YearWithoutFilesCountsZeroAndLeavesEmptyFiles) {
-  EXPECT_EQ(CountRecords(files, ledger, kLedgerRecordLength), 0);
-  EXPECT_EQ(CountRecords(files, categories, kCategoryRecordLength), 0);
-  ASSERT_TRUE(fs::exists(ledger));
-  ASSERT_TRUE(fs::exists(categories));
-  EXPECT_EQ(fs::file_size(ledger), 0u);
-  EXPECT_EQ(fs::file_size(categories), 0u);
+// Every read of a record file, with whether what it gave is what an empty
+// file gives.
+struct Reader {
+  const char* name;
+  std::function<bool(FileOps&, const fs::path&)> readsEmpty;
+};
+
+std::vector<Reader> Readers() {
+  const LedgerRecord zeroEntry = UnpackLedger(LedgerBytes{}.data());
+  const CategoryRecord zeroCategory = UnpackCategory(CategoryBytes{}.data());
+  return {
+      {"CountRecords",
+       [](FileOps& f, const fs::path& p) { return CountRecords(f, p, kLedgerRecordLength) == 0; }},
+      {"InspectRecordFile",
+       [](FileOps& f, const fs::path& p) {
+         const RecordFileShape shape = InspectRecordFile(f, p, kLedgerRecordLength);
+         return shape.length == 0 && shape.count == 0 && shape.whole();
+       }},
+      {"ReadLedgerRecord",
+       [=](FileOps& f, const fs::path& p) { return ReadLedgerRecord(f, p, 1) == zeroEntry; }},
+      {"ReadLedgerRecordBytes",
+       [](FileOps& f, const fs::path& p) {
+         return ReadLedgerRecordBytes(f, p, 2) == LedgerBytes{};
+       }},
+      {"ReadCategoryRecord",
+       [=](FileOps& f, const fs::path& p) { return ReadCategoryRecord(f, p, 1) == zeroCategory; }},
+      {"ReadLedger", [](FileOps& f, const fs::path& p) { return ReadLedger(f, p).empty(); }},
+      {"ReadLedgerRange",
+       [](FileOps& f, const fs::path& p) { return ReadLedgerRange(f, p, 1, 20).empty(); }},
+      {"ReadCategories",
+       [](FileOps& f, const fs::path& p) { return ReadCategories(f, p).empty(); }},
+      {"ReadRecordFileBytes",
+       [](FileOps& f, const fs::path& p) {
+         return ReadRecordFileBytes(f, p, kCategoryRecordLength).empty();
+       }},
+      {"ReadFileBytes", [](FileOps& f, const fs::path& p) { return ReadFileBytes(f, p).empty(); }},
+      {"SumAmounts", [](FileOps& f, const fs::path& p) { return SumAmounts(f, p, 125) == 125; }},
+      {"LookUpCategoryName",
+       [](FileOps& f, const fs::path& p) {
+         std::string name = "kept";
+         LookUpCategoryName(f, p, "FO", name);
+         return name == "kept";
+       }},
+      {"RemoveLedgerRecordIfUnchanged",
+       [](FileOps& f, const fs::path& p) {
+         return !RemoveLedgerRecordIfUnchanged(f, p, 1, LedgerBytes{}, "tempdel.$$$");
+       }},
+      {"WriteLedgerRecordIfUnchanged",
+       [](FileOps& f, const fs::path& p) {
+         return !WriteLedgerRecordIfUnchanged(f, p, 1, LedgerBytes{}, Entry(1));
+       }},
+  };
+}
+
+TEST_F(RecordFileTest, ReadersTakeAMissingFileOrADanglingLinkAsEmptyAndCreateNothing) {
+  fs::create_directory(dir / "sync");
+  fs::create_symlink(fs::path("sync") / "1997CWL.DAT", dir / "link.DAT");
+  const std::vector<std::string> before = test::Names(dir.path());
+  for (const Reader& reader : Readers()) {
+    for (const fs::path& file : {ledger, dir / "link.DAT"}) {
+      SCOPED_TRACE(std::string(reader.name) + " on " + file.filename().string());
+      EXPECT_TRUE(reader.readsEmpty(files, file));
+      EXPECT_EQ(test::Names(dir.path()), before);
+      EXPECT_TRUE(test::Names(dir / "sync").empty());
+    }
+  }
 }
 
 TEST_F(RecordFileTest, EnsureFileCreatesMissingAndKeepsExisting) {
@@ -268,7 +329,7 @@ TEST_F(RecordFileTest, RecordNumberBelowOneIsRejected) {
 TEST_F(RecordFileTest, ReadBeyondTheEndGivesTheZeroRecordAndChangesNothing) {
   const LedgerRecord zero = UnpackLedger(LedgerBytes{}.data());
   EXPECT_EQ(ReadLedgerRecord(files, ledger, 1), zero);
-  EXPECT_EQ(fs::file_size(ledger), 0u);
+  EXPECT_FALSE(fs::exists(ledger));
 
   ReplaceLedger(files, ledger, Entries(2), kEntryDeletionWorkFile);
   const auto before = FileContent(ledger);
@@ -552,11 +613,11 @@ TEST_F(LookUpCategoryNameTest, NoMatchLeavesTheNameUnchanged) {
   EXPECT_EQ(Look("ZZ", ""), "");
 }
 
-TEST_F(RecordFileTest, LookUpInAMissingCategoryFileLeavesTheNameAndCreatesTheFile) {
+TEST_F(RecordFileTest, LookUpInAMissingCategoryFileLeavesTheNameAndCreatesNothing) {
   std::string name = "before";
   LookUpCategoryName(files, categories, "FO", name);
   EXPECT_EQ(name, "before");
-  EXPECT_EQ(fs::file_size(categories), 0u);
+  EXPECT_FALSE(fs::exists(categories));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class ReportDestinationTest : public ::testing::Test {
   // The text CheckReportFile refuses `file` with, nothing when it passes.
   std::optional<std::string> Refusal(const fs::path& file) {
     try {
-      CheckReportFile(dir.path(), file);
+      CheckReportFile(SystemFileOps(), dir.path(), file);
       return std::nullopt;
     } catch (const StoreError& e) {
       EXPECT_EQ(e.path(), file.is_absolute() ? file : dir.path() / file) << "the file is named";

@@ -39,7 +39,7 @@ TEST(WorkFilePath, OnlyTheDataDirectoryKeepsThePlainName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spelled.string());
-    const fs::path got = WorkFilePath(dir.path(), c.spelled, "4f2a9c");
+    const fs::path got = WorkFilePath(SystemFileOps(), dir.path(), c.spelled, "4f2a9c");
     if (!c.expected.empty()) {
       EXPECT_EQ(got, c.expected);
       continue;
@@ -48,7 +48,7 @@ TEST(WorkFilePath, OnlyTheDataDirectoryKeepsThePlainName) {
     EXPECT_EQ(got, plain.parent_path() / "temptext.4f2a9c.$$$");
   }
   // The setting is a plain prefix: "/tmp/ram" names "ramtemp.$$$" in /tmp.
-  EXPECT_EQ(WorkFilePath(dir.path(), elsewhere / "ramtemp.$$$", "000001"),
+  EXPECT_EQ(WorkFilePath(SystemFileOps(), dir.path(), elsewhere / "ramtemp.$$$", "000001"),
             elsewhere / "ramtemp.000001.$$$");
 }
 
