@@ -282,17 +282,16 @@ void PlayMacro(Session& s, const fs::path& file) {
   PrintAt(c, 22, 7, "       Continue? (Y/n)");
   if (ReadAnswer(c) == 'N') return;
 
-  const fs::path work = s.dataPath(std::string(kMacroWorkFile));
-  // However the play ends, its work file goes.
-  WorkFileGuard guard(s.files, {work});
+  // In the data directory; however the play ends, its work file goes.
+  WorkFile work(s.files, s.dataDir, s.dataPath(std::string(kMacroWorkFile)));
   try {
     const std::string records = ReadMacroRecords(s.files, file);
-    WriteWorkFile(s.files, work,
-                  std::span(reinterpret_cast<const std::uint8_t*>(records.data()), records.size()));
-    const std::uint64_t count = InspectRecordFile(s.files, work, kMacroLineWidth).wholeRecords;
+    work.Write(std::span(reinterpret_cast<const std::uint8_t*>(records.data()), records.size()));
+    const std::uint64_t count =
+        InspectRecordFile(s.files, work.path(), kMacroLineWidth).wholeRecords;
     for (std::uint64_t line = 1; count > 0;) {
       const std::vector<std::uint8_t> bytes =
-          ReadFileRange(s.files, work, (line - 1) * kMacroLineWidth, 3 * kMacroLineWidth);
+          ReadFileRange(s.files, work.path(), (line - 1) * kMacroLineWidth, 3 * kMacroLineWidth);
       const std::string_view group(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       const LedgerRecord entry = MacroEntry(date, *GroupLine(group, line, line, count),
                                             GroupLine(group, line, line + 1, count),
