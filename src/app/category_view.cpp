@@ -60,12 +60,7 @@ CategoryView LoadCategoryView(Session& s, const std::string& code, WorkFile& wor
   if (matching.empty()) return view;
 
   // The work file is made afresh (exclusively, under a name of its own).
-  std::vector<std::uint8_t> bytes;
-  for (const LedgerRecord& r : matching) {
-    const LedgerBytes packed = PackLedger(r);
-    bytes.insert(bytes.end(), packed.begin(), packed.end());
-  }
-  work.Write(bytes);
+  work.Write(PackLedgerRecords(matching));
   view.workCount = CountRecords(s.files, work.path(), kLedgerRecordLength);
   try {
     view.total = SumAmounts(s.files, work.path());

@@ -8,33 +8,15 @@
 #include <string>
 
 #include "ledger/record_file.h"
+#include "ledger/report_rules.h"
 
 namespace coinspring {
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
-
-// The two bytes of a code as one index, for a table of every code.
-std::size_t CodeIndex(const FixedText<kCodeWidth>& code) {
-  const std::string_view v = code.view();
-  return static_cast<std::size_t>(static_cast<std::uint8_t>(v[0])) * 256 +
-         static_cast<std::uint8_t>(v[1]);
-}
-
-int MonthOf(const LedgerRecord& entry) {
-  const std::string_view head = entry.date.view().substr(0, 2);
-  std::size_t i = 0;
-  while (i < head.size() && head[i] == ' ') ++i;
-  int month = 0;
-  for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
-    month = month * 10 + (head[i] - '0');
-  return month;
-}
 
 void Add(Currency& sum, Currency amount) {
   const std::optional<Currency> s = AddCurrency(sum, amount);
@@ -49,25 +31,6 @@ std::string_view MonthName(int month) {
   return kMonthNames[static_cast<std::size_t>(month - 1)];
 }
 
-Currency PercentOf(Currency part, Currency whole) {
-  if (whole == 0) return 0;
-  Wide num = static_cast<Wide>(part) * kCurrencyScale, den = whole;
-  if (den < 0) {
-    num = -num;
-    den = -den;
-  }
-  const bool negative = num < 0;
-  const Wide magnitude = negative ? -num : num;
-  Wide q = magnitude / den;
-  const Wide r = magnitude % den;
-  if (2 * r > den || (2 * r == den && q % 2 != 0)) ++q;
-  const Wide percent = (negative ? -q : q) * 100;
-  if (percent > std::numeric_limits<Currency>::max() ||
-      percent < std::numeric_limits<Currency>::min())
-    return 0;
-  return static_cast<Currency>(percent);
-}
-
 YearFigures ComputeYearFigures(std::span<const CategoryRecord> categories,
                                std::span<const LedgerRecord> ledger, int year, int firstMonth,
                                int lastMonth) {
@@ -77,16 +40,14 @@ YearFigures ComputeYearFigures(std::span<const CategoryRecord> categories,
   f.lastMonth = std::clamp(lastMonth, f.firstMonth, 12);
 
   // Each code goes to the first category that has it.
-  std::vector<int> categoryOf(256 * 256, -1);
-  for (std::size_t i = categories.size(); i > 0; --i)
-    categoryOf[CodeIndex(categories[i - 1].code)] = static_cast<int>(i - 1);
+  const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
 
   std::array<MonthFigures, 13> byMonth{};
   std::vector<Currency> outOf(categories.size(), 0);
   for (const LedgerRecord& entry : ledger) {
     const int category = categoryOf[CodeIndex(entry.code)];
     if (category < 0) continue;
-    const int month = MonthOf(entry);
+    const int month = EntryMonth(entry);
     if (month < f.firstMonth || month > f.lastMonth) continue;
     MonthFigures& m = byMonth[static_cast<std::size_t>(month)];
     ++f.entries;
@@ -117,7 +78,7 @@ YearFigures ComputeYearFigures(std::span<const CategoryRecord> categories,
 
   for (std::size_t i = 0; i < categories.size(); ++i)
     if (outOf[i] > 0)
-      f.outByCategory.push_back({categories[i], outOf[i], PercentOf(outOf[i], f.totalOut)});
+      f.outByCategory.push_back({categories[i], outOf[i], ShareOf(outOf[i], f.totalOut)});
   std::stable_sort(f.outByCategory.begin(), f.outByCategory.end(),
                    [](const CategoryOut& a, const CategoryOut& b) { return a.out > b.out; });
   return f;

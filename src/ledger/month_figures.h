@@ -62,10 +62,6 @@ YearFigures ReadYearFigures(FileOps& files, const std::filesystem::path& ledgerF
                             std::span<const CategoryRecord> categories, int year, int firstMonth,
                             int lastMonth);
 
-// part / whole rounded to four decimal places, a half to the even one, times
-// 100: a percentage with two decimals. Zero when whole is zero.
-Currency PercentOf(Currency part, Currency whole);
-
 // "January" to "December"; "" for any other number.
 std::string_view MonthName(int month);
 

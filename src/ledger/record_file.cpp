@@ -356,18 +356,6 @@ bool WriteRecordIfUnchanged(FileOps& files, const fs::path& path, int n,
   return true;
 }
 
-template <typename Record, typename Pack>
-std::vector<std::uint8_t> PackAll(std::span<const Record> records, std::size_t recordLength,
-                                  Pack pack) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(records.size() * recordLength);
-  for (const Record& record : records) {
-    const auto packed = pack(record);
-    bytes.insert(bytes.end(), packed.begin(), packed.end());
-  }
-  return bytes;
-}
-
 template <typename Record, typename Unpack>
 std::vector<Record> UnpackAll(std::span<const std::uint8_t> bytes, std::size_t recordLength,
                               Unpack unpack) {
@@ -570,14 +558,12 @@ void ReplaceRecordFile(FileOps& files, const fs::path& target,
 
 void ReplaceLedger(FileOps& files, const fs::path& file, std::span<const LedgerRecord> records,
                    std::string_view workFileName) {
-  ReplaceRecordFile(files, file, PackAll(records, kLedgerRecordLength, PackLedger),
-                    kLedgerRecordLength, workFileName);
+  ReplaceRecordFile(files, file, PackLedgerRecords(records), kLedgerRecordLength, workFileName);
 }
 
 void ReplaceCategories(FileOps& files, const fs::path& file,
                        std::span<const CategoryRecord> records, std::string_view workFileName) {
-  ReplaceRecordFile(files, file, PackAll(records, kCategoryRecordLength, PackCategory),
-                    kCategoryRecordLength, workFileName);
+  ReplaceRecordFile(files, file, PackCategoryRecords(records), kCategoryRecordLength, workFileName);
 }
 
 void ReplaceByWorkFile(FileOps& files, const fs::path& dataFile, std::string_view workFileName,

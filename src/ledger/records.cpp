@@ -36,6 +36,30 @@ CategoryRecord UnpackCategory(const std::uint8_t* bytes) {
   return record;
 }
 
+namespace {
+
+template <typename Record, typename Pack>
+std::vector<std::uint8_t> PackAll(std::span<const Record> records, std::size_t recordLength,
+                                  Pack pack) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(records.size() * recordLength);
+  for (const Record& record : records) {
+    const auto packed = pack(record);
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> PackLedgerRecords(std::span<const LedgerRecord> records) {
+  return PackAll(records, kLedgerRecordLength, PackLedger);
+}
+
+std::vector<std::uint8_t> PackCategoryRecords(std::span<const CategoryRecord> records) {
+  return PackAll(records, kCategoryRecordLength, PackCategory);
+}
+
 std::string LedgerFileName(int year) { return std::to_string(year) + "CWL.DAT"; }
 
 std::string CategoryFileName(int year) { return std::to_string(year) + "CATS.DAT"; }

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledger/currency.h"
 #include "ledger/fixed_text.h"
@@ -51,6 +53,10 @@ LedgerRecord UnpackLedger(const std::uint8_t* bytes);
 CategoryBytes PackCategory(const CategoryRecord& record);
 // Reads kCategoryRecordLength bytes at `bytes`.
 CategoryRecord UnpackCategory(const std::uint8_t* bytes);
+
+// The records one after the other, as a data file or work file holds them.
+std::vector<std::uint8_t> PackLedgerRecords(std::span<const LedgerRecord> records);
+std::vector<std::uint8_t> PackCategoryRecords(std::span<const CategoryRecord> records);
 
 // The years a data file name can hold: four digits.
 inline constexpr int kFirstYear = 1000, kLastYear = 9999;

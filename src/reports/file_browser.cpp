@@ -9,6 +9,7 @@
 #include "platform/cp437.h"
 #include "platform/editor.h"
 #include "platform/printer.h"
+#include "reports/external_editor.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -26,7 +27,6 @@ constexpr std::string_view kTitle = "                          Ferncastleton FIL
 constexpr std::string_view kKeyLine =
     "           PGUP - PGDN - ARROWS - HOME - END - ESC - P PRINT - E EDIT ";
 constexpr std::string_view kInputPastEnd = "Input past end of file";
-constexpr std::string_view kBadCommand = "Bad command or file name";
 // More lines than a window position can count are not shown.
 constexpr std::uint64_t kMaxLines = 1 << 30;
 
@@ -279,23 +279,13 @@ class Browser {
     work_.Remove();
     mainColors();
     ClearScreen(c_);
-    PrintAt(c_, 12, 20, "starting external editor " + Trim(s_.editorCommand) + " ...");
-    EndLine(c_);
-    c_.console.pause(2);
-    ClearScreen(c_);
-    const int status = c_.console.run(EditorCommandLine(s_.editorCommand, s_.dataDir, file_));
-    // The shell's own message went by with the terminal; say it here.
-    if (status == 127 || status < 0) PrintAt(c_, 12, 20, kBadCommand);
-    c_.console.pause(2);
+    RunExternalEditor(s_, EditorCommandLine(s_.editorCommand, s_.dataDir, file_));
   }
 
+  // The work file goes before the screen is locked.
   void hide() {
-    SetColor(c_, 7, 0);
-    ClearScreen(c_);
     work_.Remove();
-    PrintAt(c_, 12, 35, "any key...");
-    c_.console.wait();
-    LoadPersonalSettings(s_);
+    HideScreen(s_);
   }
 
   // The failure exit: the beep, the text and the browsed file's name (also

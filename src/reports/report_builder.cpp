@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> Pack(const std::vector<LedgerRecord>& records) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(records.size() * kLedgerRecordLength);
-  for (const LedgerRecord& r : records) {
-    const LedgerBytes packed = PackLedger(r);
-    bytes.insert(bytes.end(), packed.begin(), packed.end());
-  }
-  return bytes;
-}
-
 void InfoBox(Session& s, int top, std::string_view text) {
   Canvas& c = s.canvas;
   DrawBox(c, {.top = top, .left = 8, .bottom = top + 2, .right = 52},
@@ -62,8 +52,8 @@ void BuildReport(Session& s, const ReportRequest& request) {
   const ReportSections sections = SplitForRequest(categories, ledger, request, s.ledgerPath());
   WorkFile income(s.files, s.dataDir, s.scratchFile(std::string(kIncomeWorkFile)));
   WorkFile expense(s.files, s.dataDir, s.scratchFile(std::string(kExpenseWorkFile)));
-  income.Write(Pack(sections.income));
-  expense.Write(Pack(sections.expense));
+  income.Write(PackLedgerRecords(sections.income));
+  expense.Write(PackLedgerRecords(sections.expense));
 
   InfoBox(s, 15, "Printing report... hold on...");
   const ReportOptions options =

@@ -149,12 +149,7 @@ std::optional<std::vector<CategoryRecord>> PickCategories(Session& s, WorkFile& 
     ShowPanel(s);
     if (chosen) {
       picks.push_back({code, name});
-      std::vector<std::uint8_t> bytes;
-      for (const CategoryRecord& pick : picks) {
-        const CategoryBytes packed = PackCategory(pick);
-        bytes.insert(bytes.end(), packed.begin(), packed.end());
-      }
-      workFile.Write(bytes);
+      workFile.Write(PackCategoryRecords(picks));
     }
     SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
     // With more picks than rows, the latest ones show.

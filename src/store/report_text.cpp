@@ -11,19 +11,6 @@ namespace coinspring {
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
-// num / den rounded to the nearest whole number, a half to the even one.
-// den > 0.
-Wide DivideHalfEven(Wide num, Wide den) {
-  const bool negative = num < 0;
-  const Wide magnitude = negative ? -num : num;
-  Wide q = magnitude / den;
-  const Wide r = magnitude % den;
-  if (2 * r > den || (2 * r == den && q % 2 != 0)) ++q;
-  return negative ? -q : q;
-}
-
 const std::string kRule(78, '-');
 const std::string kColumns = " Category              Sub Total             Graph";
 
@@ -36,13 +23,6 @@ Currency Total(std::span<const LedgerRecord> records) {
   }
   return total;
 }
-
-// The two bytes of a code as one number, for tables indexed by code.
-std::size_t CodeIndex(const FixedText<kCodeWidth>& code) {
-  return static_cast<std::size_t>(static_cast<std::uint8_t>(code[0])) << 8 |
-         static_cast<std::uint8_t>(code[1]);
-}
-constexpr std::size_t kCodeIndexes = 1 << 16;
 
 // The subtotal of every code among the records, each summed in record
 // order (a sum that would leave the range keeps its last value), in one
@@ -131,24 +111,12 @@ void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecor
 
 }  // namespace
 
-int EntryMonth(const LedgerRecord& entry) {
-  const std::string_view head = entry.date.view().substr(0, 2);
-  std::size_t i = 0;
-  while (i < head.size() && head[i] == ' ') ++i;
-  int month = 0;
-  for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
-    month = month * 10 + (head[i] - '0');
-  return month;
-}
-
 ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
                                   std::span<const LedgerRecord> ledger, int firstMonth,
                                   int lastMonth) {
   // One pass over the ledger: each entry goes to the first category of its
   // code, then the categories' entries are joined in the list's order.
-  std::vector<int> categoryOf(kCodeIndexes, -1);
-  for (std::size_t i = categories.size(); i > 0; --i)
-    categoryOf[CodeIndex(categories[i - 1].code)] = static_cast<int>(i - 1);
+  const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
   std::vector<ReportSections> byCategory(categories.size());
   for (const LedgerRecord& entry : ledger) {
     const int category = categoryOf[CodeIndex(entry.code)];
@@ -176,24 +144,10 @@ ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
 
 std::string FormatShare(Currency share) { return " (" + FormatNumber(share, 6, false) + " %)"; }
 
-Currency ShareOf(Currency part, Currency whole) {
-  if (whole == 0) return 0;
-  Wide num = static_cast<Wide>(part) * kCurrencyScale, den = whole;
-  if (den < 0) {
-    num = -num;
-    den = -den;
-  }
-  const Wide share = DivideHalfEven(num, den) * 100;
-  // A share beyond the Currency range is not computed.
-  if (share > std::numeric_limits<Currency>::max() || share < std::numeric_limits<Currency>::min())
-    return 0;
-  return static_cast<Currency>(share);
-}
-
 int BarLength(Currency share, Currency largest) {
   if (largest <= 0 || share <= 0) return 0;
-  const Wide length = DivideHalfEven(static_cast<Wide>(share) * kBarWidth, largest);
-  return static_cast<int>(std::min<Wide>(length, kBarWidth));
+  const WideAmount length = DivideHalfEven(static_cast<WideAmount>(share) * kBarWidth, largest);
+  return static_cast<int>(std::min<WideAmount>(length, kBarWidth));
 }
 
 std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> categories,

@@ -15,6 +15,7 @@
 
 #include "ledger/currency.h"
 #include "ledger/records.h"
+#include "ledger/report_rules.h"
 
 namespace coinspring {
 
@@ -37,10 +38,6 @@ ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
                                   std::span<const LedgerRecord> ledger, int firstMonth,
                                   int lastMonth);
 
-// The month an entry's date gives: the leading number of its first two
-// characters (blanks before it skipped); 0 when there is none.
-int EntryMonth(const LedgerRecord& entry);
-
 // Everything of a report that is not a record.
 struct ReportOptions {
   std::string userName;                             // all 28 characters of the setting
@@ -62,10 +59,6 @@ inline constexpr int kBarWidth = 34;
 // The percentage mask " (###.## %)": the share right-aligned in six
 // characters with two decimals ("%" and the whole number when too wide).
 std::string FormatShare(Currency share);
-
-// part / whole rounded to four decimal places (halves to even), times 100:
-// a percentage with two decimals, as Currency. Zero when whole is zero.
-Currency ShareOf(Currency part, Currency whole);
 
 // The bar of a share: share x 34 / largest share characters, rounded to the
 // nearest whole number, a half to the even one; none when largest is zero.

@@ -9,19 +9,6 @@
 
 namespace coinspring {
 
-void WriteWorkFile(FileOps& files, const std::filesystem::path& file,
-                   std::span<const std::uint8_t> bytes) {
-  if (const int err = files.Unlink(file); err < 0 && err != -ENOENT)
-    throw SystemFailure(files, file, -err);
-  // With no file of that name left, the rewrite makes it anew under its own
-  // name (created exclusively, so nothing planted meanwhile is followed).
-  ReplaceFileAtomically(files, file, bytes, file.filename().string());
-}
-
-void DeleteWorkFile(FileOps& files, const std::filesystem::path& file) noexcept {
-  files.Unlink(file);
-}
-
 std::vector<std::uint8_t> ReadFileRange(FileOps& files, const std::filesystem::path& file,
                                         std::uint64_t offset, std::size_t size) {
   const int fd = files.Open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);

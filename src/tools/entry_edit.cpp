@@ -13,6 +13,7 @@
 #include "screen/message.h"
 #include "screen/text.h"
 #include "tools/category_picker.h"
+#include "tools/entry_card.h"
 
 namespace coinspring {
 
@@ -28,18 +29,7 @@ Frame WarningBox(const Canvas& c) {
 void ShowPanel(Session& s, const LedgerRecord& entry) {
   Canvas& c = s.canvas;
   ShowFunctionBar(c, BarMode::EntryEdit, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock);
-  DrawBox(c, {.top = 8, .left = 10, .bottom = 13, .right = 58},
-          {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
-  PrintAt(c, 9, 14, entry.date.view());
-  PrintAt(c, 10, 14, entry.code.view());
-  // Looked up afresh each time: an unknown code shows no name.
-  std::string name;
-  LookUpCategoryName(s.files, s.categoryPath(), entry.code.view(), name);
-  PrintAt(c, 10, 16, "  " + name);
-  GotoXY(c, 11, 14);
-  WriteMoney(c, s.currency(), entry.amount);
-  SetForeground(c, c.colors[kInfoBoxFg]);
-  PrintAt(c, 12, 14, entry.note.view());
+  DrawEntryCard(s, entry, 10);
 }
 
 // A note in the warning box of the panel, which the user must not miss.

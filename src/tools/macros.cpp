@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/editor.h"
 #include "platform/program_files.h"
+#include "reports/external_editor.h"
 #include "reports/file_browser.h"
 #include "screen/box.h"
 #include "screen/colors.h"
@@ -37,7 +38,6 @@ constexpr std::size_t kKeptBytes = 4 * kMacroLineWidth + 4;
 // The macro file is read in pieces of this size.
 constexpr std::size_t kReadPiece = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kBadCommand = "Bad command or file name";
 // The work file through which the shipped template is copied into the data
 // directory.
 constexpr std::string_view kTemplateWorkFile = "template.$$$";
@@ -111,25 +111,11 @@ std::string EditorWithoutFile(const Session& s) {
   return "cd -- " + ShellQuote(s.dataDir.string()) + " || exit 1\n" + editor;
 }
 
-// Says which editor starts, runs it on a cleared screen and waits two
-// seconds after it (a key ends the wait).
-void RunEditor(Session& s, const std::string& commandLine) {
-  Canvas& c = s.canvas;
-  PrintAt(c, 12, 20, "starting external editor " + Trim(s.editorCommand) + " ...");
-  EndLine(c);
-  c.console.pause(2);
-  ClearScreen(c);
-  const int status = c.console.run(commandLine);
-  // The shell's own message went by with the terminal; say it here.
-  if (status == 127 || status < 0) PrintAt(c, 12, 20, kBadCommand);
-  c.console.pause(2);
-}
-
 void EditMacro(Session& s) {
   Canvas& c = s.canvas;
   ClearScreen(c);
   PrintAt(c, 10, 16, "remember, macro files must have extension .MCR");
-  RunEditor(s, EditorWithoutFile(s));
+  RunExternalEditor(s, EditorWithoutFile(s));
 }
 
 void MakeNewMacro(Session& s) {
@@ -149,7 +135,7 @@ void MakeNewMacro(Session& s) {
     }
   }
   ClearScreen(c);
-  RunEditor(s, EditorCommandLine(s.editorCommand, s.dataDir, file));
+  RunExternalEditor(s, EditorCommandLine(s.editorCommand, s.dataDir, file));
 }
 
 // "Macro Name?": plays the macro named, or tells that there is no such file.
@@ -296,17 +282,16 @@ void PlayMacro(Session& s, const fs::path& file) {
   PrintAt(c, 22, 7, "       Continue? (Y/n)");
   if (ReadAnswer(c) == 'N') return;
 
-  const fs::path work = s.dataPath(std::string(kMacroWorkFile));
-  // However the play ends, its work file goes.
-  WorkFileGuard guard(s.files, {work});
+  // In the data directory; however the play ends, its work file goes.
+  WorkFile work(s.files, s.dataDir, s.dataPath(std::string(kMacroWorkFile)));
   try {
     const std::string records = ReadMacroRecords(s.files, file);
-    WriteWorkFile(s.files, work,
-                  std::span(reinterpret_cast<const std::uint8_t*>(records.data()), records.size()));
-    const std::uint64_t count = InspectRecordFile(s.files, work, kMacroLineWidth).wholeRecords;
+    work.Write(std::span(reinterpret_cast<const std::uint8_t*>(records.data()), records.size()));
+    const std::uint64_t count =
+        InspectRecordFile(s.files, work.path(), kMacroLineWidth).wholeRecords;
     for (std::uint64_t line = 1; count > 0;) {
       const std::vector<std::uint8_t> bytes =
-          ReadFileRange(s.files, work, (line - 1) * kMacroLineWidth, 3 * kMacroLineWidth);
+          ReadFileRange(s.files, work.path(), (line - 1) * kMacroLineWidth, 3 * kMacroLineWidth);
       const std::string_view group(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       const LedgerRecord entry = MacroEntry(date, *GroupLine(group, line, line, count),
                                             GroupLine(group, line, line + 1, count),

@@ -11,6 +11,7 @@
 #include "screen/count_line.h"
 #include "screen/input.h"
 #include "screen/text.h"
+#include "tools/entry_card.h"
 #include "tools/entry_edit.h"
 
 namespace coinspring {
@@ -64,19 +65,7 @@ void ShowCard(Session& s, const LedgerRecord& entry) {
   Canvas& c = s.canvas;
   c.console.beep();
   ClearWorkArea(c);
-  DrawBox(c, {.top = 8, .left = 15, .bottom = 13, .right = 63}, InfoBox(c, true));
-  PrintAt(c, 9, 19, entry.date.view());
-  PrintAt(c, 10, 19, entry.code.view());
-  // Blank when no category carries the code.
-  std::string name;
-  LookUpCategoryName(s.files, s.categoryPath(), entry.code.view(), name);
-  PrintAt(c, 10, 21, "  " + name);
-  GotoXY(c, 11, 19);
-  WriteRepeated(c, s.currency(), 1);
-  SetForeground(c, c.colors[entry.amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
-  Write(c, FormatAmount(entry.amount));
-  SetForeground(c, c.colors[kInfoBoxFg]);
-  PrintAt(c, 12, 19, entry.note.view());
+  DrawEntryCard(s, entry, 15);
 }
 
 std::string Progress(int r, int n) {

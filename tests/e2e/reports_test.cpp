@@ -22,17 +22,10 @@ std::string TwoDigitYear() { return ThisYear().substr(2); }
 
 // The worked example's files for this year, written byte by byte.
 void WriteExample(const std::filesystem::path& data) {
-  std::string ledger, categories;
-  for (const LedgerRecord& r : test::ExampleLedger(TwoDigitYear())) {
-    const auto b = PackLedger(r);
-    ledger.append(b.begin(), b.end());
-  }
-  for (const CategoryRecord& c : test::ExampleCategories()) {
-    const auto b = PackCategory(c);
-    categories.append(b.begin(), b.end());
-  }
-  WriteFile(data / (ThisYear() + "CWL.DAT"), ledger);
-  WriteFile(data / (ThisYear() + "CATS.DAT"), categories);
+  const std::vector<std::uint8_t> ledger = PackLedgerRecords(test::ExampleLedger(TwoDigitYear()));
+  const std::vector<std::uint8_t> categories = PackCategoryRecords(test::ExampleCategories());
+  WriteFile(data / (ThisYear() + "CWL.DAT"), std::string(ledger.begin(), ledger.end()));
+  WriteFile(data / (ThisYear() + "CATS.DAT"), std::string(categories.begin(), categories.end()));
 }
 
 // The expected report, dated today.

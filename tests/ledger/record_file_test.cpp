@@ -50,12 +50,7 @@ std::vector<LedgerRecord> Entries(int count) {
 }
 
 std::vector<std::uint8_t> Packed(const std::vector<LedgerRecord>& records) {
-  std::vector<std::uint8_t> bytes;
-  for (const LedgerRecord& r : records) {
-    const LedgerBytes b = PackLedger(r);
-    bytes.insert(bytes.end(), b.begin(), b.end());
-  }
-  return bytes;
+  return PackLedgerRecords(records);
 }
 
 class RecordFileTest : public ::testing::Test {

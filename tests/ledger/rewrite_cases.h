@@ -19,21 +19,11 @@ inline LedgerRecord Dated(int day, std::string note) {
 }
 
 inline std::vector<std::uint8_t> PackedLedger(const std::vector<LedgerRecord>& records) {
-  std::vector<std::uint8_t> bytes;
-  for (const LedgerRecord& r : records) {
-    const LedgerBytes b = PackLedger(r);
-    bytes.insert(bytes.end(), b.begin(), b.end());
-  }
-  return bytes;
+  return PackLedgerRecords(records);
 }
 
 inline std::vector<std::uint8_t> PackedCategories(const std::vector<CategoryRecord>& records) {
-  std::vector<std::uint8_t> bytes;
-  for (const CategoryRecord& r : records) {
-    const CategoryBytes b = PackCategory(r);
-    bytes.insert(bytes.end(), b.begin(), b.end());
-  }
-  return bytes;
+  return PackCategoryRecords(records);
 }
 
 // One way a data file is rewritten: the file before and after, and the call.

@@ -13,6 +13,7 @@
 #include "reports/snapshot_console.h"
 #include "reports/work_file_names.h"
 #include "support/file_bytes.h"
+#include "support/port_setting.h"
 #include "support/test_session.h"
 
 namespace coinspring {
@@ -36,19 +37,7 @@ class RecordingConsole : public test::SnapshotConsole {
   std::function<int(const std::string&)> onRun;
 };
 
-// Points a port at a file for one test.
-class PortSetting {
- public:
-  PortSetting(int port, const std::string& value) : name_("COINSPRING_LPT" + std::to_string(port)) {
-    ::setenv(name_.c_str(), value.c_str(), 1);
-  }
-  ~PortSetting() { ::unsetenv(name_.c_str()); }
-  PortSetting(const PortSetting&) = delete;
-  PortSetting& operator=(const PortSetting&) = delete;
-
- private:
-  std::string name_;
-};
+using test::PortSetting;
 
 std::string Lines(int from, int to) {
   std::string text;

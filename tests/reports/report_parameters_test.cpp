@@ -17,6 +17,7 @@
 #include "reports/worked_example.h"
 #include "store/report_destination.h"
 #include "support/file_bytes.h"
+#include "support/port_setting.h"
 #include "support/test_session.h"
 
 namespace coinspring {
@@ -28,19 +29,7 @@ using test::SessionTest;
 using test::SnapshotConsole;
 using test::WithLineEnds;
 
-// Points a port at a file or command for one test.
-class PortSetting {
- public:
-  PortSetting(int port, const std::string& value) : name_("COINSPRING_LPT" + std::to_string(port)) {
-    ::setenv(name_.c_str(), value.c_str(), 1);
-  }
-  ~PortSetting() { ::unsetenv(name_.c_str()); }
-  PortSetting(const PortSetting&) = delete;
-  PortSetting& operator=(const PortSetting&) = delete;
-
- private:
-  std::string name_;
-};
+using test::PortSetting;
 
 class ReportTest : public SessionTest {
  protected:

@@ -134,20 +134,10 @@ class PendingChangeTest : public SessionTest {
   }
 
   std::vector<std::uint8_t> Bytes(const std::vector<CategoryRecord>& r) {
-    std::vector<std::uint8_t> out;
-    for (const CategoryRecord& c : r) {
-      const CategoryBytes b = PackCategory(c);
-      out.insert(out.end(), b.begin(), b.end());
-    }
-    return out;
+    return PackCategoryRecords(r);
   }
   std::vector<std::uint8_t> Bytes(const std::vector<LedgerRecord>& r) {
-    std::vector<std::uint8_t> out;
-    for (const LedgerRecord& e : r) {
-      const LedgerBytes b = PackLedger(e);
-      out.insert(out.end(), b.begin(), b.end());
-    }
-    return out;
+    return PackLedgerRecords(r);
   }
   bool OldState() {
     return FileBytes("2026CATS.DAT") == Bytes(oldCategories) &&

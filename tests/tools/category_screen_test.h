@@ -22,21 +22,11 @@ inline CategoryRecord Numbered(int k) {
 }
 
 inline std::vector<std::uint8_t> CategoryFileBytes(const std::vector<CategoryRecord>& records) {
-  std::vector<std::uint8_t> out;
-  for (const CategoryRecord& r : records) {
-    const CategoryBytes b = PackCategory(r);
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  return out;
+  return PackCategoryRecords(records);
 }
 
 inline std::vector<std::uint8_t> LedgerFileBytes(const std::vector<LedgerRecord>& records) {
-  std::vector<std::uint8_t> out;
-  for (const LedgerRecord& r : records) {
-    const LedgerBytes b = PackLedger(r);
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  return out;
+  return PackLedgerRecords(records);
 }
 
 class CategoryScreenTest : public SessionTest {

@@ -73,12 +73,7 @@ LedgerRecord Saved(LedgerRecord r) {
 }
 
 std::vector<std::uint8_t> Bytes(const std::vector<LedgerRecord>& records) {
-  std::vector<std::uint8_t> bytes;
-  for (const LedgerRecord& r : records) {
-    const LedgerBytes b = PackLedger(r);
-    bytes.insert(bytes.end(), b.begin(), b.end());
-  }
-  return bytes;
+  return PackLedgerRecords(records);
 }
 
 // The ways into the panel on aa2: the keys that open it and the screen that

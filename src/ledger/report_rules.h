@@ -1,0 +1,39 @@
+// The rules the cash-flow report and the year chart both count entries by,
+// so that the two agree to the cent: the month of an entry, the category
+// that collects it, a share of a total and its rounding.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "ledger/currency.h"
+#include "ledger/records.h"
+
+namespace coinspring {
+
+// The month an entry's date gives: the leading number of its first two
+// characters (blanks before it skipped); 0 when there is none.
+int EntryMonth(const LedgerRecord& entry);
+
+// The two bytes of a code as one number, for tables indexed by code.
+std::size_t CodeIndex(const FixedText<kCodeWidth>& code);
+inline constexpr std::size_t kCodeIndexes = 1 << 16;
+
+// For every CodeIndex, the place in the list of the first category with
+// that code (the one that collects its entries; a later category of the
+// same code collects nothing), -1 for a code no category has.
+std::vector<int> FirstCategoryOfCode(std::span<const CategoryRecord> categories);
+
+// Wide enough for an amount times any scale the shares use.
+__extension__ typedef __int128 WideAmount;
+
+// num / den rounded to the nearest whole number, a half to the even one.
+// den > 0.
+WideAmount DivideHalfEven(WideAmount num, WideAmount den);
+
+// part / whole rounded to four decimal places (halves to even), times 100:
+// a percentage with two decimals, as Currency. Zero when whole is zero.
+Currency ShareOf(Currency part, Currency whole);
+
+}  // namespace coinspring
