@@ -5,10 +5,17 @@
 //   coinspring_floor sort LEDGER      stable sort by date and code, durable rewrite
 //   coinspring_floor scan LEDGER WORD read the file, look at every note
 //   coinspring_floor rewrite LEDGER   one durable rewrite of the same bytes
+//   coinspring_floor maxrss KBFILE OUT COMMAND...
+//                                     runs COMMAND (standard output to OUT) and
+//                                     writes its peak resident memory in KiB to
+//                                     KBFILE (the benchmark's own memory would
+//                                     count in that of a child it forked itself)
 //
 // A durable rewrite: a work file written and synced, renamed over the file,
 // the directory synced.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,8 +97,10 @@ int Scan(const char* file, std::string word) {
   std::size_t hits = 0;
   for (std::size_t at = 0; at + kRecord <= bytes.size(); at += kRecord) {
     char note[40];
-    for (std::size_t i = 0; i < 40; ++i)
-      note[i] = static_cast<char>(std::toupper(bytes[at + kNote + i]));
+    for (std::size_t i = 0; i < 40; ++i) {
+      const unsigned char c = bytes[at + kNote + i];
+      note[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
     for (std::size_t i = 0; i + word.size() <= 40; ++i)
       if ((i == 0 || note[i - 1] == ' ') && std::memcmp(note + i, word.data(), word.size()) == 0) {
         ++hits;
@@ -106,6 +115,24 @@ int Rewrite(const char* file) {
   return WriteDurably(file, bytes.data(), bytes.size()) ? 0 : 1;
 }
 
+int MaxRss(char** argv) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(argv[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
+    ::execvp(argv[2], argv + 2);
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return 1;
+  if (std::FILE* out = std::fopen(argv[0], "w")) {
+    std::fprintf(out, "%ld\n", usage.ru_maxrss);
+    std::fclose(out);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +140,7 @@ int main(int argc, char** argv) {
   if (mode == "sort") return Sort(argv[2]);
   if (mode == "scan" && argc > 3) return Scan(argv[2], argv[3]);
   if (mode == "rewrite") return Rewrite(argv[2]);
+  if (mode == "maxrss" && argc > 4) return MaxRss(argv + 2);
   std::fprintf(stderr, "usage: coinspring_floor sort|rewrite LEDGER | scan LEDGER WORD\n");
   return 2;
 }

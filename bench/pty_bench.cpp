@@ -164,7 +164,6 @@ class PtyProgram {
 
 struct Run {
   double ms = 0;
-  long maxRssKb = 0;
 };
 
 // Runs a program to its end (standard output to `out`), timed from fork to exit.
@@ -182,11 +181,22 @@ Run RunProgram(const std::vector<std::string>& argv, const fs::path& out = "/dev
     ::_exit(127);
   }
   int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  Run run{Ms(Clock::now() - start), usage.ru_maxrss};
+  ::waitpid(pid, &status, 0);
+  Run run{Ms(Clock::now() - start)};
   if (!WIFEXITED(status) || WEXITSTATUS(status) >= 2) Fail("failed: " + argv[0] + " " + argv[1]);
   return run;
+}
+
+// The peak resident memory of a program's run, in KiB, measured by the
+// floor program that runs it.
+long PeakKbOf(const std::string& floor, const std::vector<std::string>& argv, const fs::path& kb) {
+  std::vector<std::string> wrapped = {floor, "maxrss", kb.string(), "/dev/null"};
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  RunProgram(wrapped);
+  std::ifstream in(kb);
+  long value = 0;
+  in >> value;
+  return value;
 }
 
 std::vector<std::uint8_t> FileBytes(const fs::path& file) {
@@ -353,6 +363,7 @@ int main(int argc, char** argv) {
   }
 
   // ---- cwl report against ledger balance
+  long reportRss = 0;
   const bool haveLedger = std::system("command -v ledger >/dev/null 2>&1") == 0;
   const auto reports = [&](int count, const std::vector<std::uint8_t>& bytes, std::string label,
                            std::string targetSummary, std::string targetFull) {
@@ -372,7 +383,10 @@ int main(int argc, char** argv) {
       if (haveLedger)
         balance.push_back(RunProgram({"ledger", "-f", journal.string(), "balance"}).ms);
     }
-    (void)count;
+    if (count == records)
+      reportRss = PeakKbOf(
+          floor, {cwl, "report", "--data-dir", dir.string(), "--year", std::to_string(year)},
+          dir / "kb.txt");
     row("`cwl report` vs `ledger balance`" + label, summary, balance, targetSummary);
     row("`cwl report --full` vs `ledger balance`" + label, full, balance, targetFull);
   };
@@ -396,16 +410,25 @@ int main(int argc, char** argv) {
       const Run a = RunProgram({cwl, "report", "--output", big.string(), "--data-dir", dir.string(),
                                 "--year", std::to_string(year)});
       append.push_back(a.ms);
-      appendRss = std::max(appendRss, a.maxRssKb);
       const fs::path added = dir / "new.txt";
       fs::remove(added);
       const Run n = RunProgram({cwl, "report", "--output", added.string(), "--data-dir",
                                 dir.string(), "--year", std::to_string(year)});
       fresh.push_back(n.ms);
-      newRss = std::max(newRss, n.maxRssKb);
       if (fs::file_size(big) != content.size() + fs::file_size(added))
         Fail("the report was not added to the end of the large file");
     }
+    // The memory of one more run of each, measured apart.
+    { std::ofstream(big, std::ios::binary | std::ios::trunc) << content; }
+    appendRss = PeakKbOf(floor,
+                         {cwl, "report", "--output", big.string(), "--data-dir", dir.string(),
+                          "--year", std::to_string(year)},
+                         dir / "kb.txt");
+    fs::remove(dir / "new.txt");
+    newRss = PeakKbOf(floor,
+                      {cwl, "report", "--output", (dir / "new.txt").string(), "--data-dir",
+                       dir.string(), "--year", std::to_string(year)},
+                      dir / "kb.txt");
     fs::remove(big);
     row("a summary report added to a " + std::to_string(bigSize >> 20) + " MB report file", append,
         fresh, "<= 1.5x");
