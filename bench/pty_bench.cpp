@@ -479,8 +479,10 @@ int main(int argc, char** argv) {
       std::printf("| %s | %.2f | %s | | %s |\n", r.what.c_str(), r.program,
                   haveLedger || r.target.empty() ? "" : "(no ledger)", r.target.c_str());
   }
+  std::printf("\nmaximum resident memory of `cwl report` to standard output: %.1f MB\n",
+              static_cast<double>(reportRss) / 1024.0);
   std::printf(
-      "\nmaximum resident memory of cwl: %.1f MB adding to the large file, %.1f MB into a new "
+      "maximum resident memory of cwl: %.1f MB adding to the large file, %.1f MB into a new "
       "one\n",
       static_cast<double>(appendRss) / 1024.0, static_cast<double>(newRss) / 1024.0);
   std::printf(
