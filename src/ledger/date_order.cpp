@@ -222,14 +222,33 @@ int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
   // the passes.
   if (InspectRecordFile(files, ledger, kLedgerRecordLength).tooManyRecords)
     throw StoreError(ledger, std::string(kTooManyRecords), StoreFailure::Damaged);
-  ResortRun run(ReadLedger(files, ledger));
-  const int passes = run.RecordCount();
+  // The records stay bytes, as in ResortRun but without unpacking them: the
+  // keys come from the bytes, and the new file is the records' bytes in
+  // their new order, exactly what ReplaceLedger would write.
+  constexpr std::size_t L = kLedgerRecordLength;
+  const std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, L);
+  const std::size_t count = bytes.size() / L;
+  std::vector<double> keys(count);
+  for (std::size_t i = 0; i < count; ++i) keys[i] = SortKeyOfBytes(bytes.data() + i * L);
+  const std::vector<std::int32_t> finalOrder = FinalOrder(keys);
+  const int exchanging = ExchangingPasses(keys, finalOrder);
+  const int passes = static_cast<int>(count);
+  int done = 0;
   for (int p = 1; p <= passes; ++p) {
     if (!beforePass(p, passes)) break;
-    run.Pass();
+    ++done;
   }
-  if (run.Changed()) ReplaceLedger(files, ledger, run.Records(), kSortWorkFile);
-  return run.PassesDone();
+  if (done == 0 || exchanging == 0) return done;  // nothing moved
+  const std::vector<std::int32_t> order =
+      done >= exchanging ? finalOrder : OrderAfterPasses(keys, done);
+  std::vector<std::uint8_t> sorted;
+  sorted.reserve(bytes.size());
+  for (const std::int32_t index : order) {
+    const auto* record = bytes.data() + static_cast<std::size_t>(index) * L;
+    sorted.insert(sorted.end(), record, record + L);
+  }
+  ReplaceRecordFile(files, ledger, sorted, L, kSortWorkFile);
+  return done;
 }
 
 }  // namespace coinspring

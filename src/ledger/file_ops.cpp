@@ -16,6 +16,13 @@ bool FileInfo::regular() const { return S_ISREG(mode); }
 bool FileInfo::directory() const { return S_ISDIR(mode); }
 bool FileInfo::symlink() const { return S_ISLNK(mode); }
 
+int FileOps::FTruncate(int fd, std::uint64_t length) {
+  for (;;) {
+    if (::ftruncate(fd, static_cast<off_t>(length)) == 0) return 0;
+    if (errno != EINTR) return -errno;
+  }
+}
+
 namespace {
 
 // Runs a system call until it is not interrupted; -errno on failure.
@@ -62,6 +69,10 @@ class SystemOps final : public FileOps {
 
   int FSync(int fd) override {
     return static_cast<int>(Retrying([&] { return ::fsync(fd); }));
+  }
+
+  int FTruncate(int fd, std::uint64_t length) override {
+    return static_cast<int>(Retrying([&] { return ::ftruncate(fd, static_cast<off_t>(length)); }));
   }
 
   int FStat(int fd, FileInfo& info) override {

@@ -41,6 +41,9 @@ class FileOps {
   virtual long PRead(int fd, void* buffer, std::size_t size, std::uint64_t offset) = 0;
   virtual long PWrite(int fd, const void* data, std::size_t size, std::uint64_t offset) = 0;
   virtual int FSync(int fd) = 0;
+  // ftruncate(2): cuts the file back (or extends it with zeros) to `length`.
+  // Descriptors are the system's, so every FileOps may pass the call on.
+  virtual int FTruncate(int fd, std::uint64_t length);
   virtual int FStat(int fd, FileInfo& info) = 0;
   // stat(2), following symbolic links.
   virtual int Stat(const std::filesystem::path& file, FileInfo& info) = 0;

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace coinspring {
 
@@ -62,6 +65,39 @@ struct CursorState {
   CursorShape shape = CursorShape::Overwrite;
 };
 
+// Lets the keyboard checks of a busy loop through at most once per
+// interval, so that a loop that polls after every small step (a pass of the
+// re-sort, a note searched) makes a system call once a millisecond rather
+// than once a step. A key is never lost: it waits for the next check. A
+// check that found a key lets the next one through at once, so that a loop
+// that takes every waiting key still reads them all.
+class KeyCheckThrottle {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit KeyCheckThrottle(std::function<Clock::time_point()> now = &Clock::now,
+                            Clock::duration interval = std::chrono::milliseconds(1))
+      : now_(std::move(now)), interval_(interval) {}
+
+  // Whether the keyboard may be looked at now. A check let through reports
+  // what it found with Checked().
+  bool Due() {
+    asked_ = now_();
+    return !waiting_ || asked_ - lastEmpty_ >= interval_;
+  }
+  void Checked(bool foundKey) {
+    waiting_ = !foundKey;
+    lastEmpty_ = asked_;
+  }
+  // The program waited for a key: the next check is due at once.
+  void Reset() { waiting_ = false; }
+
+ private:
+  std::function<Clock::time_point()> now_;
+  Clock::duration interval_;
+  Clock::time_point asked_{}, lastEmpty_{};
+  bool waiting_ = false;  // the last check found nothing
+};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -81,7 +117,9 @@ class Console {
   const CursorState& cursorState() const { return cursor_; }
 
   virtual void beep() = 0;
-  // A key if one is waiting, without blocking.
+  // A key if one is waiting, without blocking. A console may look at the
+  // keyboard only once a millisecond (KeyCheckThrottle): a key typed just
+  // now may show at a later poll.
   virtual std::optional<Key> poll() = 0;
   // Shows the grid, then blocks until a key arrives.
   virtual Key wait() = 0;

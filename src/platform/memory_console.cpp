@@ -1,5 +1,7 @@
 #include "platform/memory_console.h"
 
+#include <utility>
+
 namespace coinspring {
 
 MemoryConsole& MemoryConsole::type(std::string_view text) {
@@ -22,14 +24,23 @@ MemoryConsole& MemoryConsole::idle() {
   return *this;
 }
 
+void MemoryConsole::throttlePolls(std::function<KeyCheckThrottle::Clock::time_point()> now) {
+  keyChecks_.emplace(std::move(now));
+}
+
 std::optional<Key> MemoryConsole::poll() {
-  if (script_.empty() || !script_.front()) return std::nullopt;
-  Key k = *script_.front();
-  script_.pop_front();
+  if (keyChecks_ && !keyChecks_->Due()) return std::nullopt;
+  std::optional<Key> k;
+  if (!script_.empty() && script_.front()) {
+    k = *script_.front();
+    script_.pop_front();
+  }
+  if (keyChecks_) keyChecks_->Checked(k.has_value());
   return k;
 }
 
 Key MemoryConsole::wait() {
+  if (keyChecks_) keyChecks_->Reset();
   while (!script_.empty() && !script_.front()) script_.pop_front();
   if (script_.empty())
     throw ScriptExhausted("the program asked for a key after the key script ran out; screen:\n" +
@@ -40,6 +51,7 @@ Key MemoryConsole::wait() {
 }
 
 void MemoryConsole::pause(int seconds) {
+  if (keyChecks_) keyChecks_->Reset();
   pauses_.push_back(seconds);
   if (!script_.empty()) script_.pop_front();
 }

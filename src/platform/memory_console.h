@@ -4,9 +4,14 @@
 // next pause runs out and takes the mark, and wait() skips it.
 // Asking for a key after the script ran out throws ScriptExhausted, so a test
 // that expected the program to finish fails with a clear message.
+// throttlePolls() makes poll() look at the script only as often as the
+// terminal looks at the keyboard (KeyCheckThrottle), on a clock the test
+// gives.
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,6 +32,9 @@ class MemoryConsole : public Console {
   MemoryConsole& press(Key key);
   MemoryConsole& press(std::initializer_list<Key> keys);
   MemoryConsole& idle();
+  // From now on poll() checks the script at most once per interval of
+  // `now` (a fake clock), as the terminal console does on the real one.
+  void throttlePolls(std::function<KeyCheckThrottle::Clock::time_point()> now);
 
   void beep() override { ++beeps_; }
   std::optional<Key> poll() override;
@@ -55,6 +63,7 @@ class MemoryConsole : public Console {
 
  private:
   std::deque<std::optional<Key>> script_;  // nullopt: idle
+  std::optional<KeyCheckThrottle> keyChecks_;
   int beeps_ = 0;
   int runResult_ = 0;
   int width_ = kScreenCols;

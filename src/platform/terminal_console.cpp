@@ -694,20 +694,27 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
 }
 
 std::optional<Key> TerminalConsole::poll() {
-  if (auto key = readKey(0)) return key;
-  if (dirty_ && std::chrono::steady_clock::now() - lastFlush_ >= kPollFlushInterval) flush();
-  if (impl_->pollWait.count() > 0) return readKey(static_cast<int>(impl_->pollWait.count()));
-  return std::nullopt;
+  // Input kept back from a sequence is read already: no system call.
+  if (!impl_->pending && !keyChecks_.Due()) return std::nullopt;
+  std::optional<Key> key = readKey(0);
+  if (!key) {
+    if (dirty_ && std::chrono::steady_clock::now() - lastFlush_ >= kPollFlushInterval) flush();
+    if (impl_->pollWait.count() > 0) key = readKey(static_cast<int>(impl_->pollWait.count()));
+  }
+  keyChecks_.Checked(key.has_value());
+  return key;
 }
 
 Key TerminalConsole::wait() {
   flush();
+  keyChecks_.Reset();
   for (;;)
     if (auto key = readKey(-1)) return *key;
 }
 
 void TerminalConsole::pause(int seconds) {
   flush();
+  keyChecks_.Reset();
   if (seconds <= 0) return;
   bool any = false;
   // Any key ends the pause and is dropped, even one the program ignores.

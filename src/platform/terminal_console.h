@@ -1,7 +1,10 @@
 // The console on a real terminal, through ncursesw. The grid is drawn to the
 // terminal only when the program waits (wait, pause), when it hands the
 // terminal to a child, and from poll() at most every 50 ms while nothing is
-// typed, so a busy loop that polls for Esc still shows its progress.
+// typed, so a busy loop that polls for Esc still shows its progress. poll()
+// looks at the terminal at most once a millisecond while nothing is typed
+// (KeyCheckThrottle), so a loop that polls after every step of its work
+// does not make a system call for each.
 //
 //   coinspring::TerminalConsole console;  // enters full-screen mode
 //   ... run the program ...               // destructor restores the terminal
@@ -156,6 +159,7 @@ class TerminalConsole : public Console {
   std::unique_ptr<Impl> impl_;
   bool dirty_ = true;
   std::chrono::steady_clock::time_point lastFlush_{};
+  KeyCheckThrottle keyChecks_;
 };
 
 }  // namespace coinspring

@@ -1,5 +1,9 @@
 #include "store/report_delivery.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -15,6 +19,48 @@ namespace coinspring {
 namespace fs = std::filesystem;
 
 namespace {
+
+[[noreturn]] void FailOn(FileOps& files, const fs::path& file, int errnum) {
+  throw StoreError(file, FailureText(files, errnum, file));
+}
+
+// Adds `text` after the end of an existing file, in place, and syncs it;
+// on any failure the file is cut back to its old length. The bytes the file
+// held are never written, so neither a failure nor a crash can touch them,
+// and the file keeps its mode, owner and links as they are.
+void AppendToFile(FileOps& files, const fs::path& file, const FileInfo& info,
+                  std::string_view text) {
+  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
+  // A file made read-only is never written, even where the system would let us.
+  if ((info.mode & 0222) == 0) FailOn(files, file, EACCES);
+  if (const int err = files.Access(file, W_OK); err < 0) FailOn(files, file, -err);
+  const int fd = files.Open(file, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) FailOn(files, file, -fd);
+  FileInfo opened;
+  int err = -files.FStat(fd, opened);
+  if (err == 0 && !opened.regular()) {
+    files.Close(fd);
+    throw StoreError(file, std::string(kAccessError));
+  }
+  const std::uint64_t oldLength = opened.size;
+  std::uint64_t at = oldLength;
+  for (std::string_view rest = text; err == 0 && !rest.empty();) {
+    const long wrote = files.PWrite(fd, rest.data(), rest.size(), at);
+    if (wrote <= 0) {
+      err = wrote < 0 ? static_cast<int>(-wrote) : ENOSPC;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(wrote));
+    at += static_cast<std::uint64_t>(wrote);
+  }
+  if (err == 0) err = -files.FSync(fd);
+  if (err != 0) {
+    if (at != oldLength && files.FTruncate(fd, oldLength) == 0) files.FSync(fd);
+    files.Close(fd);
+    FailOn(files, file, err);
+  }
+  if (const int closed = files.Close(fd); closed < 0) FailOn(files, file, -closed);
+}
 
 int MonthNumber(const std::string& month) {
   LedgerRecord probe;
@@ -44,15 +90,17 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
   // Whatever fails, it is the user's file that is named, not the work file
   // the rewrite goes through.
   try {
-    std::vector<std::uint8_t> content = ReadFileBytes(files, file);
-    // The file may be in any folder, where another run may add to a file
-    // of the same name: a work file of its own.
+    FileInfo info;
+    const int found = files.Stat(file, info);
+    if (found < 0 && found != -ENOENT) FailOn(files, file, -found);
+    // A file with content gets the report after it, in place: its old
+    // content is never copied or rewritten.
+    if (found == 0 && info.size > 0) return AppendToFile(files, file, info, text);
+    // A new (or empty) file comes into being whole, through a work file of
+    // its own (another run may write a file of the same name in that folder).
     const std::string workFile =
         UniqueWorkFileName(file.filename().string() + ".$$$", NewUniquePart());
-    // A new (or empty) file gets the text as it is, without a copy.
-    if (content.empty()) return ReplaceFileAtomically(files, file, TextBytes(text), workFile);
-    content.insert(content.end(), text.begin(), text.end());
-    ReplaceFileAtomically(files, file, content, workFile);
+    ReplaceFileAtomically(files, file, TextBytes(text), workFile);
   } catch (const StoreError& e) {
     if (e.path() == file) throw;
     throw StoreError(file, e);

@@ -41,8 +41,10 @@ struct ReportRequest {
 };
 
 // Writes a finished report's text to a printer port or a file, without a
-// console: the file is created when missing and the report added after its
-// old contents (the whole file replaced through the atomic rewrite). A file
+// console: the file is created when missing (whole, through the atomic
+// rewrite) and otherwise the report is added after its old contents in
+// place and synced; a failure cuts the file back to its old length, so its
+// old contents are never touched. A file
 // of the books, a work file or a directory is refused (CheckReportFile)
 // and nothing is written. Throws StoreError: for a file its path is the
 // file (relative names under `dataDir`) whatever step failed; for a printer

@@ -1,6 +1,7 @@
 #include "store/report_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -114,30 +115,47 @@ void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecor
 ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
                                   std::span<const LedgerRecord> ledger, int firstMonth,
                                   int lastMonth) {
-  // One pass over the ledger: each entry goes to the first category of its
-  // code, then the categories' entries are joined in the list's order.
+  // Two passes over the ledger: the first finds each entry's category and
+  // counts the entries of every category, the second copies the entries
+  // straight to their places, category by category in the list's order.
   const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
-  std::vector<ReportSections> byCategory(categories.size());
-  for (const LedgerRecord& entry : ledger) {
+  const std::size_t n = categories.size();
+  // Per category: where its income and its expense entries start.
+  std::vector<std::size_t> incomeAt(n + 1, 0), expenseAt(n + 1, 0);
+  // Per entry: its category, or -1 when it is left out.
+  std::vector<std::int32_t> slot(ledger.size(), -1);
+  for (std::size_t e = 0; e < ledger.size(); ++e) {
+    const LedgerRecord& entry = ledger[e];
     const int category = categoryOf[CodeIndex(entry.code)];
     if (category < 0) continue;
     const int month = EntryMonth(entry);
     if (month < firstMonth || month > lastMonth) continue;
-    ReportSections& into = byCategory[static_cast<std::size_t>(category)];
-    if (entry.amount >= 0) {
-      into.income.push_back(entry);
-      continue;
-    }
     if (entry.amount == std::numeric_limits<Currency>::min())
       throw std::overflow_error(std::string(kTotalOutOfRange));
-    LedgerRecord expense = entry;
-    expense.amount = -entry.amount;
-    into.expense.push_back(expense);
+    slot[e] = category;
+    ++(entry.amount >= 0 ? incomeAt : expenseAt)[static_cast<std::size_t>(category) + 1];
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    incomeAt[i + 1] += incomeAt[i];
+    expenseAt[i + 1] += expenseAt[i];
+  }
+  // The entries in their order, as indexes into the ledger.
+  std::vector<std::uint32_t> incomeOrder(incomeAt[n]), expenseOrder(expenseAt[n]);
+  for (std::size_t e = 0; e < ledger.size(); ++e) {
+    if (slot[e] < 0) continue;
+    const auto category = static_cast<std::size_t>(slot[e]);
+    if (ledger[e].amount >= 0)
+      incomeOrder[incomeAt[category]++] = static_cast<std::uint32_t>(e);
+    else
+      expenseOrder[expenseAt[category]++] = static_cast<std::uint32_t>(e);
   }
   ReportSections sections;
-  for (const ReportSections& one : byCategory) {
-    sections.income.insert(sections.income.end(), one.income.begin(), one.income.end());
-    sections.expense.insert(sections.expense.end(), one.expense.begin(), one.expense.end());
+  sections.income.reserve(incomeOrder.size());
+  for (const std::uint32_t e : incomeOrder) sections.income.push_back(ledger[e]);
+  sections.expense.reserve(expenseOrder.size());
+  for (const std::uint32_t e : expenseOrder) {
+    sections.expense.push_back(ledger[e]);
+    sections.expense.back().amount = -ledger[e].amount;
   }
   return sections;
 }

@@ -1,7 +1,9 @@
 #include "tools/note_search.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ledger/record_file.h"
@@ -106,14 +108,17 @@ void FindInNotes(Session& s) {
   s.searchText = AskSearchText(s);
   DrawStatusStrip(c);
 
-  std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
+  // The records as the file holds them: a note is looked at in place, and
+  // only an entry that is shown is unpacked.
+  constexpr std::size_t L = kLedgerRecordLength;
+  std::vector<std::uint8_t> ledger = ReadRecordFileBytes(s.files, s.ledgerPath(), L);
   // The scan line; only the record number's digits change from one record
   // to the next.
   std::optional<CountLine> scanLine;
   int lineCount = -1;  // the count scanLine was made for
-  for (int r = 1; r <= static_cast<int>(ledger.size()); ++r) {
-    const int n = static_cast<int>(ledger.size());
-    const LedgerRecord entry = ledger[static_cast<std::size_t>(r - 1)];
+  for (int r = 1; r <= static_cast<int>(ledger.size() / L); ++r) {
+    const int n = static_cast<int>(ledger.size() / L);
+    const std::uint8_t* record = ledger.data() + static_cast<std::size_t>(r - 1) * L;
     if (EscWaiting(c.console)) return;
     if (n != lineCount) {
       scanLine.emplace(c, 23, 2, "Searching For -> " + s.searchText + " : Looking at record: ",
@@ -121,7 +126,11 @@ void FindInNotes(Session& s) {
       lineCount = n;
     }
     scanLine->Show(r);
-    if (!NoteMatches(entry.note.view(), s.searchText)) continue;
+    if (!NoteMatches(
+            std::string_view(reinterpret_cast<const char*>(record + kNoteOffset), kNoteWidth),
+            s.searchText))
+      continue;
+    const LedgerRecord entry = UnpackLedger(record);
     // The card and what follows it draw over the scan line.
     scanLine->Reset();
 
@@ -141,7 +150,7 @@ void FindInNotes(Session& s) {
       DrawStatusStrip(c);
       // The entry is read and scanned again: an edited entry that still
       // matches is shown again. The scan ends at the ledger's last entry now.
-      ledger = ReadLedger(s.files, s.ledgerPath());
+      ledger = ReadRecordFileBytes(s.files, s.ledgerPath(), L);
       --r;
       continue;
     }

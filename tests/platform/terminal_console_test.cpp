@@ -380,12 +380,15 @@ TEST(TerminalConsole, PollReturnsWaitingKeysAndCharactersTheCodePageLacks) {
   TerminalConsole console(OnPty(pty, "xterm-256color"));
   EXPECT_EQ(console.poll(), std::nullopt);
   pty.send("\xE2\x82\xAC\xC2\x85\033[5~");  // the euro sign, a C1 control, PgUp
-  std::optional<Key> k;
-  for (int i = 0; i < 200 && !k; ++i) k = console.poll();
-  EXPECT_EQ(k, Key::Unstorable());
-  k.reset();
-  for (int i = 0; i < 200 && !k; ++i) k = console.poll();
-  EXPECT_EQ(k, Key::Ext(scan::PgUp));
+  // poll() looks at the terminal once a millisecond: poll for a while.
+  const auto next = [&console] {
+    std::optional<Key> k;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (!k && std::chrono::steady_clock::now() < end) k = console.poll();
+    return k;
+  };
+  EXPECT_EQ(next(), Key::Unstorable());
+  EXPECT_EQ(next(), Key::Ext(scan::PgUp));
   EXPECT_EQ(console.poll(), std::nullopt);
 }
 

@@ -18,6 +18,8 @@ std::string_view NameOf(FileOp op) {
       return "PWrite";
     case FileOp::FSync:
       return "FSync";
+    case FileOp::FTruncate:
+      return "FTruncate";
     case FileOp::FStat:
       return "FStat";
     case FileOp::Stat:
@@ -147,6 +149,13 @@ int FaultyFileOps::FSync(int fd) {
   if (const Rule* rule = Fire(FileOp::FSync, file))
     return static_cast<int>(Record(FileOp::FSync, file, -rule->errnum));
   return static_cast<int>(Record(FileOp::FSync, file, real_.FSync(fd)));
+}
+
+int FaultyFileOps::FTruncate(int fd, std::uint64_t length) {
+  const fs::path file = PathOf(fd);
+  if (const Rule* rule = Fire(FileOp::FTruncate, file))
+    return static_cast<int>(Record(FileOp::FTruncate, file, -rule->errnum));
+  return static_cast<int>(Record(FileOp::FTruncate, file, real_.FTruncate(fd, length)));
 }
 
 int FaultyFileOps::FStat(int fd, FileInfo& info) {

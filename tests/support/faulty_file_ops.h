@@ -21,6 +21,7 @@ enum class FileOp {
   PRead,
   PWrite,
   FSync,
+  FTruncate,
   FStat,
   Stat,
   LStat,
@@ -71,6 +72,7 @@ class FaultyFileOps : public FileOps {
   long PRead(int fd, void* buffer, std::size_t size, std::uint64_t offset) override;
   long PWrite(int fd, const void* data, std::size_t size, std::uint64_t offset) override;
   int FSync(int fd) override;
+  int FTruncate(int fd, std::uint64_t length) override;
   int FStat(int fd, FileInfo& info) override;
   int Stat(const std::filesystem::path& file, FileInfo& info) override;
   int LStat(const std::filesystem::path& file, FileInfo& info) override;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
+
 #include "app/main_screen.h"
 #include "ledger/record_file.h"
 #include "support/test_session.h"
@@ -69,6 +73,37 @@ TEST_F(DateOrderScreenTest, EscBetweenPassesKeepsThePassesSoFar) {
   EXPECT_EQ(console.text(17, 22, 22), "pass number  1  of  4 ");
   EXPECT_EQ(console.find("DONE").first, 0);
   EXPECT_EQ(console.beeps(), 0);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+}
+
+// A clock that moves on by a quarter of a millisecond each time it is read,
+// and has Esc typed when it reaches half a millisecond.
+std::function<KeyCheckThrottle::Clock::time_point()> EscAtHalfAMillisecond(MemoryConsole& console) {
+  auto now = std::make_shared<KeyCheckThrottle::Clock::time_point>();
+  return [now, &console] {
+    *now += std::chrono::microseconds(250);
+    if (*now == KeyCheckThrottle::Clock::time_point{} + std::chrono::microseconds(500))
+      console.press(Key::Char(keys::Esc));
+    return *now;
+  };
+}
+
+TEST_F(DateOrderScreenTest, EscStopsTheResortWhenTheKeyboardIsLookedAtOnceAMillisecond) {
+  // Ten entries in ascending order: each pass moves one more of the oldest to the end.
+  std::vector<LedgerRecord> records;
+  for (int day = 1; day <= 10; ++day)
+    records.push_back(Entry("03-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "-26",
+                            "FO", 1, "d" + std::to_string(day)));
+  WriteLedger(records);
+  // One clock reading per pass: the check before pass 1 finds nothing, Esc
+  // is typed before pass 2, and the keyboard is next looked at a millisecond
+  // after the first check, before pass 5.
+  console.throttlePolls(EscAtHalfAMillisecond(console));
+  ResortLedger(session);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"d5", "d6", "d7", "d8", "d9", "d10", "d4", "d3",
+                                               "d2", "d1"}));
+  EXPECT_EQ(console.text(17, 22, 23), "pass number  4  of  10 ");
+  EXPECT_EQ(console.find("DONE").first, 0);
   EXPECT_EQ(console.pendingKeys(), 0u);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -345,6 +347,25 @@ TEST_F(NoteSearchTest, EscWhileScanningEndsBeforeTheNextEntry) {
   EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(TrimRight(console.text(23, 2, 79)),
             "   Searching For: RENT Looking at record:  1  of  3");
+}
+
+TEST_F(NoteSearchTest, EscEndsTheScanWhenTheKeyboardIsLookedAtOnceAMillisecond) {
+  WriteLedger(std::vector<LedgerRecord>(10, Entry("03-09-26", "HO", -100, "no hit here")));
+  // A quarter of a millisecond per note, and Esc typed before note 2: the
+  // check before note 1 finds nothing, the next one, a millisecond later
+  // before note 5, finds the Esc.
+  auto now = std::make_shared<KeyCheckThrottle::Clock::time_point>();
+  console.throttlePolls([this, now] {
+    *now += std::chrono::microseconds(250);
+    if (*now == KeyCheckThrottle::Clock::time_point{} + std::chrono::microseconds(500))
+      console.press(kEsc);
+    return *now;
+  });
+  console.type("rent").press(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), 0);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(ScanStatus(), "Searching For -> RENT : Looking at record:  4  of  10");
 }
 
 TEST_F(NoteSearchTest, OtherKeysWhileScanningAreDropped) {
