@@ -161,7 +161,7 @@ bool AskAndPlay(Session& s) {
   PrintAt(c, 14, 7, "Macro Name?         .mcr");
   std::string name(kDefaultMacroName.substr(0, 8));
   int exit = 0;
-  EditField(c, FieldMode::Text, name, 14, 19, 8, exit);
+  EditField(c, FieldMode::Text, name, 14, 19, 8, exit, FieldStart::Suggestion);
   if (exit == kExitEsc) return true;
   const std::optional<fs::path> file = FindMacroFile(s, name);
   if (!file) {
