@@ -102,14 +102,22 @@ char32_t Glyph(CodePage page, std::uint8_t code) {
   return kCp437[code];
 }
 
+// A character that shows for two codes (858 has the pilcrow and the section
+// sign as letters at 0xF4 and 0xF5 besides the PC's symbols of codes 20 and
+// 21) is read as the code of the upper half: the code page's own letter.
 ReverseTable MakeReverse(CodePage page) {
   ReverseTable t{};
   std::size_t n = 0;
-  for (std::size_t c = 1; c < kCp437.size(); ++c) {
-    const char32_t u = Glyph(page, static_cast<std::uint8_t>(c));
-    if (u >= 0x80) t.at(n++) = {u, static_cast<std::uint8_t>(c)};
-  }
-  std::sort(t.begin(), t.end());
+  auto add = [&](int from, int to) {
+    for (int c = from; c <= to; ++c) {
+      const char32_t u = Glyph(page, static_cast<std::uint8_t>(c));
+      if (u >= 0x80) t.at(n++) = {u, static_cast<std::uint8_t>(c)};
+    }
+  };
+  add(128, 255);
+  add(1, 127);
+  std::stable_sort(t.begin(), t.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   return t;
 }
 
