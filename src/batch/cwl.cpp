@@ -363,24 +363,22 @@ int Export(const Context& ctx, const ParsedOptions& opts, std::ostream& out, std
     throw UsageError("--format is csv or journal, not \"" + *format + "\"");
   const std::vector<CategoryRecord> categories = CategoriesOf(ctx);
   const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
-  std::optional<ExportError> error;
+  std::vector<ExportError> errors;
   std::string text;
   if (*format == "csv") {
-    text = EntriesCsv(categories, ledger, ctx.year, error);
+    text = EntriesCsv(categories, ledger, ctx.year, errors);
   } else {
     // The journal's commodity is the currency character of the settings.
     const PersonalRecord personal = Exists(ctx.files, ctx.personalPath())
                                         ? ReadPersonalRecord(ctx.files, ctx.personalPath())
                                         : PersonalRecord::NewFile(ctx.today);
-    text = EntriesJournal(categories, ledger, ctx.year, personal.currency(), error);
-  }
-  if (error) {
-    err << "cwl export: " << LedgerFileName(ctx.year) << " record " << error->record << ": "
-        << error->reason << "; nothing exported (cwl check lists such entries)\n";
-    return kExitFailure;
+    text = EntriesJournal(categories, ledger, ctx.year, personal.currency(), errors);
   }
   out << text;
-  return 0;
+  for (const ExportError& e : errors)
+    err << "cwl export: " << LedgerFileName(ctx.year) << " record " << e.record << ": " << e.reason
+        << "; not exported (cwl check lists such entries)\n";
+  return errors.empty() ? 0 : kExitFailure;
 }
 
 int Import(const Context& ctx, const ParsedOptions& opts, std::istream& in, std::ostream& out,
