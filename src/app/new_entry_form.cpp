@@ -38,11 +38,15 @@ std::string AskNote(Session& s) {
   for (;;) {
     const int count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength);
     std::string note = OldNote(s, n, count);
+    FieldStart start = FieldStart::Suggestion;
     int exitCode = 0;
     do {
       // Any other key that ends the field leaves the text as it is.
       exitCode = 0;
-      EditField(c, FieldMode::Text, note, 12, 18, static_cast<int>(kNoteWidth), exitCode);
+      // The old note is offered: typing replaces it, an editing key keeps it.
+      // A field left by another key offers what it holds as typed.
+      EditField(c, FieldMode::Text, note, 12, 18, static_cast<int>(kNoteWidth), exitCode, start);
+      start = FieldStart::Value;
     } while (exitCode == 0);
     if (exitCode == kExitEnter || exitCode == kExitEsc) return note;
     if (count < 1) continue;  // nothing to scroll through

@@ -303,22 +303,21 @@ int Export(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   if (*format != "csv" && *format != "journal")
     throw UsageError("--format is csv or journal, not \"" + *format + "\"");
   const BooksView books = ctx.books();
-  std::optional<ExportError> error;
+  std::vector<ExportError> errors;
   std::string text;
   if (*format == "csv") {
-    text = EntriesCsv(books.categories, books.ledger, ctx.year, error);
+    text = EntriesCsv(books.categories, books.ledger, ctx.year, errors);
   } else {
     // The journal's commodity is the currency character of the settings.
-    text =
-        EntriesJournal(books.categories, books.ledger, ctx.year, PersonalOf(ctx).currency(), error);
+    text = EntriesJournal(books.categories, books.ledger, ctx.year, PersonalOf(ctx).currency(),
+                          errors);
   }
-  if (error) {
-    io.err << "cwl export: " << LedgerFileName(ctx.year) << " record " << error->record << ": "
-           << error->reason << "; nothing exported (cwl check lists such entries)\n";
-    return kExitFailure;
-  }
+  // Every other entry is exported; each impossible one is named.
   io.out << text;
-  return 0;
+  for (const ExportError& e : errors)
+    io.err << "cwl export: " << LedgerFileName(ctx.year) << " record " << e.record << ": "
+           << e.reason << "; not exported (cwl check lists such entries)\n";
+  return errors.empty() ? 0 : kExitFailure;
 }
 
 int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
@@ -545,8 +544,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
       }
       // A directory that may be neither opened nor written can still be
       // read, but not changed.
-      if (lock.state() == LockState::kReadOnly)
-        throw StoreError(ctx->dataDir, EACCES);
+      if (lock.state() == LockState::kReadOnly) throw StoreError(ctx->dataDir, EACCES);
     }
     return command.run(*ctx, opts, io);
   } catch (const UsageError& e) {

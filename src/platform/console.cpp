@@ -9,10 +9,10 @@ std::size_t Index(int oneBased) { return static_cast<std::size_t>(oneBased - 1);
 
 }  // namespace
 
-void Console::put(int row, int col, std::uint8_t ch, int fg, int bg) {
+void Console::put(int row, int col, std::uint8_t ch, int fg, int bg, Glyphs glyphs) {
   if (row < 1 || row > kScreenRows || col < 1 || col > width()) return;
   grid_[Index(row)][Index(col)] =
-      Cell{ch, static_cast<std::uint8_t>(fg & 15), static_cast<std::uint8_t>(bg & 15)};
+      Cell{ch, static_cast<std::uint8_t>(fg & 15), static_cast<std::uint8_t>(bg & 15), glyphs};
   touched();
 }
 

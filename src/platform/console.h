@@ -1,5 +1,5 @@
 // The display and keyboard as the screens see them: a 25x80 grid of code
-// page 437 cells with DOS colour numbers, a cursor, a bell and a key source.
+// page cells with DOS colour numbers, a cursor, a bell and a key source.
 // Implementations decide how the grid reaches a real device.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/cp437.h"
 
 namespace coinspring {
 
@@ -52,10 +54,16 @@ namespace keys {
 constexpr std::uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
 }
 
+// How a cell's byte is shown: the program's own frames, shades, bars and
+// blocks always in code page 437; the user's text (notes, names, the
+// currency character, typed text, browsed files) in the user's code page.
+enum class Glyphs : std::uint8_t { Drawing, Text };
+
 struct Cell {
   std::uint8_t ch = 0;
   std::uint8_t fg = 7;
   std::uint8_t bg = 0;
+  Glyphs glyphs = Glyphs::Drawing;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -103,7 +111,7 @@ class Console {
   virtual ~Console() = default;
 
   // Writes one cell (1-based; cells off the screen are ignored). Never scrolls.
-  void put(int row, int col, std::uint8_t ch, int fg, int bg);
+  void put(int row, int col, std::uint8_t ch, int fg, int bg, Glyphs glyphs = Glyphs::Drawing);
   // Fills the whole grid with blanks in the given colours.
   void clear(int fg, int bg);
   const Cell& cell(int row, int col) const;
@@ -126,6 +134,17 @@ class Console {
   // Shows the grid and waits the given seconds; a key press ends the wait at
   // once and is taken, so that skipping a message never starts a command.
   virtual void pause(int seconds) = 0;
+  // The same wait, but a key pressed during it is kept: the next poll() or
+  // wait() returns it. For a message the user may type through.
+  virtual void pauseKeepingKey(int seconds) = 0;
+
+  // The code page of the user's text: how Text cells look and which byte a
+  // typed character becomes.
+  CodePage codePage() const { return codePage_; }
+  void setCodePage(CodePage page) {
+    codePage_ = page;
+    touched();
+  }
   // Hands the terminal to a child command line and waits for it; returns its
   // exit status (or -1 when it could not be started).
   virtual int run(const std::string& command) = 0;
@@ -135,6 +154,7 @@ class Console {
   virtual void touched() {}
   std::array<std::array<Cell, kMaxScreenCols>, kScreenRows> grid_{};
   CursorState cursor_{};
+  CodePage codePage_ = CodePage::Cp437;
 };
 
 }  // namespace coinspring

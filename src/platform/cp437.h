@@ -1,6 +1,9 @@
-// Code page 437 <-> Unicode. Inside the program all text is code page 437
-// bytes; this is the one place that knows how they look in Unicode, used at
-// the terminal boundary and when reading or writing UTF-8 text files.
+// Code pages <-> Unicode. Inside the program all text is bytes of one code
+// page, as stored in the files: 437 by default, or 858 (850 with the euro
+// sign) when the user's files are written in it. The program's own frames,
+// shades and blocks are always those of 437. This is the one place that
+// knows how bytes look in Unicode and the one UTF-8 decoder, used at the
+// terminal boundary and when reading or writing UTF-8 text files.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,18 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // forms, surrogates and values above U+10FFFF included).
 std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view s);
 
+// How many bytes a UTF-8 sequence that starts with this byte has: 1 to 4,
+// or 0 for a byte that cannot start one.
+std::size_t Utf8SequenceLength(std::uint8_t lead);
+
+// Whether the text is valid UTF-8 with at least one character beyond ASCII:
+// text that a modern editor wrote, rather than code page bytes.
+bool IsUtf8BeyondAscii(std::string_view text);
+
+// Text cut after `bytes` bytes without the incomplete UTF-8 sequence the cut
+// may have left at its end.
+std::string_view WithoutCutUtf8Sequence(std::string_view text);
+
 // Whether a character is a control character: C0 (U+0000-U+001F), DEL and
 // C1 (U+0080-U+009F). The PC's graphic symbols for codes 1-31 are not.
 constexpr bool IsControlCharacter(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
@@ -62,5 +77,26 @@ StrictCp437 Utf8ToCp437Strict(std::string_view utf8);
 // 437 byte as it is, so that text written by the original DOS tools still
 // reads correctly.
 std::string Utf8ToCp437(std::string_view utf8, char missing = '?');
+
+// The code pages user text can be kept in.
+enum class CodePage : int {
+  Cp437 = 437,  // the PC's own: box drawing, Greek letters and mathematical signs
+  Cp858 = 858,  // multilingual Latin 1 with the euro sign at 0xD5 (code page 850 otherwise)
+};
+
+// The code page of a setting's text ("437", "858"), or nothing.
+std::optional<CodePage> ParseCodePage(std::string_view text);
+
+// The code page named by COINSPRING_CODEPAGE; 437 when it is unset, empty or
+// names no code page this program knows.
+CodePage CodePageOfEnvironment();
+
+// The same conversions for any code page. Code page 437 gives what the
+// functions above give. Bytes below 128 are the same in every code page.
+char32_t ToUnicode(CodePage page, std::uint8_t code);
+std::optional<std::uint8_t> FromUnicode(CodePage page, char32_t cp);
+std::string ToUtf8(CodePage page, std::string_view text);
+std::string FromUtf8(CodePage page, std::string_view utf8, char missing = '?');
+StrictCp437 FromUtf8Strict(CodePage page, std::string_view utf8);
 
 }  // namespace coinspring

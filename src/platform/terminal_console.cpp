@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -122,7 +123,7 @@ constexpr int kExtraKeyBase = KEY_MAX + 1 + 4096;
 
 int ExtraKeyCode(std::size_t index) { return kExtraKeyBase + static_cast<int>(index); }
 
-std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value) {
+std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value, CodePage page) {
   if (isKeyCode) {
     const int code = static_cast<int>(value);
     if (code >= KEY_F(1) && code <= KEY_F(10))
@@ -170,7 +171,7 @@ std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value) {
   // NUL would read as the start of an extended key on the original keyboard.
   if (value == 0) return std::nullopt;
   if (value < 0x80) return Key::Char(static_cast<std::uint8_t>(value));
-  if (auto code = UnicodeToCp437(static_cast<char32_t>(value))) return Key::Char(*code);
+  if (auto code = FromUnicode(page, static_cast<char32_t>(value))) return Key::Char(*code);
   // C1 control characters are no typed text; anything else the code page
   // lacks was typed and must not vanish without a sound.
   if (value < 0xA0) return std::nullopt;
@@ -332,6 +333,7 @@ TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::ma
   m.inFd = options.inFd;
   m.outFd = options.outFd;
   m.pollWait = options.pollWait;
+  codePage_ = options.codePage;
   m.haveModes = tcgetattr(m.inFd, &m.modes) == 0;
   EnsureUtf8Locale();
   // The window size from the terminal itself, even when LINES/COLUMNS are set.
@@ -509,7 +511,11 @@ void TerminalConsole::flush() {
           // it as a blank so that it cannot be read back either (by a copy
           // of the terminal's text), as with the digits of the passcode.
           if (cell.fg == (cell.bg & 7)) ch = ' ';
-          wchar_t text[2] = {static_cast<wchar_t>(ch == 0 ? U' ' : Cp437ToUnicode(ch)), 0};
+          // The user's text in the user's code page; the program's own
+          // frames, shades and blocks always as code page 437 draws them.
+          const char32_t glyph =
+              cell.glyphs == Glyphs::Text ? ToUnicode(codePage(), ch) : Cp437ToUnicode(ch);
+          wchar_t text[2] = {static_cast<wchar_t>(ch == 0 ? U' ' : glyph), 0};
           cchar_t cc;
           setcchar(&cc, text, attr, pair, nullptr);
           mvwadd_wch(stdscr, r, c, &cc);
@@ -680,7 +686,7 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
     if (!in) return std::nullopt;
     std::optional<Key> key = !in->keyCode && in->value == keys::Esc
                                  ? readEscape()
-                                 : DecodeTerminalKey(in->keyCode, in->value);
+                                 : DecodeTerminalKey(in->keyCode, in->value, codePage());
     // While the terminal is too small the screen that the key would act on
     // is not shown: the key is dropped.
     if (impl_->tooSmall) continue;
@@ -694,6 +700,7 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
 }
 
 std::optional<Key> TerminalConsole::poll() {
+  if (kept_) return std::exchange(kept_, std::nullopt);
   // Input kept back from a sequence is read already: no system call.
   if (!impl_->pending && !keyChecks_.Due()) return std::nullopt;
   std::optional<Key> key = readKey(0);
@@ -708,6 +715,7 @@ std::optional<Key> TerminalConsole::poll() {
 Key TerminalConsole::wait() {
   flush();
   keyChecks_.Reset();
+  if (kept_) return *std::exchange(kept_, std::nullopt);
   for (;;)
     if (auto key = readKey(-1)) return *key;
 }
@@ -719,6 +727,12 @@ void TerminalConsole::pause(int seconds) {
   bool any = false;
   // Any key ends the pause and is dropped, even one the program ignores.
   readKey(seconds * 1000, &any);
+}
+
+void TerminalConsole::pauseKeepingKey(int seconds) {
+  flush();
+  if (seconds <= 0 || kept_) return;
+  kept_ = readKey(seconds * 1000);
 }
 
 int TerminalConsole::run(const std::string& command) {

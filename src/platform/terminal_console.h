@@ -69,7 +69,8 @@ int ColorPairNumber(TerminalColor color, int colors, int colorPairs);
 // that are no key to the program: KEY_RESIZE, unknown key codes, NUL and C1
 // control characters. A character that code page 437 lacks gives
 // Key::Unstorable().
-std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value);
+std::optional<Key> DecodeTerminalKey(bool isKeyCode, std::uint32_t value,
+                                     CodePage page = CodePage::Cp437);
 
 // Escape sequences that terminals send but that many terminfo entries leave
 // out (tmux's Home/End under TERM=xterm-256color, rxvt's Home/End, the linux
@@ -106,6 +107,8 @@ struct TerminalOptions {
   // polls only between steps of long work (the passes of a re-sort), which a
   // wait would slow down; screens that wait for a key call wait().
   std::chrono::milliseconds pollWait{0};
+  // The code page of the user's text (COINSPRING_CODEPAGE unless set).
+  CodePage codePage = CodePageOfEnvironment();
 };
 
 class TerminalConsole : public Console {
@@ -120,6 +123,7 @@ class TerminalConsole : public Console {
   std::optional<Key> poll() override;
   Key wait() override;
   void pause(int seconds) override;
+  void pauseKeepingKey(int seconds) override;
   int run(const std::string& command) override;
   // The terminal's columns, 80 to kMaxScreenCols.
   int width() const override;
@@ -157,6 +161,7 @@ class TerminalConsole : public Console {
   void applyCursor(bool force);
 
   std::unique_ptr<Impl> impl_;
+  std::optional<Key> kept_;  // a key pauseKeepingKey took, for the next read
   bool dirty_ = true;
   std::chrono::steady_clock::time_point lastFlush_{};
   KeyCheckThrottle keyChecks_;

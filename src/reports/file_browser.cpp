@@ -30,38 +30,6 @@ constexpr std::string_view kInputPastEnd = "Input past end of file";
 // More lines than a window position can count are not shown.
 constexpr std::uint64_t kMaxLines = 1 << 30;
 
-// The length of the UTF-8 sequence that starts with this byte, 0 for a
-// byte that cannot start one.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF) and has at least one character beyond ASCII.
-bool IsUtf8BeyondAscii(std::string_view text) {
-  bool beyond = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t n = SequenceLength(lead);
-    if (n == 0 || i + n > text.size()) return false;
-    if (n > 1) {
-      beyond = true;
-      for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-      const auto second = static_cast<unsigned char>(text[i + 1]);
-      if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-          (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-        return false;
-    }
-    i += n;
-  }
-  return beyond;
-}
-
 // The lines of the browsed file, read afresh. A missing file is "File not
 // found" (or "Path not found"); an empty one has no lines.
 std::vector<std::string> ReadLines(Session& s, const fs::path& file) {
@@ -141,13 +109,13 @@ class Browser {
     if (lines.empty()) throw StoreError(file_, std::string(kInputPastEnd));
     barColors();
     clearRow(1);
-    PrintAt(c_, 1, 1, ScreenLine(lines.front()));
+    PrintAt(c_, 1, 1, ScreenLine(lines.front(), c_.console.codePage()));
     mainColors();
 
     std::vector<std::uint8_t> records;
     records.reserve((lines.size() - 1) * kBrowserLineWidth);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      const std::string record = BrowserRecord(lines[i]);
+      const std::string record = BrowserRecord(lines[i], c_.console.codePage());
       records.insert(records.end(), record.begin(), record.end());
     }
     work_.Write(records);
@@ -325,13 +293,13 @@ std::vector<std::string> SplitTextLines(std::string_view bytes) {
   return lines;
 }
 
-std::string ScreenLine(std::string_view line) {
-  if (IsUtf8BeyondAscii(line)) return Utf8ToCp437(line);
+std::string ScreenLine(std::string_view line, CodePage page) {
+  if (IsUtf8BeyondAscii(line)) return FromUtf8(page, line);
   return std::string(line);
 }
 
-std::string BrowserRecord(std::string_view line) {
-  return PadField(ScreenLine(line), kBrowserLineWidth);
+std::string BrowserRecord(std::string_view line, CodePage page) {
+  return PadField(ScreenLine(line, page), kBrowserLineWidth);
 }
 
 std::string PrintoutOf(const std::vector<std::string>& lines) {

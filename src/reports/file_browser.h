@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "session.h"
 
 namespace coinspring {
@@ -39,12 +40,13 @@ std::vector<std::string> SplitTextLines(std::string_view bytes);
 
 // A line as code page bytes for the screen: a line that is valid UTF-8 with
 // characters beyond ASCII is converted (characters the code page lacks show
-// as "?"); any other line is taken as code page bytes already.
-std::string ScreenLine(std::string_view line);
+// as "?"); any other line is taken as code page bytes already. `page` is the
+// code page of the user's text.
+std::string ScreenLine(std::string_view line, CodePage page = CodePage::Cp437);
 
 // The work file record of a line: ScreenLine cut to 80 bytes or filled out
 // with blanks.
-std::string BrowserRecord(std::string_view line);
+std::string BrowserRecord(std::string_view line, CodePage page = CodePage::Cp437);
 
 // What P sends to the printer: every line whole (the heading too), each
 // followed by CR LF, then a form feed and CR LF.

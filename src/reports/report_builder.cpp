@@ -66,7 +66,8 @@ void BuildReport(Session& s, const ReportRequest& request) {
   }
 
   if (!options.forScreen) {
-    DeliverReport(s.files, s.dataDir, request.destination, text);
+    DeliverReport(s.files, s.dataDir, request.destination, text, ReportFileFormOfEnvironment(),
+                  s.canvas.console.codePage());
     return;
   }
   WorkFile screen(s.files, s.dataDir, s.scratchFile(std::string(kReportScreenWorkFile)));

@@ -19,9 +19,9 @@ void DrawBox(Canvas& c, const Box& box, const Frame& frame) {
   const int inner = box.right - box.left - 1;
   auto line = [&](int row, std::uint8_t a, std::uint8_t mid, std::uint8_t b) {
     GotoXY(c, row, box.left);
-    WriteRepeated(c, a, 1);
-    WriteRepeated(c, mid, inner);
-    WriteRepeated(c, b, 1);
+    DrawRepeated(c, a, 1);
+    DrawRepeated(c, mid, inner);
+    DrawRepeated(c, b, 1);
   };
   line(box.top, tl, h, tr);
   for (int row = box.top + 1; row < box.bottom; ++row) line(row, v, f, v);
@@ -30,10 +30,10 @@ void DrawBox(Canvas& c, const Box& box, const Frame& frame) {
   if (frame.shadow && box.bottom <= 24 && box.right <= 79) {
     SetColor(c, 7, 0);
     GotoXY(c, box.bottom + 1, box.left + 1);
-    WriteRepeated(c, 176, box.right - box.left);
+    DrawRepeated(c, 176, box.right - box.left);
     for (int row = box.top + 1; row <= box.bottom + 1; ++row) {
       GotoXY(c, row, box.right + 1);
-      WriteRepeated(c, 176, 1);
+      DrawRepeated(c, 176, 1);
     }
   }
   SetColor(c, frame.fg, frame.bg);
@@ -96,7 +96,7 @@ void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock
   SetColor(c, bg, bg);
   for (int row : {1, 24, 25}) {
     GotoXY(c, row, 1);
-    WriteRepeated(c, 219, kScreenCols);
+    DrawRepeated(c, 219, kScreenCols);
   }
   SetColor(c, fg, bg);
 
@@ -110,7 +110,7 @@ void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock
     if (m.hasLegend) {
       GotoXY(c, 1, 1);
       Write(c, " <ESC>\xB3");
-      for (std::uint8_t ch : m.indicators) WriteRepeated(c, ch, 1);
+      for (std::uint8_t ch : m.indicators) DrawRepeated(c, ch, 1);
       Write(c, m.legend);
     } else if (mode == BarMode::ColorSetup) {
       PrintAt(c, 1, 1, "                                Main Function Bar ");

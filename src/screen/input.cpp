@@ -1,5 +1,6 @@
 #include "screen/input.h"
 
+#include "ledger/export.h"
 #include "ledger/text.h"
 #include "screen/text.h"
 
@@ -85,15 +86,16 @@ bool NumericChar(int c) { return (c >= '0' && c <= '9') || c == '.' || c == '-';
 }  // namespace
 
 void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, int width,
-               int& exitCode) {
+               int& exitCode, FieldStart start) {
   Console& con = c.console;
   con.setCursorShape(CursorShape::Overwrite);
   con.moveCursor(row, col);
   std::string work = PadField(text, static_cast<std::size_t>(width));
   int pos = 1;
   bool insert = false;
+  // A suggestion stays offered until the first key that changes or moves.
+  bool offered = start == FieldStart::Suggestion;
   PrintAt(c, row, col, work);
-  // Rewrites the field from position p to its end.
   // The character at position p (1-based) of the working copy, and the
   // field rewritten from there to its end.
   auto at = [&](int p) -> char& { return work[static_cast<std::size_t>(p - 1)]; };
@@ -105,6 +107,16 @@ void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, i
     con.moveCursor(row, col + pos - 1);
     con.showCursor(true);
     const int code = KeyCode(WaitStorable(con));
+    const bool printable = code >= 32 && code <= 254;
+    if (offered && !(printable && mode == FieldMode::Numeric && !NumericChar(code))) {
+      offered = false;
+      if (printable) {
+        // Typing over a suggestion starts a new text: none of the old one stays.
+        con.showCursor(false);
+        work.assign(work.size(), ' ');
+        rewrite(1);
+      }
+    }
     if (code == keys::Backspace) {
       --pos;
       if (pos >= 1) {
@@ -120,7 +132,7 @@ void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, i
     } else if (code == keys::Enter || code == keys::Esc) {
       exitCode = code;
       break;
-    } else if (code >= 32 && code <= 254) {
+    } else if (printable) {
       if (mode == FieldMode::Numeric && !NumericChar(code)) continue;
       con.showCursor(false);
       if (insert) {
@@ -217,7 +229,8 @@ std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col)
 
     const int month = (date[0] - '0') * 10 + (date[1] - '0');
     const int day = (date[3] - '0') * 10 + (date[4] - '0');
-    if (wrongKey || day < 1 || day > 31 || month < 1 || month > 12) {
+    // Only a day the month has in the year in use (02-29 in leap years only).
+    if (wrongKey || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
       c.console.beep();
       def = fresh();
       continue;

@@ -50,17 +50,25 @@ enum class FieldMode : int {
   Numeric = 1,  // only digits, "." and "-"
 };
 
+// What the text a field starts with is.
+enum class FieldStart {
+  Value,       // the value itself, to be changed: every key edits it
+  Suggestion,  // an earlier input offered again: a character typed before any
+               // editing key replaces all of it; an editing key first keeps it
+};
+
 // Edits text in place in a field of width cells at (row, col), drawn in the
 // current colour. Returns the text without trailing blanks; exitCode tells
 // whether Enter, Esc, Up or Down ended it and stays as the caller set it when
 // another key did. A character that cannot be stored rings the bell and is
 // not taken.
 void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, int width,
-               int& exitCode);
+               int& exitCode, FieldStart start = FieldStart::Value);
 
 // Takes a date "MM-DD-YY" as a fixed sequence of keys; YY is the last two
 // digits of `year` (the year in use), the default month and day today's.
-// Enter or Esc accepts the date shown. A key that is not a digit where a
+// Enter or Esc accepts the date shown. A day the month does not have in
+// `year` (02-30, 04-31, 02-29 of a common year) fails the check. A key that is not a digit where a
 // digit belongs makes the date fail its check, like an impossible month; a
 // character that cannot be stored rings the bell and is not taken.
 std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col);

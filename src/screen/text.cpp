@@ -17,7 +17,8 @@ void GotoXY(Canvas& c, int row, int col) {
 void Write(Canvas& c, std::string_view text) {
   for (char ch : text) {
     if (c.pen.col <= kScreenCols)
-      c.console.put(c.pen.row, c.pen.col, static_cast<std::uint8_t>(ch), c.pen.fg, c.pen.bg);
+      c.console.put(c.pen.row, c.pen.col, static_cast<std::uint8_t>(ch), c.pen.fg, c.pen.bg,
+                    Glyphs::Text);
     ++c.pen.col;
   }
 }
@@ -32,12 +33,21 @@ void EndLine(Canvas& c) {
   c.pen.col = 1;
 }
 
-void WriteRepeated(Canvas& c, std::uint8_t ch, int count) {
+namespace {
+
+void Repeat(Canvas& c, std::uint8_t ch, int count, Glyphs glyphs) {
   for (int i = 0; i < count; ++i) {
-    if (c.pen.col <= kScreenCols) c.console.put(c.pen.row, c.pen.col, ch, c.pen.fg, c.pen.bg);
+    if (c.pen.col <= kScreenCols)
+      c.console.put(c.pen.row, c.pen.col, ch, c.pen.fg, c.pen.bg, glyphs);
     ++c.pen.col;
   }
 }
+
+}  // namespace
+
+void WriteRepeated(Canvas& c, std::uint8_t ch, int count) { Repeat(c, ch, count, Glyphs::Text); }
+
+void DrawRepeated(Canvas& c, std::uint8_t ch, int count) { Repeat(c, ch, count, Glyphs::Drawing); }
 
 void ClearScreen(Canvas& c) {
   c.console.clear(c.pen.fg, c.pen.bg);

@@ -13,7 +13,8 @@ void SetColor(Canvas& c, int fg, int bg);
 void SetForeground(Canvas& c, int fg);
 void GotoXY(Canvas& c, int row, int col);
 // Writes text at the write position in the current colour and advances it.
-// Text that runs past column 80 is cut; the screen never scrolls.
+// Text that runs past column 80 is cut; the screen never scrolls. What the
+// print routines write is text (Glyphs::Text): shown in the user's code page.
 void Write(Canvas& c, std::string_view text);
 // Writes text at (row, col).
 void PrintAt(Canvas& c, int row, int col, std::string_view text);
@@ -21,6 +22,9 @@ void PrintAt(Canvas& c, int row, int col, std::string_view text);
 void EndLine(Canvas& c);
 // Writes count copies of a character.
 void WriteRepeated(Canvas& c, std::uint8_t ch, int count);
+// Draws count copies of a frame, shade or block character: always shown as
+// code page 437 draws it, whatever the code page of the text.
+void DrawRepeated(Canvas& c, std::uint8_t ch, int count);
 // Clears the screen in the current colours and homes the write position.
 void ClearScreen(Canvas& c);
 

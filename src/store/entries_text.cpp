@@ -16,13 +16,20 @@ bool AllDigits(std::string_view text) {
 
 // The note as UTF-8 without the blanks (or zero bytes, which show as
 // blanks) at its end.
-std::string NoteText(const LedgerRecord& entry) {
-  std::string note = Cp437ToUtf8(entry.note.view());
+std::string NoteText(const LedgerRecord& entry, CodePage page) {
+  std::string note = ToUtf8(page, entry.note.view());
   while (!note.empty() && note.back() == ' ') note.pop_back();
   return note;
 }
 
-std::string CodeText(const LedgerRecord& entry) { return Cp437ToUtf8(entry.code.trimmed()); }
+std::string CodeText(const LedgerRecord& entry, CodePage page) {
+  return ToUtf8(page, entry.code.trimmed());
+}
+
+ExportError ImpossibleDate(int record, const LedgerRecord& entry, int year, CodePage page) {
+  return {record, "date \"" + ToUtf8(page, entry.date.view()) + "\" is not a day of " +
+                      std::to_string(year)};
+}
 
 std::string CsvField(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
@@ -179,7 +186,7 @@ std::string CodePoint(char32_t cp) {
 }
 
 // Why the text of a field (the code, the note) cannot be stored.
-std::string FaultReason(const std::string& what, const StrictCp437& text) {
+std::string FaultReason(const std::string& what, const StrictCp437& text, CodePage page) {
   switch (text.fault) {
     case TextFault::InvalidUtf8:
       return what + " is not valid UTF-8";
@@ -189,7 +196,7 @@ std::string FaultReason(const std::string& what, const StrictCp437& text) {
       std::string shown;
       AppendUtf8(shown, text.character);
       return what + " has \"" + shown + "\" (" + CodePoint(text.character) +
-             "), a character that code page 437 lacks";
+             "), a character that code page " + std::to_string(static_cast<int>(page)) + " lacks";
     }
     case TextFault::None:
       break;
@@ -227,33 +234,31 @@ std::optional<Currency> StrictAmount(std::string_view text, std::string& reason)
 
 }  // namespace
 
-std::string ListLine(const LedgerRecord& entry) {
-  std::string code = CodeText(entry);
+std::string ListLine(const LedgerRecord& entry, CodePage page) {
+  std::string code = CodeText(entry, page);
   code.resize(std::max<std::size_t>(code.size(), 2), ' ');
   std::string amount = PlainAmount(entry.amount);
   if (amount.size() < 14) amount.insert(0, 14 - amount.size(), ' ');
-  std::string line = Cp437ToUtf8(entry.date.view()) + "  " + code + "  " + amount;
-  const std::string note = NoteText(entry);
+  std::string line = ToUtf8(page, entry.date.view()) + "  " + code + "  " + amount;
+  const std::string note = NoteText(entry, page);
   if (!note.empty()) line += "  " + note;
   return line;
 }
 
 std::string EntriesCsv(std::span<const CategoryRecord> categories,
                        std::span<const LedgerRecord> ledger, int year,
-                       std::optional<ExportError>& error) {
+                       std::vector<ExportError>& errors, CodePage page) {
   std::string csv = "date,code,category,amount,note\r\n";
   for (std::size_t i = 0; i < ledger.size(); ++i) {
     const LedgerRecord& entry = ledger[i];
     const std::optional<std::string> date = IsoDate(entry, year);
     if (!date) {
-      error =
-          ExportError{static_cast<int>(i + 1), "date \"" + Cp437ToUtf8(entry.date.view()) +
-                                                   "\" is not a day of " + std::to_string(year)};
-      return {};
+      errors.push_back(ImpossibleDate(static_cast<int>(i + 1), entry, year, page));
+      continue;
     }
-    const std::string name = Cp437ToUtf8(CategoryNameOf(categories, entry.code).value_or(""));
-    csv += *date + "," + CsvField(CodeText(entry)) + "," + CsvField(name) + "," +
-           PlainAmount(entry.amount) + "," + CsvField(NoteText(entry)) + "\r\n";
+    const std::string name = ToUtf8(page, CategoryNameOf(categories, entry.code).value_or(""));
+    csv += *date + "," + CsvField(CodeText(entry, page)) + "," + CsvField(name) + "," +
+           PlainAmount(entry.amount) + "," + CsvField(NoteText(entry, page)) + "\r\n";
   }
   return csv;
 }
@@ -296,7 +301,7 @@ std::string NoteOfJournalDescription(std::string_view description) {
   return out;
 }
 
-std::string JournalCommodity(std::uint8_t currency) {
+std::string JournalCommodity(std::uint8_t currency, CodePage page) {
   const char ch = static_cast<char>(currency);
   if (currency == 0 || ch == ' ') return {};
   // Neither journal takes these even quoted; and ledger reads h, m and s as
@@ -307,7 +312,7 @@ std::string JournalCommodity(std::uint8_t currency) {
     return fullWidth;
   }
   const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-  const std::string symbol = Cp437ToUtf8(std::string_view(&ch, 1));
+  const std::string symbol = ToUtf8(page, std::string_view(&ch, 1));
   // Beyond ASCII (the PC's symbols of codes 1-31 and 127 too) only the
   // no-break blank (255) is read as a blank.
   const bool beyondAscii = static_cast<unsigned char>(symbol[0]) >= 0x80 && currency != 255;
@@ -317,8 +322,8 @@ std::string JournalCommodity(std::uint8_t currency) {
 
 std::string EntriesJournal(std::span<const CategoryRecord> categories,
                            std::span<const LedgerRecord> ledger, int year, std::uint8_t currency,
-                           std::optional<ExportError>& error) {
-  const std::string commodity = JournalCommodity(currency);
+                           std::vector<ExportError>& errors, CodePage page) {
+  const std::string commodity = JournalCommodity(currency, page);
   // The commodity's display: two decimals and groups of three digits, as the
   // program shows amounts; the amounts themselves keep all four decimals.
   std::string journal;
@@ -328,16 +333,15 @@ std::string EntriesJournal(std::span<const CategoryRecord> categories,
     const LedgerRecord& entry = ledger[n - 1];
     const std::optional<std::string> date = IsoDate(entry, year);
     if (!date) {
-      error = ExportError{static_cast<int>(n), "date \"" + Cp437ToUtf8(entry.date.view()) +
-                                                   "\" is not a day of " + std::to_string(year)};
-      return {};
+      errors.push_back(ImpossibleDate(static_cast<int>(n), entry, year, page));
+      continue;
     }
     const std::optional<std::string> name = CategoryNameOf(categories, entry.code);
-    std::string part = name ? AccountPart(Cp437ToUtf8(*name)) : std::string();
-    if (part.empty()) part = "code " + AccountPart(CodeText(entry));
+    std::string part = name ? AccountPart(ToUtf8(page, *name)) : std::string();
+    if (part.empty()) part = "code " + AccountPart(CodeText(entry, page));
     const bool expense = entry.amount < 0;
     const std::string account = (expense ? "expenses:" : "income:") + part;
-    const std::string description = JournalDescription(NoteText(entry));
+    const std::string description = JournalDescription(NoteText(entry, page));
     journal += *date + (description.empty() ? "" : " " + description) + "\n";
     // The category's posting takes the amount with its sign turned, so that
     // expenses add up positive and income negative, as journals keep them.
@@ -349,8 +353,8 @@ std::string EntriesJournal(std::span<const CategoryRecord> categories,
   return journal;
 }
 
-CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories,
-                         int year) {
+CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories, int year,
+                         CodePage page) {
   CsvImport result;
   // Editors on some systems start a UTF-8 file with a byte order mark.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -394,9 +398,9 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
           " written YYYY-MM-DD");
       continue;
     }
-    const StrictCp437 code = Utf8ToCp437Strict(row.fields[*codeCol]);
+    const StrictCp437 code = FromUtf8Strict(page, row.fields[*codeCol]);
     if (code.fault != TextFault::None) {
-      bad(FaultReason("the code", code));
+      bad(FaultReason("the code", code, page));
       continue;
     }
     if (code.text.empty() || code.text.size() > kCodeWidth) {
@@ -414,9 +418,9 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
       bad(reason);
       continue;
     }
-    const StrictCp437 note = Utf8ToCp437Strict(row.fields[*noteCol]);
+    const StrictCp437 note = FromUtf8Strict(page, row.fields[*noteCol]);
     if (note.fault != TextFault::None) {
-      bad(FaultReason("the note", note));
+      bad(FaultReason("the note", note, page));
       continue;
     }
     if (note.text.size() > kNoteWidth) {

@@ -1,7 +1,7 @@
 // A year's entries as text for other programs, and entries read back from
 // that text: the one-line listing, CSV (RFC 4180) and a plain-text
-// accounting journal, all UTF-8 (the records hold code page 437). No
-// console, no files.
+// accounting journal, all UTF-8 (the records hold bytes of the user's code
+// page: `page`, COINSPRING_CODEPAGE unless given). No console, no files.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,13 @@
 
 #include "ledger/export.h"
 #include "ledger/records.h"
+#include "platform/cp437.h"
 
 namespace coinspring {
 
 // One line of the listing, without its end: the date as stored, the code,
 // the signed amount right-aligned, the note; UTF-8.
-std::string ListLine(const LedgerRecord& entry);
+std::string ListLine(const LedgerRecord& entry, CodePage page = CodePageOfEnvironment());
 
 // An entry that cannot be written out: its record number (1-based) and why.
 struct ExportError {
@@ -28,11 +29,12 @@ struct ExportError {
 
 // CSV with CR LF line ends: the header "date,code,category,amount,note",
 // then one row per entry in ledger order. Fields are quoted when they hold a
-// comma, a quote, CR or LF (quotes doubled). Returns the first entry whose
-// date is not a day of `year` in `error` and an empty text.
+// comma, a quote, CR or LF (quotes doubled). An entry whose date is not a
+// day of `year` (02-30, 02-29 of a common year) has no row: it is added to
+// `errors` instead, in ledger order, and the other entries are written.
 std::string EntriesCsv(std::span<const CategoryRecord> categories,
                        std::span<const LedgerRecord> ledger, int year,
-                       std::optional<ExportError>& error);
+                       std::vector<ExportError>& errors, CodePage page = CodePageOfEnvironment());
 
 // A journal that ledger and hledger read: one transaction per entry, oldest
 // first (the ledger order reversed), the note as its description (see
@@ -44,7 +46,8 @@ std::string EntriesCsv(std::span<const CategoryRecord> categories,
 // Dates as for EntriesCsv.
 std::string EntriesJournal(std::span<const CategoryRecord> categories,
                            std::span<const LedgerRecord> ledger, int year, std::uint8_t currency,
-                           std::optional<ExportError>& error);
+                           std::vector<ExportError>& errors,
+                           CodePage page = CodePageOfEnvironment());
 
 // A note (UTF-8, as NoteText gives it) as a journal transaction's
 // description. Where the journal would read the text otherwise, a character
@@ -65,7 +68,7 @@ std::string NoteOfJournalDescription(std::string_view description);
 // journal takes even quoted, and h, m and s, which ledger takes for units of
 // time, as their full-width forms (U+FF1B, U+FF02, U+FF3C, U+FF48, U+FF4D,
 // U+FF53); empty for a blank or code 0 (no commodity).
-std::string JournalCommodity(std::uint8_t currency);
+std::string JournalCommodity(std::uint8_t currency, CodePage page = CodePageOfEnvironment());
 
 // A bad row of a CSV file: its line number (1-based, where the row begins)
 // and the reason.
@@ -88,7 +91,7 @@ struct CsvImport {
 // quoted field included) or a character the code page lacks makes its row
 // bad. Line ends CR LF, LF or CR; a last row without one is fine; empty
 // lines are skipped; a UTF-8 byte order mark at the start is skipped.
-CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories,
-                         int year);
+CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories, int year,
+                         CodePage page = CodePageOfEnvironment());
 
 }  // namespace coinspring

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -70,6 +71,27 @@ int MonthNumber(const std::string& month) {
 
 }  // namespace
 
+ReportFileForm ReportFileFormOfEnvironment() {
+  const char* value = std::getenv("COINSPRING_REPORT_TEXT");
+  return value != nullptr && std::string_view(value) == "utf8" ? ReportFileForm::Utf8
+                                                               : ReportFileForm::CodePage;
+}
+
+std::string ReportFileText(std::string_view text, ReportFileForm form, CodePage page) {
+  if (form == ReportFileForm::CodePage) return std::string(text);
+  // Line by line, so that CR LF and the form feed are not taken for the
+  // code page's graphic symbols of those codes.
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = text.find(kLineEnd);
+    const std::string_view line = text.substr(0, end);
+    if (line != std::string_view(&kFormFeed, 1)) out += ToUtf8(page, line) + "\n";
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + kLineEnd.size());
+  }
+  return out;
+}
+
 ReportDestination ReportDestination::Named(std::string_view typed) {
   if (typed.empty()) return Printer(1);
   if (const std::optional<int> port = PrinterPortOf(typed)) return Printer(*port);
@@ -77,9 +99,9 @@ ReportDestination ReportDestination::Named(std::string_view typed) {
 }
 
 void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestination& destination,
-                   std::string_view text) {
+                   std::string_view reportText, ReportFileForm form, CodePage page) {
   if (destination.kind == ReportDestination::Kind::Printer) {
-    if (const std::optional<std::string> failure = PrintOnPort(destination.port, text))
+    if (const std::optional<std::string> failure = PrintOnPort(destination.port, reportText))
       throw StoreError(PrinterPortName(destination.port), *failure);
     return;
   }
@@ -87,6 +109,7 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
                             ? fs::path(destination.name)
                             : dataDir / fs::path(destination.name);
   CheckReportFile(files, dataDir, file);
+  const std::string text = ReportFileText(reportText, form, page);
   // Whatever fails, it is the user's file that is named, not the work file
   // the rewrite goes through.
   try {

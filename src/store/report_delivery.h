@@ -12,6 +12,7 @@
 #include "ledger/file_ops.h"
 #include "ledger/personal_record.h"
 #include "ledger/records.h"
+#include "platform/cp437.h"
 #include "store/report_text.h"
 
 namespace coinspring {
@@ -40,6 +41,20 @@ struct ReportRequest {
   ReportDestination destination;
 };
 
+// How a report goes into a file.
+enum class ReportFileForm {
+  CodePage,  // as built: code page bytes, CR LF line ends, the closing form feed
+  Utf8,      // the terminal's own text: UTF-8, LF line ends, no form feed
+};
+
+// The form COINSPRING_REPORT_TEXT asks for: "utf8" is Utf8; unset or
+// anything else is CodePage.
+ReportFileForm ReportFileFormOfEnvironment();
+
+// A report's text (code page bytes of `page`, lines ended by CR LF, a form
+// feed line at the end) as it goes into a file of that form.
+std::string ReportFileText(std::string_view text, ReportFileForm form, CodePage page);
+
 // Writes a finished report's text to a printer port or a file, without a
 // console: the file is created when missing (whole, through the atomic
 // rewrite) and otherwise the report is added after its old contents in
@@ -50,8 +65,13 @@ struct ReportRequest {
 // file (relative names under `dataDir`) whatever step failed; for a printer
 // its path is the port's name ("LPT1") and its text the printer's failure
 // ("Device timeout", "Device fault").
+//
+// A file gets the text in `form` (see ReportFileText); a printer port always
+// gets the code page text.
 void DeliverReport(FileOps& files, const std::filesystem::path& dataDir,
-                   const ReportDestination& destination, std::string_view text);
+                   const ReportDestination& destination, std::string_view text,
+                   ReportFileForm form = ReportFileFormOfEnvironment(),
+                   CodePage page = CodePageOfEnvironment());
 
 // What a report of these answers prints besides its records: the settings'
 // user name (zero bytes as blanks) and currency character, today

@@ -42,6 +42,17 @@ void ShowRefusal(Session& s, std::string_view text) {
   c.console.pause(2);
 }
 
+// Tells for a second that the amount typed turned an expense into an income
+// or back, inside the panel, which is drawn again after it. A key pressed
+// meanwhile is kept for the panel.
+void ShowSignChange(Canvas& c, Currency amount) {
+  const std::string_view text = amount > 0 ? "Amount is now an income" : "Amount is now an expense";
+  DrawBox(c, {.top = 10, .left = 18, .bottom = 12, .right = 21 + static_cast<int>(text.size())},
+          WarningBox(c));
+  PrintAt(c, 11, 20, text);
+  c.console.pauseKeepingKey(1);
+}
+
 // What ended the panel.
 enum class Outcome { Done, Step };
 
@@ -115,9 +126,14 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* fol
         GotoXY(c, 11, 14);
         WriteRepeated(c, s.currency(), 1);
         WriteRepeated(c, ' ', 15);
-        // The typed sign is the stored sign.
-        entry.amount = AskAmount(c, amountText, 11, 16, 10);
-        break;
+        {
+          // The typed sign is the stored sign; a change of sign is told.
+          const Currency before = entry.amount;
+          entry.amount = AskAmount(c, amountText, 11, 16, 10);
+          if (before != 0 && entry.amount != 0 && (before < 0) != (entry.amount < 0))
+            ShowSignChange(c, entry.amount);
+          break;
+        }
       case 12: {
         SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
         std::string note = entry.note.str();

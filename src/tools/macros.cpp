@@ -42,28 +42,15 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // directory.
 constexpr std::string_view kTemplateWorkFile = "template.$$$";
 
-// Drops an incomplete UTF-8 sequence at the end of a line that was cut.
-std::string_view WithoutCutSequence(std::string_view bytes) {
-  std::size_t back = 0;
-  while (back < 3 && back < bytes.size() &&
-         (static_cast<unsigned char>(bytes[bytes.size() - 1 - back]) & 0xC0) == 0x80)
-    ++back;
-  if (back == bytes.size()) return bytes;
-  const auto lead = static_cast<unsigned char>(bytes[bytes.size() - 1 - back]);
-  const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (need > back + 1) bytes.remove_suffix(back + 1);
-  return bytes;
-}
-
 // Reads the whole macro file through the store's file operations, piece by
 // piece, so that a huge or damaged file costs no more memory than its data
 // lines.
-std::string ReadMacroRecords(FileOps& files, const fs::path& file) {
+std::string ReadMacroRecords(FileOps& files, const fs::path& file, CodePage page) {
   const int fd = files.Open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) throw StoreError(file, FailureText(files, -fd, file));
   int failure = 0;
   bool notRegular = false;
-  MacroLineReader reader;
+  MacroLineReader reader(page);
   FileInfo info;
   if (const int err = files.FStat(fd, info); err < 0)
     failure = -err;
@@ -98,7 +85,7 @@ void TellPlayFailure(Canvas& c, std::string_view text, const fs::path& file) {
   if (c.pen.col != 1) EndLine(c);
   Write(c, text);
   EndLine(c);
-  Write(c, "can't find macro file " + Utf8ToCp437(file.filename().string()));
+  Write(c, "can't find macro file " + FromUtf8(c.console.codePage(), file.filename().string()));
   EndLine(c);
   c.console.pause(2);
 }
@@ -147,7 +134,7 @@ bool AskAndPlay(Session& s) {
   PrintAt(c, 14, 7, "Macro Name?         .mcr");
   std::string name(kDefaultMacroName.substr(0, 8));
   int exit = 0;
-  EditField(c, FieldMode::Text, name, 14, 19, 8, exit);
+  EditField(c, FieldMode::Text, name, 14, 19, 8, exit, FieldStart::Suggestion);
   if (exit == kExitEsc) return true;
   const std::optional<fs::path> file = FindMacroFile(s, name);
   if (!file) {
@@ -199,8 +186,8 @@ void MacroLineReader::EndOfLine() {
   const bool cut = length_ > kept_.size();
   const bool data = length_ > 0 && kept_.front() != '\'';
   if (data && count_ < kMaxLines) {
-    const std::string_view text = cut ? WithoutCutSequence(kept_) : std::string_view(kept_);
-    records_ += PadField(ScreenLine(text), kMacroLineWidth);
+    const std::string_view text = cut ? WithoutCutUtf8Sequence(kept_) : std::string_view(kept_);
+    records_ += PadField(ScreenLine(text, page_), kMacroLineWidth);
     ++count_;
   }
   kept_.clear();
@@ -208,8 +195,8 @@ void MacroLineReader::EndOfLine() {
   lastWasCr_ = false;
 }
 
-std::string MacroRecords(std::string_view bytes) {
-  MacroLineReader reader;
+std::string MacroRecords(std::string_view bytes, CodePage page) {
+  MacroLineReader reader(page);
   reader.Feed(bytes);
   reader.Finish();
   return reader.records();
@@ -235,8 +222,8 @@ std::optional<fs::path> FindMacroFile(const Session& s, std::string_view name) {
   if (name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos ||
       name.find('\0') != std::string_view::npos || Trim(name).empty())
     return std::nullopt;
-  std::optional<fs::path> file =
-      FindFileIgnoringCase(s.dataDir, Cp437ToUtf8(name) + std::string(kMacroExtension));
+  std::optional<fs::path> file = FindFileIgnoringCase(
+      s.dataDir, ToUtf8(s.canvas.console.codePage(), name) + std::string(kMacroExtension));
   if (file && s.files.Access(*file, R_OK) != 0) return std::nullopt;
   return file;
 }
@@ -285,8 +272,8 @@ void PlayMacro(Session& s, const fs::path& file) {
   // In the data directory; however the play ends, its work file goes.
   WorkFile work(s.files, s.dataDir, s.dataPath(std::string(kMacroWorkFile)));
   try {
-    const std::string records = ReadMacroRecords(s.files, file);
-    work.Write(std::span(reinterpret_cast<const std::uint8_t*>(records.data()), records.size()));
+    const std::string records = ReadMacroRecords(s.files, file, s.canvas.console.codePage());
+    work.Write(TextBytes(records));
     const std::uint64_t count =
         InspectRecordFile(s.files, work.path(), kMacroLineWidth).wholeRecords;
     for (std::uint64_t line = 1; count > 0;) {

@@ -18,6 +18,7 @@
 
 #include "ledger/file_ops.h"
 #include "ledger/records.h"
+#include "platform/cp437.h"
 #include "session.h"
 
 namespace coinspring {
@@ -52,6 +53,9 @@ std::optional<std::filesystem::path> FindMacroFile(const Session& s, std::string
 // order mark before the first line is dropped.
 class MacroLineReader {
  public:
+  // A line written as UTF-8 is kept as bytes of `page`.
+  explicit MacroLineReader(CodePage page = CodePage::Cp437) : page_(page) {}
+
   // Data lines beyond this many can never be posted: the ledger is full
   // (32767 records) before them.
   static constexpr std::size_t kMaxLines = 3 * 32767 + 3;
@@ -68,6 +72,7 @@ class MacroLineReader {
  private:
   void EndOfLine();
 
+  CodePage page_;
   std::string kept_;          // the first bytes of the line being read
   std::uint64_t length_ = 0;  // its whole length in bytes
   bool lastWasCr_ = false;
@@ -78,7 +83,7 @@ class MacroLineReader {
 };
 
 // The work file records of a whole macro file's bytes.
-std::string MacroRecords(std::string_view bytes);
+std::string MacroRecords(std::string_view bytes, CodePage page = CodePage::Cp437);
 
 // The entry of one group: the chosen date, the code record, and the amount
 // and note records when the file has them (a missing amount is 0, a missing

@@ -59,7 +59,7 @@ std::string AskSearchText(Session& s) {
   std::string text = s.searchText;
   // Whatever key ends the field, the search runs with the text it holds.
   int exitCode = 0;
-  EditField(c, FieldMode::Text, text, 17, 31, 20, exitCode);
+  EditField(c, FieldMode::Text, text, 17, 31, 20, exitCode, FieldStart::Suggestion);
   return ToUpperAscii(Trim(text));
 }
 

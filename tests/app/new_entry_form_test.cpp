@@ -17,6 +17,12 @@ using test::Entry;
 using test::FileOp;
 using test::SessionTest;
 
+std::vector<Key> Keys(std::string_view text) {
+  std::vector<Key> k;
+  for (char ch : text) k.push_back(Key::Char(static_cast<std::uint8_t>(ch)));
+  return k;
+}
+
 class NewEntryFormTest : public SessionTest {
  protected:
   NewEntryFormTest() {
@@ -159,14 +165,49 @@ TEST_F(NewEntryFormTest, UpAndDownScrollThroughTheOldNotesAndWrapAround) {
       {{Ext(scan::Up)}, "note of 3"},                                      // from 1 to 3
       {{Ext(scan::Up), Ext(scan::Up)}, "note of 2"},
       {{Ch('a'), Ch('b'), Ext(scan::Down)}, "note of 2"},  // scrolling replaces what was typed
-      {{Ext(scan::Down), Ch('X')}, "Xote of 2"},
-      // Another key that ends the field keeps the text (and the field starts over).
-      {{Ch('X'), kTab, Ch('Y')}, "Yote of 1"},
-      {{Ch('X'), kTab, kEnter}, "Xote of 1"},
+      // The note scrolled to is offered like the first: typing replaces it,
+      // an editing key first keeps it.
+      {{Ext(scan::Down), Ch('X')}, "X"},
+      {{Ext(scan::Down), Ext(scan::Right), Ch('X')}, "nXte of 2"},
+      {{Ext(scan::Right), Ext(scan::Down), Ch('X')}, "X"},
+      // Another key that ends the field keeps the text, and the field starts
+      // over on it as typed: it is no suggestion any more.
+      {{Ch('X'), kTab, Ch('Y')}, "Y"},
+      {{Ext(scan::End), Ch('X'), kTab, Ch('Y')}, "Yote of 1X"},
+      {{Ch('X'), kTab, kEnter}, "X"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
     ThreeEntries();
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    UpToTheNote(con, Ch('x'), "1");
+    for (Key k : c.keys) con.press(k);
+    con.press({kEnter, kEnter});
+    NewEntryForm(s);
+    EXPECT_EQ(con.pendingKeys(), 0u);
+    EXPECT_EQ(Ledger()[0].note, FixedText<kNoteWidth>(c.note));
+  }
+}
+
+TEST_F(NewEntryFormTest, ANoteTypedOverTheNewestNoteReplacesIt) {
+  struct Case {
+    std::vector<Key> keys;
+    const char* note;
+  } cases[] = {
+      {Keys("Salary November"), "Salary November"},
+      // Right first: the newest note is edited from its second character.
+      {[] {
+         std::vector<Key> k{Ext(scan::Right), Ext(scan::Right), Ext(scan::Right), Ext(scan::Right),
+                            Ext(scan::Ins)};
+         for (Key t : Keys("al")) k.push_back(t);
+         return k;
+       }(),
+       "Rental flat 3B, Jan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    WriteLedger({Entry("03-03-26", "FO", -100, "Rent flat 3B, Jan")});
     MemoryConsole con;
     Session s = SessionOn(con);
     UpToTheNote(con, Ch('x'), "1");

@@ -348,16 +348,30 @@ TEST_F(CwlTest, ExportWritesCsvWithHeaderIsoDatesAndQuotedFields) {
             "2026-01-01,GI,Gift été,50.00,from gran\r\n");
 }
 
-TEST_F(CwlTest, ExportRefusesAnEntryWhoseDateIsNotOfTheYear) {
+TEST_F(CwlTest, ExportWritesEveryOtherEntryAndNamesEachImpossibleDate) {
   WriteCategories(ExportCategories());
-  WriteLedger({Entry("03-12-26", "FO", -25000), Entry("02-29-26", "FO", -1)});
+  WriteLedger({Entry("04-31-26", "FO", -3), Entry("03-12-26", "FO", -25000),
+               Entry("02-29-26", "FO", -1), Entry("02-28-26", "FO", -20000)});
   for (const char* format : {"csv", "journal"}) {
+    SCOPED_TRACE(format);
     const Result r = Cwl({"export", "--format", format});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("record 2: date \"02-29-26\" is not a day of 2026"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.out.find("2026-03-12"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2026-02-28"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("2026-02-29"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("0.03"), std::string::npos) << r.out;
+    const std::size_t first = r.err.find("record 1: date \"04-31-26\" is not a day of 2026");
+    const std::size_t third = r.err.find("record 3: date \"02-29-26\" is not a day of 2026");
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(third, std::string::npos) << r.err;
   }
+  // The file still opens for the other commands; check names both entries.
+  const Result check = Cwl({"check"});
+  EXPECT_NE(check.out.find("04-31-26"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("02-29-26"), std::string::npos) << check.out;
+  const Result list = Cwl({"list"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("02-29-26"), std::string::npos) << list.out;
 }
 
 // The balances a journal tool prints, flat: account -> the amount as shown,
@@ -480,9 +494,9 @@ TEST_F(CwlTest, EveryCurrencyCharacterIsACommodityTheToolsRead) {
     const std::vector<CategoryRecord> categories = {{"FO", name}};
     const std::string note(1, static_cast<char>(code));
     const std::vector<LedgerRecord> ledger = {Entry("03-12-26", "FO", -(100 + code), note)};
-    std::optional<ExportError> error;
+    std::vector<ExportError> error;
     journal += EntriesJournal(categories, ledger, 2026, static_cast<std::uint8_t>(code), error);
-    ASSERT_FALSE(error);
+    ASSERT_TRUE(error.empty());
     std::string symbol = JournalCommodity(static_cast<std::uint8_t>(code));
     std::erase(symbol, '"');
     expected["expenses:" + name] =

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace coinspring {
 namespace {
@@ -167,6 +168,111 @@ TEST(Cp437, AppendUtf8EncodesEveryLength) {
   AppendUtf8(bad, 0x110000);
   AppendUtf8(bad, 0xD800);
   EXPECT_EQ(bad, "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Cp858, TheBytesThatDifferFrom437) {
+  // Code page 858 is 850 with the euro sign where 850 has the dotless i.
+  // Against 437 it differs in these bytes of the upper half, and nowhere else.
+  const std::vector<int> expected = {
+      0x9B, 0x9D, 0x9E, 0xA9, 0xB5, 0xB6, 0xB7, 0xB8, 0xBD, 0xBE, 0xC6, 0xC7,
+      0xCF, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xDD, 0xDE,
+      0xE0, 0xE2, 0xE3, 0xE4, 0xE5, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED,
+      0xEE, 0xEF, 0xF0, 0xF2, 0xF3, 0xF4, 0xF5, 0xF7, 0xF9, 0xFB, 0xFC,
+  };
+  std::vector<int> differing;
+  for (int b = 0; b < 256; ++b) {
+    const auto code = static_cast<std::uint8_t>(b);
+    if (ToUnicode(CodePage::Cp858, code) != ToUnicode(CodePage::Cp437, code))
+      differing.push_back(b);
+  }
+  EXPECT_EQ(differing, expected);
+  EXPECT_EQ(differing.size(), 47u);
+}
+
+TEST(Cp858, GlyphsOfItsOwn) {
+  struct Case {
+    std::uint8_t code;
+    char32_t glyph;
+  } cases[] = {
+      {0xD5, U'\u20AC'},  // the euro sign
+      {0x9B, U'\u00F8'},
+      {0x9D, U'\u00D8'},
+      {0x9E, U'\u00D7'},
+      {0xA9, U'\u00AE'},
+      {0xB5, U'\u00C1'},
+      {0xBD, U'\u00A2'},
+      {0xBE, U'\u00A5'},
+      {0xCF, U'\u00A4'},
+      {0xD0, U'\u00F0'},
+      {0xDD, U'\u00A6'},
+      {0xDE, U'\u00CC'},
+      {0xE0, U'\u00D3'},
+      {0xF0, U'\u00AD'},
+      {0xF2, U'\u2017'},
+      {0xFF, U'\u00A0'},
+      // shared with 437: frames, shades, blocks, the sharp s
+      {0xC9, U'\u2554'},
+      {0xB0, U'\u2591'},
+      {0xDB, U'\u2588'},
+      {0xE1, U'\u00DF'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToUnicode(CodePage::Cp858, c.code), c.glyph) << int(c.code);
+}
+
+TEST(Cp858, EveryCodeButZeroRoundTripsThroughUnicode) {
+  // Except the PC's symbols of codes 20 and 21, the pilcrow and the section
+  // sign, which 858 has as letters too: typed, they are its letters.
+  std::set<char32_t> seen;
+  for (int b = 1; b < 256; ++b) {
+    const auto code = static_cast<std::uint8_t>(b);
+    const char32_t u = ToUnicode(CodePage::Cp858, code);
+    if (b == 20 || b == 21) {
+      EXPECT_EQ(FromUnicode(CodePage::Cp858, u), b + 0xE0) << b;
+      continue;
+    }
+    EXPECT_TRUE(seen.insert(u).second) << b;
+    EXPECT_EQ(FromUnicode(CodePage::Cp858, u), code) << b;
+  }
+}
+
+TEST(Cp858, TextConvertsBothWaysInTheCodePageAsked) {
+  const std::string euro = "\xE2\x82\xAC";
+  EXPECT_EQ(ToUtf8(CodePage::Cp858, "5\xD5 ok"), "5" + euro + " ok");
+  EXPECT_EQ(ToUtf8(CodePage::Cp437, "\xD5"), "\xE2\x95\x92");  // a frame corner in 437
+  EXPECT_EQ(FromUtf8(CodePage::Cp858, euro + "1"),
+            "\xD5"
+            "1");
+  EXPECT_EQ(FromUtf8(CodePage::Cp437, euro), "?");
+  // 437's Greek letters are not in 858, and 858's letters not in 437.
+  EXPECT_EQ(FromUtf8(CodePage::Cp858, "\xCE\xB1"), "?");     // alpha
+  EXPECT_EQ(FromUtf8(CodePage::Cp437, "\xC3\x93"), "?");     // O acute
+  EXPECT_EQ(FromUtf8(CodePage::Cp858, "\xC3\x93"), "\xE0");  // O acute
+  EXPECT_EQ(FromUtf8Strict(CodePage::Cp858, "caf\xC3\xA9 " + euro).text, "caf\x82 \xD5");
+  EXPECT_EQ(FromUtf8Strict(CodePage::Cp437, euro).fault, TextFault::NotInCodePage);
+  // The look-alikes that 858 has a glyph for.
+  EXPECT_EQ(FromUnicode(CodePage::Cp858, 0x03B2), 0xE1);
+  EXPECT_EQ(FromUnicode(CodePage::Cp858, 0x2126), std::nullopt);  // no omega in 858
+}
+
+TEST(CodePage, TheSettingsText) {
+  EXPECT_EQ(ParseCodePage("437"), CodePage::Cp437);
+  EXPECT_EQ(ParseCodePage("858"), CodePage::Cp858);
+  EXPECT_EQ(ParseCodePage("850"), std::nullopt);
+  EXPECT_EQ(ParseCodePage(""), std::nullopt);
+}
+
+TEST(Utf8, TheOneDecoderAndWhatIsBuiltOnIt) {
+  EXPECT_TRUE(IsUtf8BeyondAscii("caf\xC3\xA9"));
+  EXPECT_FALSE(IsUtf8BeyondAscii("plain"));
+  EXPECT_FALSE(IsUtf8BeyondAscii("caf\x82"));           // a code page byte
+  EXPECT_FALSE(IsUtf8BeyondAscii("\xE0\x80\x80"));      // overlong
+  EXPECT_FALSE(IsUtf8BeyondAscii("\xED\xA0\x80"));      // a surrogate
+  EXPECT_FALSE(IsUtf8BeyondAscii("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_FALSE(IsUtf8BeyondAscii("\xC3"));              // cut short
+  EXPECT_EQ(WithoutCutUtf8Sequence("ab\xE2\x82"), "ab");
+  EXPECT_EQ(WithoutCutUtf8Sequence("ab\xE2\x82\xAC"), "ab\xE2\x82\xAC");
+  EXPECT_EQ(WithoutCutUtf8Sequence("ab\xC3"), "ab");
+  EXPECT_EQ(WithoutCutUtf8Sequence("abc"), "abc");
 }
 
 }  // namespace

@@ -162,6 +162,24 @@ TEST(TerminalKeys, CharactersAsTheProgramReadsThem) {
   for (const Case& c : cases) EXPECT_EQ(DecodeTerminalKey(false, c.ch), c.key) << c.what;
 }
 
+TEST(TerminalKeys, TypedCharactersBecomeBytesOfTheUsersCodePage) {
+  struct Case {
+    std::uint32_t ch;
+    std::optional<Key> key;
+    const char* what;
+  } cases[] = {
+      {0x20AC, Key::Char(0xD5), "the euro sign"},
+      {0xE9, Key::Char(130), "é as in 437"},
+      {0xD3, Key::Char(0xE0), "Ó, which 437 lacks"},
+      {0xF8, Key::Char(0x9B), "ø"},
+      {0x2591, Key::Char(176), "the shades are the same"},
+      {0x3B1, Key::Unstorable(), "the Greek alpha of 437 is not in 858"},
+      {0x85, std::nullopt, "C1 control characters are still no text"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodeTerminalKey(false, c.ch, CodePage::Cp858), c.key) << c.what;
+}
+
 // ncurses gives the keys of a terminal description's extended capabilities
 // (xterm's kUP5 for Ctrl+Up, kDC5 for Ctrl+Del, hundreds of them) the codes
 // from KEY_MAX upwards. Those are keys the program has no use for.

@@ -40,6 +40,25 @@ TEST_F(BoxTest, DoubleFrameWithShadowOneRowBelowAndOneColumnRight) {
   EXPECT_EQ(session.canvas.pen.bg, 4);
 }
 
+// The terminal shows text cells in the user's code page and the rest as
+// code page 437 draws them, so frames stay frames with code page 858.
+TEST_F(BoxTest, FramesAndShadowsAreDrawingsWhatIsPrintedIsText) {
+  Canvas& c = canvas();
+  DrawBox(c, {.top = 2, .left = 2, .bottom = 5, .right = 20},
+          {.fg = 14, .bg = 1, .style = LineStyle::Double, .shadow = true});
+  PrintAt(c, 3, 4, "Rent \xD5");
+  GotoXY(c, 4, 4);
+  WriteRepeated(c, 0xD5, 1);  // the currency character
+  EXPECT_EQ(console.cell(2, 2).glyphs, Glyphs::Drawing);
+  EXPECT_EQ(console.cell(3, 2).glyphs, Glyphs::Drawing);
+  EXPECT_EQ(console.cell(5, 20).glyphs, Glyphs::Drawing);
+  EXPECT_EQ(console.cell(6, 10).glyphs, Glyphs::Drawing);  // the shadow
+  EXPECT_EQ(console.cell(3, 9).glyphs, Glyphs::Text);
+  EXPECT_EQ(console.cell(3, 9).ch, 0xD5);
+  EXPECT_EQ(console.cell(4, 4).glyphs, Glyphs::Text);
+  EXPECT_EQ(console.cell(3, 10).glyphs, Glyphs::Drawing);  // the box's inside, not printed
+}
+
 TEST_F(BoxTest, ShadowOnlyWhenTheBoxLeavesRoomForIt) {
   struct Case {
     int bottom, right;

@@ -77,11 +77,16 @@ class FieldTest : public SessionTest {
  protected:
   // Runs EditField over a script and returns the text; exit holds the exit code.
   std::string Edit(std::string text, int width, std::initializer_list<Key> script,
-                   FieldMode mode = FieldMode::Text, int exitIn = -1) {
+                   FieldMode mode = FieldMode::Text, int exitIn = -1,
+                   FieldStart start = FieldStart::Value) {
     console.press(script);
     exit = exitIn;
-    EditField(canvas(), mode, text, 5, 10, width, exit);
+    EditField(canvas(), mode, text, 5, 10, width, exit, start);
     return text;
+  }
+  std::string Suggested(std::string text, int width, std::initializer_list<Key> script,
+                        FieldMode mode = FieldMode::Text) {
+    return Edit(std::move(text), width, script, mode, -1, FieldStart::Suggestion);
   }
   int exit = -1;
 };
@@ -99,6 +104,41 @@ TEST_F(FieldTest, OverwriteTypingAndCursorMovement) {
                  {Ext(scan::Left), Ext(scan::Left), Ch('1'), Ext(scan::End), Ext(scan::Right),
                   Ch('9'), kEnter}),
             "1b9");
+}
+
+TEST_F(FieldTest, TypingOverASuggestionReplacesAllOfIt) {
+  EXPECT_EQ(Suggested("standard", 8, {Ch('r'), Ch('e'), Ch('n'), Ch('t'), kEnter}), "rent");
+  EXPECT_EQ(console.text(5, 10, 8), "rent    ");
+  // The same keys over the value itself keep its tail.
+  EXPECT_EQ(Edit("standard", 8, {Ch('r'), Ch('e'), Ch('n'), Ch('t'), kEnter}), "rentdard");
+  // In insert mode too, once Ins is pressed the suggestion is kept.
+  EXPECT_EQ(Suggested("tesco", 8, {Ext(scan::Ins), Ch('x'), kEnter}), "xtesco");
+}
+
+TEST_F(FieldTest, AnEditingKeyFirstKeepsTheSuggestion) {
+  struct Case {
+    std::initializer_list<Key> keys;
+    const char* text;
+  } cases[] = {
+      {{Ext(scan::Right), Ch('X'), kEnter}, "tXsco"},
+      {{Ext(scan::End), Ch('s'), kEnter}, "tescos"},
+      {{Ext(scan::Home), Ch('T'), kEnter}, "Tesco"},
+      {{Ext(scan::Left), Ch('T'), kEnter}, "Tesco"},
+      {{kBackspace, Ch('T'), kEnter}, "Tesco"},
+      {{Ext(scan::Del), Ch('T'), kEnter}, "Tsco"},
+      {{kEnter}, "tesco"},
+      {{kEsc}, "tesco"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Suggested("tesco", 8, c.keys), c.text);
+  }
+  // A character that cannot be stored is no key at all: the next one still
+  // replaces the suggestion.
+  EXPECT_EQ(Suggested("tesco", 8, {Key::Unstorable(), Ch('l'), kEnter}), "l");
+  // A numeric field ignores a letter, which therefore keeps the suggestion
+  // offered.
+  EXPECT_EQ(Suggested("12.50", 8, {Ch('x'), Ch('7'), kEnter}, FieldMode::Numeric), "7");
 }
 
 TEST_F(FieldTest, TextLongerThanTheFieldIsCut) {
@@ -258,7 +298,6 @@ TEST_F(DateTest, KeySequences) {
       {"095", "09-05-26"},   // a day digit above 3 completes the day
       {"1231", "12-31-26"},  // two day digits
       {"995", "09-05-26"},   // any first key but 1 gives month 0x
-      {"0230", "02-30-26"},  // the day is not checked against the month
       {"0710", "07-10-26"},
       {"0205"
        "1112",
@@ -285,6 +324,29 @@ TEST_F(DateTest, FailedChecksRingAndStartAgainFromToday) {
     EXPECT_EQ(EnterDate(canvas(), clock, session.year, 10, 13), "03-15-26") << bad;
   }
   EXPECT_EQ(console.beeps(), 4);
+}
+
+TEST_F(DateTest, OnlyDaysTheMonthHasInTheYearInUsePass) {
+  struct Case {
+    int year;
+    const char* typed;
+    bool passes;
+  } cases[] = {
+      {2028, "0229", true}, {2026, "0229", false}, {2000, "0229", true},  {2100, "0229", false},
+      {2026, "0228", true}, {2026, "0230", false}, {2026, "0431", false}, {2026, "0430", true},
+      {2026, "1231", true}, {2026, "0131", true},  {2026, "0931", false}, {2026, "1131", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + " " + c.typed);
+    session.year = c.year;
+    const int beeps = console.beeps();
+    const std::string yy = std::to_string(c.year % 100 + 100).substr(1);
+    const std::string typed =
+        std::string(c.typed).substr(0, 2) + "-" + std::string(c.typed).substr(2) + "-" + yy;
+    EXPECT_EQ(Date(c.typed), c.passes ? typed : "03-15-" + yy);
+    EXPECT_EQ(console.beeps() - beeps, c.passes ? 0 : 1);
+    EXPECT_EQ(console.pendingKeys(), 0u);
+  }
 }
 
 TEST_F(DateTest, AKeyThatIsNoDigitWhereADigitBelongsFailsTheDate) {

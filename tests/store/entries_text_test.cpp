@@ -13,6 +13,48 @@ namespace {
 
 using test::Entry;
 
+TEST(EntriesText, TheUsersCodePageGivesTheCharacters) {
+  const std::vector<CategoryRecord> categories = {{"FO", "Caf\x82"}};
+  const std::vector<LedgerRecord> ledger = {Entry("03-12-26", "FO", -10000, "5\xD5 tip")};
+  std::vector<ExportError> errors;
+  EXPECT_EQ(EntriesCsv(categories, ledger, 2026, errors, CodePage::Cp858),
+            "date,code,category,amount,note\r\n"
+            "2026-03-12,FO,Caf\xC3\xA9,-100.00,5\xE2\x82\xAC tip\r\n");
+  EXPECT_EQ(EntriesCsv(categories, ledger, 2026, errors, CodePage::Cp437),
+            "date,code,category,amount,note\r\n"
+            "2026-03-12,FO,Caf\xC3\xA9,-100.00,5\xE2\x95\x92 tip\r\n");
+  EXPECT_EQ(JournalCommodity(0xD5, CodePage::Cp858), "\xE2\x82\xAC");
+  EXPECT_TRUE(errors.empty());
+  // And read back: the euro sign is a character of 858 only.
+  const std::string csv = "date,code,amount,note\r\n2026-03-12,FO,-1,5\xE2\x82\xAC tip\r\n";
+  const CsvImport in858 = ReadEntriesCsv(csv, categories, 2026, CodePage::Cp858);
+  ASSERT_EQ(in858.entries.size(), 1u);
+  EXPECT_EQ(in858.entries[0].note, FixedText<kNoteWidth>("5\xD5 tip"));
+  const CsvImport in437 = ReadEntriesCsv(csv, categories, 2026, CodePage::Cp437);
+  ASSERT_EQ(in437.errors.size(), 1u);
+  EXPECT_NE(in437.errors[0].reason.find("code page 437 lacks"), std::string::npos);
+}
+
+TEST(EntriesCsv, AnImpossibleDateIsLeftOutAndNamed) {
+  const std::vector<CategoryRecord> categories = {{"FO", "Food"}};
+  const std::vector<LedgerRecord> ledger = {Entry("02-30-26", "FO", -1, "a"),
+                                            Entry("02-01-26", "FO", -2, "b"),
+                                            Entry("02-29-26", "FO", -3, "c")};
+  std::vector<ExportError> errors;
+  EXPECT_EQ(EntriesCsv(categories, ledger, 2026, errors, CodePage::Cp437),
+            "date,code,category,amount,note\r\n2026-02-01,FO,Food,-0.02,b\r\n");
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].record, 1);
+  EXPECT_EQ(errors[1].record, 3);
+  EXPECT_EQ(errors[1].reason, "date \"02-29-26\" is not a day of 2026");
+  // In a leap year 02-29 is a day.
+  std::vector<ExportError> leap;
+  const std::vector<LedgerRecord> in2028 = {Entry("02-29-28", "FO", -3, "c")};
+  EXPECT_EQ(EntriesCsv(categories, in2028, 2028, leap, CodePage::Cp437),
+            "date,code,category,amount,note\r\n2028-02-29,FO,Food,-0.03,c\r\n");
+  EXPECT_TRUE(leap.empty());
+}
+
 TEST(EntriesJournal, TheNoteIsTheDescriptionAndTheCurrencyTheCommodity) {
   const std::vector<CategoryRecord> categories = {{"FO", "Food"}, {"SA", "Salary"}};
   const std::vector<LedgerRecord> ledger = {
@@ -25,9 +67,9 @@ TEST(EntriesJournal, TheNoteIsTheDescriptionAndTheCurrencyTheCommodity) {
   fourDecimals.amount = -123456789;  // 12,345.6789
   std::vector<LedgerRecord> all = ledger;
   all.push_back(fourDecimals);
-  std::optional<ExportError> error;
+  std::vector<ExportError> error;
   const std::string journal = EntriesJournal(categories, all, 2026, 156, error);  // the pound
-  EXPECT_FALSE(error);
+  EXPECT_TRUE(error.empty());
   EXPECT_EQ(journal,
             "commodity \xC2\xA3\n"
             "    format \xC2\xA3"
@@ -63,7 +105,7 @@ TEST(EntriesJournal, TheNoteIsTheDescriptionAndTheCurrencyTheCommodity) {
 TEST(EntriesJournal, ABlankCurrencyGivesPlainAmountsAndNoDeclaration) {
   const std::vector<CategoryRecord> categories = {{"FO", "Food"}};
   const std::vector<LedgerRecord> ledger = {Entry("03-12-26", "FO", -750, "lunch")};
-  std::optional<ExportError> error;
+  std::vector<ExportError> error;
   for (std::uint8_t blank : {std::uint8_t{' '}, std::uint8_t{0}}) {
     EXPECT_EQ(EntriesJournal(categories, ledger, 2026, blank, error),
               "2026-03-12 lunch\n"
@@ -71,7 +113,7 @@ TEST(EntriesJournal, ABlankCurrencyGivesPlainAmountsAndNoDeclaration) {
               "    assets:cash  -7.50\n"
               "\n");
   }
-  EXPECT_FALSE(error);
+  EXPECT_TRUE(error.empty());
 }
 
 TEST(EntriesJournal, ADescriptionKeepsWhatTheJournalReadsAsItIs) {

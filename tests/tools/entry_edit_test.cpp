@@ -77,7 +77,8 @@ TEST_F(EntryEditTest, FieldEditsAreSavedInPlaceWithF2) {
   EXPECT_EQ(console.text(16, 22, 17), "Saving changes...");
   EXPECT_EQ(Fg(16, 22), canvas().colors[kWarningBoxFg]);
   EXPECT_EQ(console.cell(15, 20).ch, 218);  // a single frame
-  EXPECT_EQ(console.pauses(), std::vector<int>{1});
+  // The sign warning, then "Saving changes...".
+  EXPECT_EQ(console.pauses(), (std::vector<int>{1, 1}));
 
   std::vector<LedgerRecord> expected = before;
   expected[2].date = "04-01-26";
@@ -104,6 +105,66 @@ TEST_F(EntryEditTest, TheTypedSignIsTheStoredSign) {
     ASSERT_EQ(bytes.size(), kLedgerRecordLength);
     EXPECT_EQ(GetLE64(bytes.data() + kAmountOffset), c.stored);
   }
+}
+
+// The console that notes what the panel shows while it pauses.
+class PauseWatch : public MemoryConsole {
+ public:
+  void pauseKeepingKey(int seconds) override {
+    shown.push_back(text(11, 20, 24));
+    frame = cell(10, 18).ch;
+    MemoryConsole::pauseKeepingKey(seconds);
+  }
+  std::vector<std::string> shown;
+  std::uint8_t frame = 0;
+};
+
+TEST_F(EntryEditTest, AChangeOfSignIsToldForASecond) {
+  struct Case {
+    Currency old;
+    const char* typed;
+    const char* told;  // nullptr: nothing
+  } cases[] = {
+      {-4000, "45", "Amount is now an income "},
+      {4000, "-45", "Amount is now an expense"},
+      {-4000, "-45", nullptr},
+      {4000, "45", nullptr},
+      {-4000, "0", nullptr},
+      {0, "45", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WriteLedger({Entry("03-05-26", "FO", c.old, "groceries")});
+    PauseWatch con;
+    Session s = SessionOn(con);
+    con.press({Down(), Down(), kEnter}).type(c.typed).press(kEnter).press(Ext(scan::F2));
+    int n = 1;
+    EditEntry(s, n);
+    // F2, pressed while the warning shows, still saves.
+    EXPECT_EQ(con.pendingKeys(), 0u);
+    if (c.told) {
+      EXPECT_EQ(con.shown, std::vector<std::string>{c.told});
+      EXPECT_EQ(con.frame, 218);  // the warning box's single frame
+      EXPECT_EQ(con.pauses(), (std::vector<int>{1, 1}));
+    } else {
+      EXPECT_TRUE(con.shown.empty());
+      EXPECT_EQ(con.pauses(), std::vector<int>{1});
+    }
+    EXPECT_EQ(con.text(16, 22, 17), "Saving changes...");
+  }
+}
+
+TEST_F(EntryEditTest, AKeyPressedDuringTheSignWarningIsKept) {
+  WriteLedger({Entry("03-05-26", "FO", -4000, "groceries")});
+  // Down, pressed while the warning shows, moves the panel's pointer.
+  console.press({Down(), Down(), kEnter}).type("45").press(kEnter);
+  console.press(Down());
+  int n = 1;
+  EXPECT_THROW(EditEntry(session, n), ScriptExhausted);
+  EXPECT_EQ(console.cell(10, 12).ch, 16);
+  EXPECT_NE(console.cell(9, 12).ch, 16);
+  // The panel is drawn again over the warning.
+  EXPECT_EQ(console.text(11, 20, 24).find("Amount is now"), std::string::npos);
 }
 
 TEST_F(EntryEditTest, TheAmountTypedLastIsOfferedAgainAfterStepping) {

@@ -383,6 +383,10 @@ TEST_F(MacroMenuTest, TheNameTypedPlaysItsFileWhateverTheCase) {
   } cases[] = {
       {"the default", {kEnter}, "ST"},
       {"rent as RENT.MCR", {}, "RE"},
+      // Typed over the offered "standard", "rent" replaces all of it.
+      {"rent typed over standard", {Ch('r'), Ch('e'), Ch('n'), Ch('t'), kEnter}, "RE"},
+      // An editing key first keeps "standard".
+      {"End first keeps standard", {Ext(scan::End), kEnter}, "ST"},
   };
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.what);

@@ -294,6 +294,28 @@ TEST_F(NoteSearchTest, TheTextIsKeptUpperCaseForTheNextSearch) {
   EXPECT_EQ(ScanStatus(), "Searching For -> MILK : Looking at record:  3  of  3");
 }
 
+TEST_F(NoteSearchTest, TypingOverTheLastTextSearchesForWhatWasTyped) {
+  WriteLedger({Entry("03-09-26", "HO", -100, "milk")});
+  struct Case {
+    std::vector<Key> keys;
+    const char* searched;
+  } cases[] = {
+      {{Ch('l'), Ch('i'), Ch('d'), kEnter}, "LID"},
+      // An editing key first edits the last text.
+      {{Ext(scan::End), Ch('s'), kEnter}, "TESCOS"},
+      {{Ext(scan::Right), Ext(scan::Del), kEnter}, "TSCO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.searched);
+    session.searchText = "TESCO";
+    for (Key k : c.keys) console.press(k);
+    EXPECT_TRUE(Search());
+    EXPECT_EQ(session.searchText, c.searched);
+    EXPECT_EQ(ScanStatus(),
+              "Searching For -> " + std::string(c.searched) + " : Looking at record:  1  of  1");
+  }
+}
+
 TEST_F(NoteSearchTest, EachNoteIsScannedOnItsOwn) {
   // The first note's 40th character is no blank: its last word does not run
   // on into the next note, whose first word stands alone.

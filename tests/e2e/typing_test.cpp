@@ -1,0 +1,254 @@
+// Typing as the user means it in the real program under tmux: a suggested
+// note replaced by what is typed, impossible dates refused, the sign change
+// told, and the euro sign with code page 858 from the setup screen through a
+// restart into a UTF-8 report file.
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "e2e/program_harness.h"
+#include "e2e/tmux_session.h"
+
+namespace coinspring::e2e {
+namespace {
+
+std::string Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
+                local.tm_year % 100);
+  return text;
+}
+
+// Ins, an expense of the first category, today's date, the amount: up to the
+// note field, which offers the newest entry's note.
+void UpToTheNote(TmuxSession& t, const std::string& amount) {
+  t.sendKey("IC");
+  ASSERT_TRUE(t.waitForText("Expense or (I)ncome?"));
+  t.sendKey("e");
+  ASSERT_TRUE(t.waitForText("SELECT Category"));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText(Today()));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Amount"));
+  t.type(amount);
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("scroll through old notes"));
+}
+
+void Save(TmuxSession& t) {
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("SAVE? (Y/n)"));
+  t.sendKey("y");
+  ASSERT_TRUE(t.waitForTextGone("SAVE? (Y/n)"));
+  ASSERT_TRUE(t.waitForTextGone("Hold on"));
+}
+
+TEST(Typing, ANoteTypedOverTheSuggestionReplacesItAndRightFirstEditsIt) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  const std::string year = ThisYear();
+  WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            ");
+  WriteFile(p.data() / (year + "CWL.DAT"),
+            LedgerBytes("01-01-" + year.substr(2), "FO", -10000, "Rent flat 3B, Jan"));
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
+
+  UpToTheNote(t, "5");
+  ASSERT_TRUE(t.waitForText("Rent flat 3B, Jan"));
+  t.type("Salary November");
+  ASSERT_NO_FATAL_FAILURE(Save(t));
+  ASSERT_TRUE(t.waitForText(" 2  " + year + " records for all categories"));
+
+  UpToTheNote(t, "6");
+  ASSERT_TRUE(t.waitForText("Salary November"));
+  t.sendKey("Right");
+  t.type("A");
+  ASSERT_NO_FATAL_FAILURE(Save(t));
+  ASSERT_TRUE(t.waitForText(" 3  " + year + " records for all categories"));
+  p.quit();
+
+  const std::string ledger = ReadBytes(p.data() / (year + "CWL.DAT"));
+  ASSERT_EQ(ledger.size(), 3u * 58);
+  std::string notes;
+  for (int r = 0; r < 3; ++r)
+    notes += ledger.substr(static_cast<std::size_t>(r) * 58 + 18, 40) + "|";
+  EXPECT_NE(notes.find("Salary November" + std::string(25, ' ') + "|"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("SAlary November" + std::string(25, ' ') + "|"), std::string::npos) << notes;
+}
+
+TEST(Typing, AnImpossibleDateRingsAndStartsAgain) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  const std::string year = ThisYear();
+  WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            ");
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText(" 0  " + year + " records for all categories"));
+  t.sendKey("IC");
+  ASSERT_TRUE(t.waitForText("Expense or (I)ncome?"));
+  t.sendKey("e");
+  ASSERT_TRUE(t.waitForText("SELECT Category"));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText(Today()));
+  t.type("0431");
+  // The check fails: today's date is offered again.
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(t.waitForText(Today()));
+  EXPECT_EQ(t.screen().find("04-31-"), std::string::npos) << t.screen();
+  t.type("1231");
+  ASSERT_TRUE(t.waitForText("12-31-" + year.substr(2)));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("Amount"));
+  t.type("1");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("scroll through old notes"));
+  t.type("year end");
+  ASSERT_NO_FATAL_FAILURE(Save(t));
+  ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
+  p.quit();
+  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+            LedgerBytes("12-31-" + year.substr(2), "FO", -10000, "year end"));
+}
+
+TEST(Typing, TheEuroWithCodePage858FromSetupThroughARestartIntoAUtf8Report) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p("xterm-256color", "",
+            {{"COINSPRING_CODEPAGE", "858"}, {"COINSPRING_REPORT_TEXT", "utf8"}});
+  const std::string year = ThisYear();
+  WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            ");
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText(" 0  " + year + " records for all categories"));
+
+  t.sendKey("F10");
+  ASSERT_TRUE(t.waitForText("Current User name: Tester"));
+  EXPECT_EQ(Cells(t, 2, 6, 2), "╔═");  // frames stay frames
+  t.sendKeys({"Down", "Down", "Down", "Enter"});
+  t.type("€");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Currency Character = €"));
+  EXPECT_EQ(static_cast<unsigned char>(ReadBytes(p.data() / "PERSONAL.DAT")[94]), 0xD5);
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("(Totaling €          0.00)"));
+
+  UpToTheNote(t, "5");
+  t.type("Café 5€");
+  ASSERT_NO_FATAL_FAILURE(Save(t));
+  ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
+  p.quit();
+  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+            LedgerBytes(Today(), "FO", -5 * 10000, "Caf\x82 5\xD5"));
+
+  p.start();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  EXPECT_EQ(Cells(t, 3, 5, 40), Today() + " €          5.00  FO  Café 5€   ");
+  EXPECT_TRUE(t.waitForText("(Totaling €          5.00)"));
+
+  // A full report into a file: UTF-8, LF ends, the euro sign.
+  t.sendKey("F4");
+  ASSERT_TRUE(t.waitForText("(A)ll categories, or (S)elect ?"));
+  t.sendKey("a");
+  ASSERT_TRUE(t.waitForText("Begin with month number"));
+  t.type("1");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("...through month number"));
+  t.type("12");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("(S)ummary or (F)ull report ?"));
+  t.sendKey("f");
+  ASSERT_TRUE(t.waitForText("Display on SCREEN"));
+  for (int i = 0; i < 4; ++i) t.sendKey("Down");
+  t.sendKey("Enter");
+  t.type("report.txt");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Add one-line note to top of report? (y/N)"));
+  t.sendKey("n");
+  ASSERT_TRUE(t.waitForTextGone("Add one-line note"));
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  const std::string report = ReadBytes(p.data() / "report.txt");
+  EXPECT_NE(report.find("Café 5€"), std::string::npos) << report;
+  EXPECT_NE(report.find("€"), std::string::npos);
+  EXPECT_EQ(report.find('\r'), std::string::npos);
+  EXPECT_EQ(report.find('\x0C'), std::string::npos);
+  EXPECT_EQ(report.find('\xD5'), std::string::npos);
+  p.quit();
+}
+
+TEST(Typing, TheMacroNameAndTheSearchTextAreReplacedByWhatIsTyped) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  const std::string year = ThisYear();
+  const std::string yy = year.substr(2);
+  WriteFile(p.data() / (year + "CATS.DAT"), "RERent            ");
+  WriteFile(p.data() / (year + "CWL.DAT"), LedgerBytes("03-09-" + yy, "RE", -10000, "tesco") +
+                                               LedgerBytes("03-08-" + yy, "RE", -10000, "lidl"));
+  WriteFile(p.data() / "rent.mcr", "RE\r\n-850\r\nRent\r\n");
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText(" 2  " + year + " records for all categories"));
+
+  t.sendKey("F6");
+  ASSERT_TRUE(t.waitForText("Find what?:"));
+  t.type("tesco");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Searching For -> TESCO : Looking at record:  1  of  2"));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  // The last text is offered; "lid" typed over it searches for LID.
+  t.sendKey("F6");
+  ASSERT_TRUE(t.waitForText("Find what?:   TESCO"));
+  t.type("lid");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Searching For -> LID : Looking at record:  2  of  2"));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+
+  t.sendKey("F3");
+  ASSERT_TRUE(t.waitForText(" Coinspring Macro Menu "));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Macro Name? standard.mcr"));
+  t.type("rent");
+  ASSERT_TRUE(t.waitForText("Macro Name? rent    .mcr"));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Date?"));
+  t.type("0229");
+  // 02-29 is a day only in a leap year.
+  const int y = std::stoi(year);
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(t.screen().find("02-29-" + yy) != std::string::npos, leap) << t.screen();
+  t.type("0401");
+  ASSERT_TRUE(t.waitForText("04-01-" + yy));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Continue? (Y/n)"));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText(" 3  " + year + " records for all categories", 10s));
+  p.quit();
+}
+
+TEST(Typing, TheSignChangeIsToldAndAKeyTypedMeanwhileIsKept) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  const std::string year = ThisYear();
+  const std::string yy = year.substr(2);
+  WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            ");
+  WriteFile(p.data() / (year + "CWL.DAT"), LedgerBytes("03-09-" + yy, "FO", -10000, "bread"));
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("bread"));
+  t.sendKeys({"Down", "Down", "Enter"});
+  t.type("45");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Amount is now an income"));
+  // F2 while the warning shows: it is kept, and saves.
+  t.sendKey("F2");
+  ASSERT_TRUE(t.waitForText("Saving changes..."));
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  p.quit();
+  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+            LedgerBytes("03-09-" + yy, "FO", 45 * 10000, "bread"));
+}
+
+}  // namespace
+}  // namespace coinspring::e2e
