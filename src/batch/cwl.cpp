@@ -28,6 +28,7 @@
 #include "store/entries_text.h"
 #include "store/report_delivery.h"
 #include "store/report_text.h"
+#include "store/statement_import.h"
 
 namespace cwl {
 
@@ -135,7 +136,9 @@ const std::vector<Command>& Commands() {
        "            assets:cash for the other side, the currency character of the\n"
        "            settings as the commodity\n",
        With({{"format", true}})},
-      {"import", "cwl import [--year YYYY] [--dry-run] [--data-dir DIR] FILE.csv",
+      {"import",
+       "cwl import [--year YYYY] [--dry-run] [--rules FILE] [--format csv|bank-csv|ofx|qif]\n"
+       "           [--new-categories] [--default-category NAME] [--data-dir DIR] FILE...",
        "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
        "writes them; \"-\" reads standard input) to the year's ledger, each at its\n"
        "place in date order, in one rewrite. Every row is checked first: when any\n"
@@ -144,8 +147,22 @@ const std::vector<Command>& Commands() {
        "control characters (no line breaks inside quotes). Header names are matched\n"
        "in any case; a byte order mark and CR, LF or CR LF line ends are fine.\n"
        "\n"
-       "  --dry-run   check the rows and tell how many entries would be added\n",
-       With({{"dry-run", false}}), true},
+       "A bank's statement (CSV with an hledger rules file, OFX/QFX, QIF) goes into\n"
+       "the ledgers of its dates' years; an entry the ledger holds already (same\n"
+       "date, code, amount and note) is not added again.\n"
+       "\n"
+       "  --dry-run                check the rows and tell what would be added\n"
+       "  --rules FILE             hledger CSV rules: layout, accounts, categories\n"
+       "  --format FORMAT          csv (cwl's own), bank-csv, ofx or qif (default:\n"
+       "                           found from the content)\n"
+       "  --new-categories         add each category no one has\n"
+       "  --default-category NAME  the category of a transaction no rule places\n",
+       With({{"dry-run", false},
+             {"rules", true},
+             {"format", true},
+             {"new-categories", false},
+             {"default-category", true}}),
+       true},
       {"check", "cwl check [--year YYYY] [--data-dir DIR]",
        "Checks the year's ledger and category file and PERSONAL.DAT: lengths in\n"
        "whole records, dates of the year, codes no category has, entries out of\n"
@@ -184,15 +201,6 @@ std::vector<LedgerRecord> LedgerOf(const Context& ctx) {
 std::vector<CategoryRecord> CategoriesOf(const Context& ctx) {
   if (!Exists(ctx.files, ctx.categoryPath())) return {};
   return ReadCategories(ctx.files, ctx.categoryPath());
-}
-
-// A file that must be there, read without creating it.
-std::vector<std::uint8_t> ReadExistingFile(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  if (const int rc = files.Stat(file, info); rc < 0)
-    throw StoreError(file, FailureText(files, -rc, file));
-  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
-  return ReadFileBytes(files, file);
 }
 
 std::string Utf8Lines(std::string_view report) {
@@ -383,40 +391,21 @@ int Export(const Context& ctx, const ParsedOptions& opts, std::ostream& out, std
   return 0;
 }
 
-int Import(const Context& ctx, const ParsedOptions& opts, std::istream& in, std::ostream& out,
-           std::ostream& err) {
-  if (opts.arguments.size() != 1) throw UsageError("import takes one CSV file");
-  const std::string& name = opts.arguments[0];
-  std::string csv;
-  if (name == "-") {
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-      csv.append(buffer, static_cast<std::size_t>(in.gcount()));
-  } else {
-    const std::vector<std::uint8_t> bytes = ReadExistingFile(ctx.files, name);
-    csv.assign(bytes.begin(), bytes.end());
-  }
-  const CsvImport rows = ReadEntriesCsv(csv, CategoriesOf(ctx), ctx.year);
-  if (!rows.errors.empty()) {
-    for (const CsvRowError& e : rows.errors)
-      err << "cwl import: " << name << " line " << e.line << ": " << e.reason << "\n";
-    err << "cwl import: " << rows.errors.size()
-        << (rows.errors.size() == 1 ? " bad row" : " bad rows") << "; nothing was written\n";
-    return kExitFailure;
-  }
-  const std::vector<LedgerRecord> ledger = LedgerOf(ctx);
-  if (ledger.size() + rows.entries.size() > static_cast<std::size_t>(kMaxRecordCount)) {
-    err << "cwl import: " << LedgerFileName(ctx.year) << " would hold more than " << kMaxRecordCount
-        << " entries; nothing was written\n";
-    return kExitFailure;
-  }
-  if (opts.has("dry-run")) {
-    out << rows.entries.size() << " entries would be added to " << LedgerFileName(ctx.year) << "\n";
-    return 0;
-  }
-  ReplaceLedger(ctx.files, ctx.ledgerPath(), MergeInDateOrder(ledger, rows.entries), kSortWorkFile);
-  out << rows.entries.size() << " entries added to " << LedgerFileName(ctx.year) << "\n";
-  return 0;
+int Import(const Context& ctx, const DataDirectoryLock& lock, const ParsedOptions& opts,
+           std::istream& in, std::ostream& out, std::ostream& err) {
+  if (opts.arguments.empty()) throw UsageError("import takes one or more files");
+  const std::optional<StatementFormat> format =
+      opts.has("format") ? StatementFormatNamed(*opts.get("format")) : StatementFormat::Detect;
+  if (!format) throw UsageError("--format is csv, bank-csv, ofx or qif");
+  const ImportOutcome outcome = ImportStatements(
+      ctx.files, lock,
+      {ctx.dataDir, ctx.year, opts.arguments, *format, opts.get("rules"),
+       opts.has("new-categories"), opts.get("default-category").value_or(""), opts.has("dry-run")},
+      in);
+  for (const std::string& line : ImportSummary(outcome, opts.has("dry-run")))
+    (outcome.problems.empty() ? out : err)
+        << (outcome.problems.empty() ? "" : "cwl import: ") << line << "\n";
+  return outcome.problems.empty() ? 0 : kExitFailure;
 }
 
 int Check(const Context& ctx, std::ostream& out) {
@@ -489,7 +478,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, std
     if (command.name == "chart") return Chart(*ctx, opts, out);
     if (command.name == "list") return List(*ctx, opts, out);
     if (command.name == "export") return Export(*ctx, opts, out, err);
-    if (command.name == "import") return Import(*ctx, opts, in, out, err);
+    if (command.name == "import") return Import(*ctx, lock, opts, in, out, err);
     return Check(*ctx, out);
   } catch (const UsageError& e) {
     err << prefix << e.what() << "\n";
