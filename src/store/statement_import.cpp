@@ -27,11 +27,6 @@ std::string_view TrimBlanks(std::string_view s) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Upper(x) == Upper(y); });
-}
-
 std::string CodePoint(char32_t cp) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string digits;
@@ -84,6 +79,14 @@ struct YearBooks {
   std::vector<LedgerRecord> incoming;  // in statement order
   std::vector<LedgerRecord> merged;
   YearImport import;
+  // The first category of each name, the name in capitals: rows are many,
+  // categories few.
+  std::unordered_map<std::string, FixedText<kCodeWidth>> byName;
+  void Index(const CategoryRecord& c) {
+    std::string key(TrimBlanks(c.name.trimmed()));
+    for (char& ch : key) ch = Upper(ch);
+    byName.emplace(std::move(key), c.code);
+  }
 };
 
 // The categories of a year, read without making its file.
@@ -192,6 +195,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
       if (year != request.year) books.categories = givenCategories;
       books.import.copiedCategories = static_cast<int>(books.categories.size());
     }
+    for (const CategoryRecord& c : books.categories) books.Index(c);
     const fs::path ledger = request.dataDir / LedgerFileName(year);
     if (Exists(files, ledger)) books.ledger = ReadLedger(files, ledger);
     return books;
@@ -308,8 +312,9 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
         continue;
       }
       const std::string wanted = name.text.substr(0, kCategoryNameWidth);
-      for (const CategoryRecord& category : books.categories)
-        if (!code && SameName(TrimBlanks(category.name.trimmed()), wanted)) code = category.code;
+      std::string key = wanted;
+      for (char& ch : key) ch = Upper(ch);
+      if (const auto it = books.byName.find(key); it != books.byName.end()) code = it->second;
       if (!code && request.newCategories) {
         const std::string free = FreeCategoryCode(wanted, books.categories);
         if (!free.empty()) {
@@ -321,6 +326,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
                                }),
               added);
           books.import.newCategories.push_back(added);
+          books.Index(added);
           code = added.code;
         }
       }
