@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "reports/report_builder.h"
 #include "session.h"
 #include "settings/personal_settings.h"
+#include "store/statement_import.h"
 #include "tools/date_order_screens.h"
 #include "tools/entry_edit.h"
 #include "tools/note_search.h"
@@ -253,6 +256,66 @@ void StartUp(benchmark::State& state) {
   }
 }
 
+// A bank statement of n rows (CSV with a rules file: an if block, the
+// category from a column) into a ledger of 2n entries, from reading the
+// files to the one durable rewrite. The counter "rewrites" is its time in
+// rewrites of the merged ledger, which stays a small constant when the
+// import is a sort and a merge.
+void ImportStatementsBench(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  const auto& ledger = Ledger(2 * n, LedgerOrder::Sorted);
+  Bench b(ledger);
+  std::string csv = "Datum;Empfaenger;Betrag;Kategorie\n";
+  for (int i = 0; i < n; ++i) {
+    const CategoryRecord& c =
+        ledger.categories[static_cast<std::size_t>(i) % ledger.categories.size()];
+    csv += std::to_string(1 + i % 28) + "." + std::to_string(1 + i / 28 % 12) + ".2026;Shop " +
+           std::to_string(i) + ";-" + std::to_string(i % 500) + "," + std::to_string(10 + i % 90) +
+           ";" + c.name.trimmed() + "\n";
+  }
+  const fs::path statement = b.dir.path() / "statement.csv", rules = b.dir.path() / "bank.rules";
+  const std::string rulesText =
+      "skip 1\nseparator ;\nfields date, payee, amount, cat\ndate-format %d.%m.%Y\n"
+      "decimal-mark ,\ndescription %payee\naccount2 expenses:%cat\n"
+      "if QUIXOTIC\n account2 income:Refunds\n";
+  ReplaceFileAtomically(SystemFileOps(), statement,
+                        std::span(reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()),
+                        "t.$$$");
+  ReplaceFileAtomically(
+      SystemFileOps(), rules,
+      std::span(reinterpret_cast<const std::uint8_t*>(rulesText.data()), rulesText.size()),
+      "t.$$$");
+  const DataDirectoryLock lock = DataDirectoryLock::Acquire(SystemFileOps(), b.dir.path());
+  ImportRequest request;
+  request.dataDir = b.dir.path();
+  request.year = kYear;
+  request.files = {statement.string()};
+  request.rulesFile = rules.string();
+
+  using Clock = std::chrono::steady_clock;
+  double importSeconds = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    std::istringstream none;
+    const ImportOutcome outcome = ImportStatements(SystemFileOps(), lock, request, none);
+    importSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    ++runs;
+    if (!outcome.problems.empty() || outcome.years.size() != 1 || outcome.years[0].added != n)
+      Fail(state, outcome.problems.empty() ? "not added" : outcome.problems[0].reason);
+    b.Restore(state, ledger);
+  }
+  // One durable rewrite of the merged ledger, for the ratio.
+  std::vector<LedgerRecord> merged = ledger.entries;
+  merged.insert(merged.end(), ledger.entries.begin(), ledger.entries.begin() + n);
+  const auto start = Clock::now();
+  for (int i = 0; i < 5; ++i)
+    ReplaceLedger(SystemFileOps(), b.session.ledgerPath(), merged, kSortWorkFile);
+  const double rewrite = std::chrono::duration<double>(Clock::now() - start).count() / 5;
+  if (runs > 0 && rewrite > 0) state.counters["rewrites"] = importSeconds / runs / rewrite;
+  state.SetComplexityN(n);
+}
+
 // ---------------------------------------------------------------- targets
 
 struct Target {
@@ -272,6 +335,7 @@ const std::vector<Target>& Targets() {
       {"FindInNotes/32767", "note search without a hit", 10},
       {"CategoryView/32767", "category view, 1,000 entries", 5},
       {"StartUp/32767", "start-up to the first main screen", 50},
+      {"ImportStatements/10000", "import 10,000 rows into 20,000", 100},
   };
   return targets;
 }
@@ -386,6 +450,14 @@ void RegisterAll() {
   add("FindInNotes", FindInNotesBench);
   add("CategoryView", CategoryView);
   add("StartUp", StartUp);
+  // The scaling of the import: n rows into 2n entries, fitted to n log n.
+  benchmark::RegisterBenchmark("ImportStatements", ImportStatementsBench)
+      ->Arg(2500)
+      ->Arg(5000)
+      ->Arg(10000)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Complexity(benchmark::oNLogN);
 }
 
 }  // namespace

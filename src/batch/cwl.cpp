@@ -28,11 +28,11 @@
 #include "platform/cp437.h"
 #include "store/books.h"
 #include "store/books_reader.h"
-#include "store/entries_import.h"
 #include "store/entries_text.h"
 #include "store/report_delivery.h"
 #include "store/report_destination.h"
 #include "store/report_text.h"
+#include "store/statement_import.h"
 #include "store/work_files.h"
 
 namespace cwl {
@@ -82,6 +82,9 @@ struct Context : Books {
 
   FileOps& files;
   std::string today;
+  // The directory's lock, for a command that changes the books (held for
+  // the whole command); null for the reading commands.
+  const DataDirectoryLock* lock = nullptr;
 };
 
 struct Streams {
@@ -93,15 +96,6 @@ struct Streams {
 bool Exists(FileOps& files, const fs::path& file) {
   FileInfo info;
   return files.LStat(file, info) == 0;
-}
-
-// A file that must be there, read without creating it.
-std::vector<std::uint8_t> ReadExistingFile(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  if (const int rc = files.Stat(file, info); rc < 0)
-    throw StoreError(file, FailureText(files, -rc, file));
-  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
-  return ReadFileBytes(files, file);
 }
 
 std::string Utf8Lines(std::string_view report) {
@@ -321,35 +315,24 @@ int Export(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
 }
 
 int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
-  if (opts.arguments.size() != 1) throw UsageError("import takes one CSV file");
-  const std::string& name = opts.arguments[0];
-  std::string csv;
-  if (name == "-") {
-    char buffer[65536];
-    while (io.in.read(buffer, sizeof buffer) || io.in.gcount() > 0)
-      csv.append(buffer, static_cast<std::size_t>(io.in.gcount()));
-  } else {
-    // A relative name is the system's: from the current directory.
-    const std::vector<std::uint8_t> bytes = ReadExistingFile(ctx.files, name);
-    csv.assign(bytes.begin(), bytes.end());
-  }
+  if (opts.arguments.empty()) throw UsageError("import takes one or more files");
+  const std::optional<StatementFormat> format =
+      opts.has("format") ? StatementFormatNamed(*opts.get("format")) : StatementFormat::Detect;
+  if (!format) throw UsageError("--format is csv, bank-csv, ofx or qif");
   const bool dryRun = opts.has("dry-run");
-  const CsvImportResult result = ImportEntriesCsv(ctx.files, ctx, csv, dryRun);
-  if (!result.errors.empty()) {
-    for (const CsvRowError& e : result.errors)
-      io.err << "cwl import: " << name << " line " << e.line << ": " << e.reason << "\n";
-    io.err << "cwl import: " << result.errors.size()
-           << (result.errors.size() == 1 ? " bad row" : " bad rows") << "; nothing was written\n";
-    return kExitFailure;
-  }
-  if (result.summary.tooMany) {
-    io.err << "cwl import: " << ctx.ledgerFile() << " would hold more than " << kMaxRecordCount
-           << " entries; nothing was written\n";
-    return kExitFailure;
-  }
-  io.out << result.summary.added << " entries " << (dryRun ? "would be added" : "added") << " to "
-         << ctx.ledgerFile() << "\n";
-  return 0;
+  // A change of a category that an interruption left is completed first, so
+  // that the entries are matched against the books as they are meant to be.
+  if (!dryRun) SettlePendingChange(ctx.files, ctx.dataDir);
+  // Relative file names are the system's: from the current directory.
+  const ImportOutcome outcome = ImportStatements(
+      ctx.files, *ctx.lock,
+      {ctx.dataDir, ctx.year, opts.arguments, *format, opts.get("rules"),
+       opts.has("new-categories"), opts.get("default-category").value_or(""), dryRun},
+      io.in);
+  for (const std::string& line : ImportSummaryLines(outcome, dryRun))
+    (outcome.problems.empty() ? io.out : io.err)
+        << (outcome.problems.empty() ? "" : "cwl import: ") << line << "\n";
+  return outcome.problems.empty() ? 0 : kExitFailure;
 }
 
 int Check(const Context& ctx, const ParsedOptions&, const Streams& io) {
@@ -368,7 +351,7 @@ struct Command {
   std::string_view help;
   std::vector<OptionSpec> options;
   RunFunction run = nullptr;
-  bool takesFile = false;              // one plain argument, the command's input file
+  bool takesFile = false;              // plain arguments: the command's input files
   bool writes = false;                 // changes the books: takes the lock, refused while in use
   int fileErrorStatus = kExitFailure;  // the exit status for a file that fails
 };
@@ -451,7 +434,9 @@ const std::vector<Command>& Commands() {
        .options = With({{"format", true}}),
        .run = Export},
       {.name = "import",
-       .synopsis = "cwl import [--year YYYY] [--dry-run] [--data-dir DIR] FILE.csv",
+       .synopsis =
+           "cwl import [--year YYYY] [--dry-run] [--rules FILE] [--format csv|bank-csv|ofx|qif]\n"
+           "           [--new-categories] [--default-category NAME] [--data-dir DIR] FILE...",
        .help = "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
                "writes them; \"-\" reads standard input; a relative name is taken from the\n"
                "current directory) to the year's ledger, each at its place in date order,\n"
@@ -462,8 +447,21 @@ const std::vector<Command>& Commands() {
                "byte order mark and CR, LF or CR LF line ends are fine. Refused while\n"
                "coinspring or another cwl import has the folder open.\n"
                "\n"
-               "  --dry-run   check the rows and tell how many entries would be added\n",
-       .options = With({{"dry-run", false}}),
+               "A bank's statement (CSV with an hledger rules file, OFX/QFX, QIF) goes into\n"
+               "the ledgers of its dates' years; an entry the ledger holds already (same\n"
+               "date, code, amount and note) is not added again.\n"
+               "\n"
+               "  --dry-run                check the rows and tell what would be added\n"
+               "  --rules FILE             hledger CSV rules: layout, accounts, categories\n"
+               "  --format FORMAT          csv (cwl's own), bank-csv, ofx or qif (default:\n"
+               "                           found from the content)\n"
+               "  --new-categories         add each category no one has\n"
+               "  --default-category NAME  the category of a transaction no rule places\n",
+       .options = With({{"dry-run", false},
+                        {"rules", true},
+                        {"format", true},
+                        {"new-categories", false},
+                        {"default-category", true}}),
        .run = Import,
        .takesFile = true,
        .writes = true},
@@ -545,6 +543,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
       // A directory that may be neither opened nor written can still be
       // read, but not changed.
       if (lock.state() == LockState::kReadOnly) throw StoreError(ctx->dataDir, EACCES);
+      ctx->lock = &lock;
     }
     return command.run(*ctx, opts, io);
   } catch (const UsageError& e) {

@@ -885,7 +885,7 @@ TEST_F(CwlTest, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
       {{"list", "extra"}, "unexpected argument \"extra\""},
       {{"export"}, "--format csv or --format journal is needed"},
       {{"export", "--format", "xml"}, "--format is csv or journal, not \"xml\""},
-      {{"import"}, "import takes one CSV file"},
+      {{"import"}, "import takes one or more files"},
       {{"check", "--help=yes"}, "--help takes no value"},
   };
   for (const Case& c : cases) {

@@ -17,6 +17,8 @@
 // test cases, each trying its own slice of the calls.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -914,6 +916,89 @@ TEST_F(CompletionTest, RefusedWritesAreToldAndLoseNothing) {
   }
   std::cout << "crash: CategoryChangeCompletion: " << injected << " refused writes injected\n";
   RecordProperty("faults_injected", injected);
+}
+
+// cwl import of a statement over the new year, killed at every call that
+// changes a file: each year's files are old or new, and the same import run
+// again brings every year to the new state, adding nothing twice.
+::testing::AssertionResult RunCwl(const std::vector<std::string>& args, const Environment& env,
+                                  bool* killed) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    const std::string program = CWL_BINARY;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+    return ::testing::AssertionFailure() << "cwl did not run";
+  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (!*killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    return ::testing::AssertionFailure() << "cwl ended with status " << status;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(CwlImportCrash, KilledAtEveryCallLeavesEachYearOldOrNew) {
+#ifdef COINSPRING_E2E_SANITIZED
+  GTEST_SKIP() << "the crash library is preloaded into the plain build only";
+#endif
+  TempDir work{"coinspring-crash-import"};
+  const fs::path statement = work.path() / "statement.csv", rules = work.path() / "bank.rules";
+  WriteFile(statement,
+            "Datum;Text;Betrag\n30.12.2025;Bakery;-1,00\n31.12.2025;Rent;-800,00\n"
+            "02.01.2026;Bakery;-2,00\n02.01.2026;Bakery;-2,00\n");
+  WriteFile(rules,
+            "skip 1\nseparator ;\nfields date, description, amount\ndate-format %d.%m.%Y\n"
+            "decimal-mark ,\naccount2 expenses:Food\nif rent\n account2 expenses:Rent\n"
+            "if bakery\n account2 expenses:Bread\n");
+  auto fill = [&](const fs::path& dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WriteFile(dir / "2026CATS.DAT", std::string("FOFood            RERent            "));
+    WriteFile(dir / "2026CWL.DAT",
+              std::string("01-01-26SA") + std::string(8, '\x10') + std::string(40, ' '));
+  };
+  auto args = [&](const fs::path& dir) {
+    return std::vector<std::string>{
+        "import",  "--data-dir",   dir.string(),       "--year",          "2026",
+        "--rules", rules.string(), "--new-categories", statement.string()};
+  };
+  const fs::path base = work.path() / "base", dir = work.path() / "data";
+  fill(base);
+  const Snapshot old = Take(base);
+  Counter counter(work.path() / "counter");
+  bool killed = false;
+  ASSERT_TRUE(RunCwl(
+      args(base), {{"LD_PRELOAD", kPreload}, {"COINSPRING_CRASH_COUNTER", counter.file().string()}},
+      &killed));
+  const Snapshot neu = Take(base);
+  const std::uint64_t calls = counter.all();
+  ASSERT_GE(calls, 8u);
+  ASSERT_EQ(neu.count("2025CWL.DAT"), 1u);
+  for (std::uint64_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    fill(dir);
+    counter.reset();
+    ASSERT_TRUE(RunCwl(args(dir),
+                       {{"LD_PRELOAD", kPreload},
+                        {"COINSPRING_CRASH_COUNTER", counter.file().string()},
+                        {"COINSPRING_CRASH_AT", std::to_string(k)}},
+                       &killed));
+    EXPECT_TRUE(killed);
+    for (const auto& [name, bytes] : DataOf(Take(dir))) {
+      const bool isOld = old.count(name) != 0 && old.at(name) == bytes;
+      const bool isNew = neu.count(name) != 0 && neu.at(name) == bytes;
+      EXPECT_TRUE(isOld || isNew) << name << " is neither old nor new";
+    }
+    ASSERT_TRUE(RunCwl(args(dir), {}, &killed));
+    EXPECT_EQ(DataOf(Take(dir)), DataOf(neu));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CrashTest, ::testing::ValuesIn(Commands()),

@@ -1,0 +1,717 @@
+#include "store/csv_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <limits>
+
+#include "ledger/record_file.h"
+#include "platform/cp437.h"
+
+namespace coinspring {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The standard field names a rule may assign.
+bool IsHledgerField(const std::string& name) {
+  static const char* const kPlain[] = {"date",        "date2",    "status",  "code",
+                                       "description", "comment",  "amount",  "amount-in",
+                                       "amount-out",  "currency", "balance", "account"};
+  if (std::find(std::begin(kPlain), std::end(kPlain), name) != std::end(kPlain)) return true;
+  for (const char* prefix : {"account", "amount", "comment", "currency", "balance"}) {
+    const std::string p(prefix);
+    if (name.size() <= p.size() || name.compare(0, p.size(), p) != 0) continue;
+    std::string_view rest = std::string_view(name).substr(p.size());
+    std::size_t digits = 0;
+    while (digits < rest.size() && IsDigit(rest[digits])) ++digits;
+    if (digits == 0 || digits > 2) continue;
+    rest.remove_prefix(digits);
+    if (rest.empty() || (p == "amount" && (rest == "-in" || rest == "-out"))) return true;
+  }
+  return false;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
+  return kDays[month - 1];
+}
+
+// Reads up to `most` digits (at least one) at text[i].
+std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t most) {
+  std::size_t n = 0;
+  int value = 0;
+  while (i < text.size() && n < most && IsDigit(text[i])) {
+    value = value * 10 + (text[i++] - '0');
+    ++n;
+  }
+  if (n == 0) return std::nullopt;
+  return value;
+}
+
+constexpr std::array<const char*, 12> kMonths = {"january",   "february", "march",    "april",
+                                                 "may",       "june",     "july",     "august",
+                                                 "september", "october",  "november", "december"};
+
+}  // namespace
+
+std::string ShownText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  while (!text.empty()) {
+    const auto [cp, len] = DecodeUtf8(text);
+    if (len > 0 && !IsControlCharacter(cp)) {
+      out.append(text.substr(0, len));
+      text.remove_prefix(len);
+      continue;
+    }
+    const std::size_t n = len == 0 ? 1 : len;
+    if (cp == '\r' && len == 1) {
+      out += "\\r";
+    } else if (cp == '\n' && len == 1) {
+      out += "\\n";
+    } else if (cp == '\t' && len == 1) {
+      out += "\\t";
+    } else {
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto byte = static_cast<std::uint8_t>(text[k]);
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+      }
+    }
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
+std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
+  std::vector<SeparatedRecord> records;
+  std::size_t i = 0;
+  int line = 1;
+  // Steps over one line end at text[i] (CR LF, LF or CR) and counts it.
+  auto lineEnd = [&]() {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    ++i;
+    ++line;
+  };
+  while (i < text.size()) {
+    if (text[i] == '\r' || text[i] == '\n') {  // an empty line
+      lineEnd();
+      continue;
+    }
+    SeparatedRecord record;
+    record.line = line;
+    std::string field;
+    bool done = false;
+    while (!done) {
+      if (i < text.size() && text[i] == '"') {
+        ++i;
+        for (;;) {
+          if (i >= text.size()) {
+            record.unterminatedQuote = true;
+            break;
+          }
+          if (text[i] == '"') {
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+              field += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (text[i] == '\r' || text[i] == '\n') {
+            field += ' ';
+            lineEnd();
+            continue;
+          }
+          field += text[i++];
+        }
+      }
+      while (i < text.size() && text[i] != separator && text[i] != '\r' && text[i] != '\n')
+        field += text[i++];
+      record.fields.push_back(std::move(field));
+      field.clear();
+      if (i < text.size() && text[i] == separator) {
+        ++i;
+      } else {
+        if (i < text.size()) lineEnd();
+        done = true;
+      }
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+bool ValidStatementDate(const StatementDate& d) {
+  return d.year >= 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+         d.day <= DaysInMonth(d.year, d.month);
+}
+
+std::optional<StatementDate> ParseStatementDate(std::string_view text,
+                                                const std::optional<std::string>& format) {
+  text = Trim(text);
+  StatementDate date;
+  if (!format) {
+    std::size_t i = 0;
+    const std::optional<int> y = Digits(text, i, 4);
+    if (!y || i != 4 || i >= text.size()) return std::nullopt;
+    const char sep = text[i];
+    if (sep != '-' && sep != '/' && sep != '.') return std::nullopt;
+    ++i;
+    const std::optional<int> m = Digits(text, i, 2);
+    if (!m || i >= text.size() || text[i] != sep) return std::nullopt;
+    ++i;
+    const std::optional<int> d = Digits(text, i, 2);
+    if (!d || i != text.size()) return std::nullopt;
+    date = {*y, *m, *d};
+    return ValidStatementDate(date) ? std::optional(date) : std::nullopt;
+  }
+  const std::string& f = *format;
+  std::size_t i = 0;
+  bool pm = false, twelveHour = false;
+  std::optional<int> hour;
+  for (std::size_t k = 0; k < f.size(); ++k) {
+    if (f[k] != '%') {
+      if (IsBlank(f[k])) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        continue;
+      }
+      if (i >= text.size() || text[i] != f[k]) return std::nullopt;
+      ++i;
+      continue;
+    }
+    if (++k >= f.size()) return std::nullopt;
+    // Padding flags: the digits are taken with or without leading zeros.
+    while (k < f.size() && (f[k] == '-' || f[k] == '_' || f[k] == '0')) ++k;
+    if (k >= f.size()) return std::nullopt;
+    const char c = f[k];
+    std::optional<int> n;
+    switch (c) {
+      case 'Y':
+        while (i < text.size() && text[i] == ' ') ++i;
+        n = Digits(text, i, 4);
+        if (!n) return std::nullopt;
+        date.year = *n;
+        break;
+      case 'y':
+        n = Digits(text, i, 2);
+        if (!n) return std::nullopt;
+        date.year = *n < 69 ? 2000 + *n : 1900 + *n;
+        break;
+      case 'm':
+        while (i < text.size() && text[i] == ' ') ++i;
+        n = Digits(text, i, 2);
+        if (!n) return std::nullopt;
+        date.month = *n;
+        break;
+      case 'd':
+      case 'e':
+        while (i < text.size() && text[i] == ' ') ++i;
+        n = Digits(text, i, 2);
+        if (!n) return std::nullopt;
+        date.day = *n;
+        break;
+      case 'b':
+      case 'h':
+      case 'B': {
+        const std::string rest = Lower(text.substr(i));
+        bool found = false;
+        for (std::size_t m = 0; m < kMonths.size() && !found; ++m) {
+          const std::string full = kMonths[m];
+          if (c == 'B' ? rest.compare(0, full.size(), full) == 0
+                       : rest.compare(0, 3, full.substr(0, 3)) == 0) {
+            i += c == 'B' ? full.size() : 3;
+            date.month = static_cast<int>(m) + 1;
+            found = true;
+          }
+        }
+        if (!found) return std::nullopt;
+        break;
+      }
+      case 'H':
+      case 'k':
+      case 'I':
+      case 'l':
+        while (i < text.size() && text[i] == ' ') ++i;
+        hour = Digits(text, i, 2);
+        if (!hour) return std::nullopt;
+        twelveHour = c == 'I' || c == 'l';
+        break;
+      case 'M':
+      case 'S':
+        if (!Digits(text, i, 2)) return std::nullopt;
+        break;
+      case 'p':
+      case 'P': {
+        const std::string ampm = Lower(text.substr(i, 2));
+        if (ampm != "am" && ampm != "pm") return std::nullopt;
+        pm = ampm == "pm";
+        i += 2;
+        break;
+      }
+      case '%':
+        if (i >= text.size() || text[i] != '%') return std::nullopt;
+        ++i;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  (void)pm;
+  (void)twelveHour;
+  if (i != text.size()) return std::nullopt;
+  return ValidStatementDate(date) ? std::optional(date) : std::nullopt;
+}
+
+std::optional<Currency> ParseStatementAmount(std::string_view text, std::optional<char> mark,
+                                             std::string& reason) {
+  reason.clear();
+  const std::string shown = "amount \"" + ShownText(Trim(text)) + "\"";
+  int minus = 0;
+  bool parens = false;
+  std::string number;  // digits and the marks '.' and ','
+  bool digitsSeen = false, afterDigits = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      if (afterDigits) {
+        reason = shown + " is not a number";
+        return std::nullopt;
+      }
+      number += c;
+      digitsSeen = true;
+    } else if (c == '.' || c == ',') {
+      if (digitsSeen && !afterDigits)
+        number += c;
+      else if (!digitsSeen && i + 1 < text.size() && IsDigit(text[i + 1]))
+        number += c;  // ".50"
+    } else if ((c == ' ' || c == '\'') && digitsSeen && !afterDigits && i + 1 < text.size() &&
+               IsDigit(text[i + 1])) {
+      // A blank or an apostrophe between digits groups them.
+    } else if (c == '-') {
+      ++minus;
+      if (digitsSeen) afterDigits = true;
+    } else if (c == '+') {
+      if (digitsSeen) afterDigits = true;
+    } else if (c == '(' || c == ')') {
+      parens = true;
+      if (digitsSeen) afterDigits = true;
+    } else if (digitsSeen) {
+      afterDigits = true;  // a currency name or symbol after the number
+    }
+  }
+  if (!digitsSeen) {
+    if (!Trim(text).empty() && Trim(text).find_first_not_of("+-() ") != std::string_view::npos)
+      reason = shown + " is not a number";
+    return std::nullopt;
+  }
+  // Which mark is the decimal one.
+  char decimal = 0;
+  if (mark) {
+    decimal = *mark;
+  } else {
+    const std::size_t lastDot = number.rfind('.'), lastComma = number.rfind(',');
+    if (lastDot != std::string::npos && lastComma != std::string::npos) {
+      decimal = lastDot > lastComma ? '.' : ',';
+    } else if (lastDot != std::string::npos || lastComma != std::string::npos) {
+      const char m = lastDot != std::string::npos ? '.' : ',';
+      if (std::count(number.begin(), number.end(), m) == 1) decimal = m;
+    }
+  }
+  if (decimal != 0 && std::count(number.begin(), number.end(), decimal) > 1) {
+    reason = shown + " is not a number";
+    return std::nullopt;
+  }
+  std::string whole, fraction;
+  bool inFraction = false;
+  for (char c : number) {
+    if (c == decimal)
+      inFraction = true;
+    else if (IsDigit(c))
+      (inFraction ? fraction : whole) += c;
+  }
+  if (fraction.size() > 4) {
+    reason = shown + " has more than four decimals";
+    return std::nullopt;
+  }
+  fraction.resize(4, '0');
+  std::uint64_t value = 0;
+  for (char c : whole + fraction) {
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (static_cast<std::uint64_t>(std::numeric_limits<Currency>::max()) - digit) / 10) {
+      reason = shown + " is too large";
+      return std::nullopt;
+    }
+    value = value * 10 + digit;
+  }
+  const bool negative = ((minus + (parens ? 1 : 0)) % 2) == 1;
+  const Currency amount = static_cast<Currency>(value);
+  return negative ? -amount : amount;
+}
+
+CsvRules CsvRules::Parse(FileOps& files, std::string_view text, const std::string& name,
+                         const std::filesystem::path& baseDir,
+                         std::vector<StatementProblem>& problems) {
+  CsvRules rules;
+  rules.ParseInto(files, text, name, baseDir, problems, 0);
+  return rules;
+}
+
+void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::string& name,
+                         const std::filesystem::path& baseDir,
+                         std::vector<StatementProblem>& problems, int depth) {
+  std::vector<std::string> lines;
+  {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view l = text.substr(start, end - start);
+      if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+      lines.emplace_back(l);
+      start = end + 1;
+    }
+  }
+  if (!lines.empty() && lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines[0].erase(0, 3);
+  auto problem = [&](std::size_t at, std::string reason) {
+    problems.push_back({name, static_cast<int>(at + 1), std::move(reason)});
+  };
+  auto isComment = [](std::string_view t) {
+    return t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '*';
+  };
+  // "NAME VALUE" split at the first run of blanks.
+  auto split = [](std::string_view t) {
+    std::size_t sp = 0;
+    while (sp < t.size() && !IsBlank(t[sp])) ++sp;
+    std::string_view value = t.substr(sp);
+    while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+    return std::pair<std::string, std::string>(std::string(t.substr(0, sp)), std::string(value));
+  };
+  auto compile = [&](std::size_t at, std::string_view pattern) -> std::shared_ptr<std::regex> {
+    try {
+      return std::make_shared<std::regex>(std::string(pattern),
+                                          std::regex::ECMAScript | std::regex::icase);
+    } catch (const std::regex_error&) {
+      problem(at, "the pattern \"" + ShownText(pattern) + "\" is not a regular expression");
+      return nullptr;
+    }
+  };
+  auto matcherOf = [&](std::size_t at, std::string_view t) {
+    Matcher m;
+    if (!t.empty() && t[0] == '&') {
+      m.andWithPrevious = true;
+      t.remove_prefix(1);
+      t = Trim(t);
+    }
+    if (!t.empty() && t[0] == '%') {
+      std::size_t e = 1;
+      while (e < t.size() && !IsBlank(t[e])) ++e;
+      m.field = std::string(t.substr(1, e - 1));
+      t = Trim(t.substr(e));
+    }
+    m.pattern = compile(at, t);
+    return m;
+  };
+
+  Block top;  // the top-level assignments gathered so far
+  auto flushTop = [&]() {
+    if (!top.assignments.empty()) blocks_.push_back(std::move(top));
+    top = Block{};
+  };
+
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& raw = lines[n];
+    const std::string_view t = Trim(raw);
+    if (isComment(t)) continue;
+    if (IsBlank(raw[0])) {
+      problem(n, "an indented rule outside an if block");
+      continue;
+    }
+    const auto [word, value] = split(t);
+    if (word == "if") {
+      flushTop();
+      Block block;
+      if (!value.empty()) block.matchers.push_back(matcherOf(n, value));
+      std::size_t k = n + 1;
+      // Further matchers: non-indented lines before the first indented rule.
+      for (; k < lines.size(); ++k) {
+        const std::string_view mt = Trim(lines[k]);
+        if (lines[k].empty() || IsBlank(lines[k][0])) break;
+        if (isComment(mt)) continue;
+        block.matchers.push_back(matcherOf(k, mt));
+      }
+      for (; k < lines.size(); ++k) {
+        const std::string& rl = lines[k];
+        const std::string_view rt = Trim(rl);
+        if (rl.empty() || !IsBlank(rl[0])) break;
+        if (isComment(rt)) continue;
+        const auto [f, v] = split(rt);
+        if (f == "skip") {
+          block.skip = true;
+        } else if (f == "end") {
+          block.end = true;
+        } else if (IsHledgerField(f)) {
+          block.assignments.push_back({f, v});
+        } else {
+          problem(k, "\"" + ShownText(f) + "\" is not a field that a rule can set");
+        }
+      }
+      if (block.matchers.empty()) problem(n, "an if block without a pattern");
+      blocks_.push_back(std::move(block));
+      n = k - 1;
+      continue;
+    }
+    if (word == "skip") {
+      if (value.empty()) {
+        skip_ = 1;
+      } else {
+        std::size_t i = 0;
+        const std::optional<int> s = Digits(value, i, 6);
+        if (!s || i != value.size())
+          problem(n, "skip takes a number of lines");
+        else
+          skip_ = *s;
+      }
+    } else if (word == "separator") {
+      const std::string v = Lower(value);
+      if (v == "tab" || value == "\\t")
+        separator_ = '\t';
+      else if (v == "space")
+        separator_ = ' ';
+      else if (value.size() == 1)
+        separator_ = value[0];
+      else
+        problem(n, "separator takes one character, TAB or SPACE");
+    } else if (word == "fields") {
+      fieldNames_.clear();
+      std::string_view rest = value;
+      for (;;) {
+        const std::size_t comma = rest.find(',');
+        fieldNames_.emplace_back(Trim(rest.substr(0, comma)));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+      }
+    } else if (word == "date-format") {
+      dateFormat_ = value;
+    } else if (word == "decimal-mark") {
+      if (value != "." && value != ",")
+        problem(n, "decimal-mark is . or ,");
+      else
+        decimalMark_ = value[0];
+    } else if (word == "newest-first") {
+      newestFirst_ = true;
+    } else if (word == "include") {
+      if (depth > 8) {
+        problem(n, "include goes too deep");
+        continue;
+      }
+      const std::filesystem::path file = std::filesystem::path(value).is_absolute()
+                                             ? std::filesystem::path(value)
+                                             : baseDir / value;
+      FileInfo info;
+      if (files.Stat(file, info) < 0 || !info.regular()) {
+        problem(n, "cannot read the included file \"" + ShownText(value) + "\"");
+        continue;
+      }
+      const std::vector<std::uint8_t> bytes = ReadFileBytes(files, file);
+      flushTop();
+      ParseInto(files, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                file.string(), file.parent_path(), problems, depth + 1);
+    } else if (word == "balance-type" || word == "timezone" || word == "encoding" ||
+               word == "decimal" || word == "intra-day-reversed") {
+      // Settings that change nothing an entry holds.
+    } else if (IsHledgerField(word)) {
+      top.assignments.push_back({word, value});
+    } else {
+      problem(n, "unknown rule \"" + ShownText(word) + "\"");
+    }
+  }
+  flushTop();
+}
+
+CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
+                                  const std::map<std::string, std::string>& named,
+                                  const std::string& recordText) const {
+  // The value of a field reference (a name of the fields list, a name given
+  // by the reader, or a 1-based column), blanks around it stripped.
+  auto fieldValue = [&](const std::string& ref) -> std::optional<std::string> {
+    if (!ref.empty() && std::all_of(ref.begin(), ref.end(), IsDigit)) {
+      const std::size_t n = std::stoul(ref.substr(0, 6));
+      if (n >= 1 && n <= fields.size()) return std::string(Trim(fields[n - 1]));
+      return std::nullopt;
+    }
+    const std::string lower = Lower(ref);
+    for (std::size_t i = 0; i < fieldNames_.size(); ++i)
+      if (Lower(fieldNames_[i]) == lower && !fieldNames_[i].empty())
+        return i < fields.size() ? std::string(Trim(fields[i])) : std::string();
+    if (const auto it = named.find(lower); it != named.end()) return std::string(Trim(it->second));
+    return std::nullopt;
+  };
+  auto interpolate = [&](const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size();) {
+      if (value[i] == '%') {
+        std::size_t e = i + 1;
+        while (e < value.size() && (std::isalnum(static_cast<unsigned char>(value[e])) ||
+                                    value[e] == '_' || value[e] == '-'))
+          ++e;
+        if (e > i + 1) {
+          if (const std::optional<std::string> v = fieldValue(value.substr(i + 1, e - i - 1))) {
+            out += *v;
+            i = e;
+            continue;
+          }
+        }
+      }
+      out += value[i++];
+    }
+    return out;
+  };
+  auto matches = [&](const Matcher& m) {
+    if (!m.pattern) return false;
+    if (m.field.empty()) return std::regex_search(recordText, *m.pattern);
+    const std::optional<std::string> v = fieldValue(m.field);
+    return std::regex_search(v.value_or(std::string()), *m.pattern);
+  };
+
+  Outcome outcome;
+  std::map<std::string, std::string> raw;  // assignments before interpolation
+  for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
+    const std::string f = Lower(fieldNames_[i]);
+    if (IsHledgerField(f)) raw[f] = "%" + std::to_string(i + 1);
+  }
+  bool skipped = false;
+  for (const Block& block : blocks_) {
+    if (!block.matchers.empty()) {
+      // Matchers are OR'd; one starting with & is AND'ed with the one before.
+      bool any = false, group = false;
+      for (std::size_t i = 0; i < block.matchers.size(); ++i) {
+        const Matcher& m = block.matchers[i];
+        if (i == 0 || !m.andWithPrevious) {
+          any = any || group;
+          group = matches(m);
+        } else {
+          group = group && matches(m);
+        }
+      }
+      if (!(any || group)) continue;
+      if (block.end) outcome.end = true;
+      if (block.skip && !skipped) skipped = true;
+    }
+    for (const Assignment& a : block.assignments) raw[a.field] = a.value;
+  }
+  outcome.skip = skipped;
+  for (const auto& [field, value] : raw) outcome.values[field] = interpolate(value);
+  return outcome;
+}
+
+std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
+                                         std::string& reason) {
+  StatementRow row;
+  const std::string dateText = o.get("date");
+  const std::optional<StatementDate> date = ParseStatementDate(dateText, rules.dateFormat());
+  if (!date) {
+    reason = "date \"" + ShownText(dateText) + "\" does not fit " +
+             (rules.dateFormat() ? "the date-format " + *rules.dateFormat()
+                                 : std::string("YYYY-MM-DD (give a date-format)"));
+    return std::nullopt;
+  }
+  row.year = date->year;
+  row.month = date->month;
+  row.day = date->day;
+
+  // The amount of posting 1: amount1 (or amount1-in/-out) before the
+  // numberless forms, as hledger takes them.
+  auto amountOf = [&](const std::string& single, const std::string& in,
+                      const std::string& out) -> std::optional<std::optional<Currency>> {
+    if (o.has(single)) {
+      std::optional<Currency> a = ParseStatementAmount(o.get(single), rules.decimalMark(), reason);
+      if (!a) {
+        if (reason.empty()) reason = "the amount is empty";
+        return std::optional<Currency>();
+      }
+      return a;
+    }
+    if (!o.has(in) && !o.has(out)) return std::nullopt;
+    std::string inReason, outReason;
+    const std::optional<Currency> a =
+        ParseStatementAmount(o.get(in), rules.decimalMark(), inReason);
+    const std::optional<Currency> b =
+        ParseStatementAmount(o.get(out), rules.decimalMark(), outReason);
+    if (!inReason.empty() || !outReason.empty()) {
+      reason = !inReason.empty() ? inReason : outReason;
+      return std::optional<Currency>();
+    }
+    const bool aSet = a && *a != 0, bSet = b && *b != 0;
+    if (aSet && bSet) {
+      reason = "both " + in + " and " + out + " have an amount";
+      return std::optional<Currency>();
+    }
+    if (aSet) return a;
+    if (bSet) return std::optional<Currency>(-*b);
+    if (a || b) return std::optional<Currency>(0);
+    reason = "neither " + in + " nor " + out + " has an amount";
+    return std::optional<Currency>();
+  };
+  std::optional<std::optional<Currency>> amount = amountOf("amount1", "amount1-in", "amount1-out");
+  if (!amount) amount = amountOf("amount", "amount-in", "amount-out");
+  if (!amount) {
+    reason = "the rules give no amount (fields amount, or amount-in and amount-out)";
+    return std::nullopt;
+  }
+  if (!*amount) return std::nullopt;
+  row.amount = **amount;
+  row.description = o.get("description");
+  row.code = std::string(Trim(o.get("code")));
+  row.account = std::string(Trim(o.get("account2")));
+  return row;
+}
+
+}  // namespace coinspring
+
+namespace coinspring {
+
+bool ApplyRulesToRow(const CsvRules& rules,
+                     const std::vector<std::pair<std::string, std::string>>& named,
+                     StatementRow& row) {
+  std::map<std::string, std::string> byName;
+  std::string record;
+  for (const auto& [n, v] : named) {
+    byName[n] = v;
+    if (n != "description") record += (record.empty() ? "" : ",") + v;
+  }
+  const CsvRules::Outcome o = rules.Apply({}, byName, record);
+  if (o.skip || o.end) return false;
+  if (o.has("description")) row.description = o.get("description");
+  if (o.has("account2")) row.account = std::string(Trim(o.get("account2")));
+  if (o.has("code")) row.code = std::string(Trim(o.get("code")));
+  return true;
+}
+
+}  // namespace coinspring

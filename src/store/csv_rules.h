@@ -1,0 +1,163 @@
+// The CSV rules files that hledger users keep for their bank statements,
+// read so that those files work here unchanged: skip, separator, fields,
+// date-format, decimal-mark, newest-first, currency, include, field
+// assignments with %field interpolation and if blocks. What the rules make
+// of one record (a date, an amount, a description, an account or a code) is
+// a StatementRow, which every statement reader (bank CSV, OFX, QIF) gives.
+// No console; include files are read through FileOps.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/currency.h"
+#include "ledger/file_ops.h"
+
+namespace coinspring {
+
+// One transaction of a statement, before it meets a year's categories.
+struct StatementRow {
+  int line = 0;  // where its record begins in the statement
+  int year = 0, month = 0, day = 0;
+  Currency amount = 0;      // as seen from account1: money out negative
+  std::string description;  // UTF-8: what becomes the note
+  std::string account;      // UTF-8 account whose last part names the category
+  std::string code;         // UTF-8 category code a rule named, or empty
+};
+
+// A record that cannot become an entry, or a rule that cannot be read.
+struct StatementProblem {
+  std::string file;  // as the user named it
+  int line = 0;
+  std::string reason;
+};
+
+// A field as an error message quotes it: control characters and bytes that
+// are not UTF-8 as \r, \n, \t or \xNN, so that the message stays one line.
+std::string ShownText(std::string_view text);
+
+// One record of a character-separated file: its fields without their quotes
+// (a line break inside a quoted field becomes one blank) and the line where
+// it begins. Empty lines are no records.
+struct SeparatedRecord {
+  int line = 0;
+  std::vector<std::string> fields;
+  bool unterminatedQuote = false;
+};
+
+// Splits text (a UTF-8 byte order mark at the start skipped) into records:
+// CR LF, LF or CR line ends, fields quoted with double quotes (a doubled
+// quote is one quote) may hold separators and line breaks.
+std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator);
+
+// A date of the statement.
+struct StatementDate {
+  int year = 0, month = 0, day = 0;
+};
+
+// A date read with an strftime-style format (%Y, %y, %m, %d, %e, %b, %B,
+// %h, %H, %M, %S, %I, %l, %p, %%; "%-m" and the like take the digits without
+// leading zeros); the whole text must match. Without a format: YYYY-MM-DD,
+// YYYY/MM/DD or YYYY.MM.DD. Nothing when the text is no existing day.
+std::optional<StatementDate> ParseStatementDate(std::string_view text,
+                                                const std::optional<std::string>& format);
+
+bool ValidStatementDate(const StatementDate& date);
+
+// An amount as banks write it: a currency symbol or name before or after, a
+// leading or trailing minus, a plus, parentheses for a negative, thousands
+// separators ('.', ',', blank, apostrophe) and the decimal mark `mark` ('.'
+// or ','; without one, the last mark is the decimal one unless it occurs
+// twice). Empty text (or a lone sign) gives nothing with an empty reason;
+// text that is no amount, more than four decimals or an amount too large
+// give nothing with the reason.
+std::optional<Currency> ParseStatementAmount(std::string_view text, std::optional<char> mark,
+                                             std::string& reason);
+
+// A rules file, read.
+class CsvRules {
+ public:
+  // Reads the rules text; `name` is how problems name the file, `baseDir` is
+  // where include names are taken from. Problems go to `problems`.
+  static CsvRules Parse(FileOps& files, std::string_view text, const std::string& name,
+                        const std::filesystem::path& baseDir,
+                        std::vector<StatementProblem>& problems);
+
+  int skip() const { return skip_; }
+  char separator() const { return separator_; }
+  const std::optional<std::string>& dateFormat() const { return dateFormat_; }
+  std::optional<char> decimalMark() const { return decimalMark_; }
+  bool newestFirst() const { return newestFirst_; }
+
+  // What the rules make of one record: the assignments after the fields
+  // list, the top-level assignments and the matching if blocks (the last
+  // assignment of a field wins), interpolated. `fields` are the record's
+  // fields by position; `named` adds fields by name (OFX and QIF have no
+  // columns). `recordText` is what whole-record patterns are matched
+  // against.
+  struct Outcome {
+    std::map<std::string, std::string> values;  // hledger field name -> value
+    bool skip = false;                          // a skip rule matched
+    bool end = false;                           // an end rule matched
+    bool has(const std::string& f) const { return values.count(f) != 0; }
+    std::string get(const std::string& f) const {
+      const auto it = values.find(f);
+      return it == values.end() ? std::string() : it->second;
+    }
+  };
+  Outcome Apply(const std::vector<std::string>& fields,
+                const std::map<std::string, std::string>& named,
+                const std::string& recordText) const;
+
+ private:
+  struct Matcher {
+    std::string field;  // empty: the whole record
+    std::shared_ptr<std::regex> pattern;
+    bool andWithPrevious = false;
+  };
+  struct Assignment {
+    std::string field;
+    std::string value;
+  };
+  struct Block {
+    std::vector<Matcher> matchers;  // empty: always (top-level assignments)
+    std::vector<Assignment> assignments;
+    bool skip = false, end = false;
+  };
+
+  void ParseInto(FileOps& files, std::string_view text, const std::string& name,
+                 const std::filesystem::path& baseDir, std::vector<StatementProblem>& problems,
+                 int depth);
+
+  int skip_ = 0;
+  char separator_ = ',';
+  std::optional<std::string> dateFormat_;
+  std::optional<char> decimalMark_;
+  bool newestFirst_ = false;
+  std::vector<std::string> fieldNames_;  // the fields list, by position
+  std::vector<Block> blocks_;            // in the order of the file
+};
+
+// The rules' values turned into a row: date, amount (amount, amount1,
+// amount-in/-out, amount1-in/-out), description, account2 (empty when
+// unset), code. A problem's reason goes to `reason` and the result is
+// nothing.
+std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& outcome, const CsvRules& rules,
+                                         std::string& reason);
+
+// What the rules make of a transaction without columns (OFX, QIF): `named`
+// are its fields for %name and field patterns (description, payee, memo,
+// ...), and whole-record patterns see their values (all but description)
+// joined by commas. The description, account2 and code the rules set
+// replace the row's. False when a skip or end rule matched.
+bool ApplyRulesToRow(const CsvRules& rules,
+                     const std::vector<std::pair<std::string, std::string>>& named,
+                     StatementRow& row);
+
+}  // namespace coinspring

@@ -1,0 +1,28 @@
+// OFX and QFX statements (version 1 SGML and version 2 XML), read with
+// libofx: each bank or card transaction becomes a StatementRow with its
+// posted date, its amount and its payee (NAME, else MEMO) as description.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ledger/file_ops.h"
+#include "store/csv_rules.h"
+#include "store/statement_csv.h"
+
+namespace coinspring {
+
+// Whether the text looks like an OFX file: an OFXHEADER, or XML with an
+// OFX element.
+bool LooksLikeOfx(std::string_view text);
+
+// Reads the statement. libofx reads files only, so the text goes to a work
+// file under the system's temporary directory (through `files`) for the
+// parse and is removed afterwards. The date is the one written in the file
+// (DTPOSTED's own day, before any time zone), whatever the machine's zone.
+// With `rules`, their if blocks see %description, %payee (%name) and
+// %memo; the description, account2 and code they set are the row's.
+StatementRead ReadStatementOfx(FileOps& files, std::string_view text, const std::string& name,
+                               const CsvRules* rules);
+
+}  // namespace coinspring

@@ -1,0 +1,270 @@
+#include "store/qif_reader.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace coinspring {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// A date as three numbers, before it is known which is the month.
+struct DateParts {
+  int first = 0, second = 0, year = 0;
+};
+
+std::optional<DateParts> SplitDate(std::string_view text) {
+  std::string t;
+  for (char c : text)
+    if (c != ' ') t += c;
+  DateParts p;
+  std::size_t i = 0;
+  auto number = [&](std::size_t most) -> std::optional<int> {
+    std::size_t n = 0;
+    int v = 0;
+    while (i < t.size() && n < most && t[i] >= '0' && t[i] <= '9') {
+      v = v * 10 + (t[i++] - '0');
+      ++n;
+    }
+    if (n == 0) return std::nullopt;
+    return v;
+  };
+  auto sep = [&](bool apostropheToo) {
+    if (i < t.size() &&
+        (t[i] == '/' || t[i] == '-' || t[i] == '.' || (apostropheToo && t[i] == '\''))) {
+      return t[i++];
+    }
+    return '\0';
+  };
+  const std::optional<int> a = number(2);
+  if (!a || !sep(false)) return std::nullopt;
+  const std::optional<int> b = number(2);
+  if (!b) return std::nullopt;
+  const char s = sep(true);
+  if (!s) return std::nullopt;
+  const std::size_t yearStart = i;
+  const std::optional<int> y = number(4);
+  if (!y || i != t.size()) return std::nullopt;
+  const std::size_t digits = i - yearStart;
+  p.first = *a;
+  p.second = *b;
+  if (digits == 4)
+    p.year = *y;
+  else if (digits == 2 && s == '\'')
+    p.year = 2000 + *y;  // Quicken's M/D'YY
+  else if (digits == 2)
+    p.year = *y < 69 ? 2000 + *y : 1900 + *y;
+  else
+    return std::nullopt;
+  return p;
+}
+
+struct Record {
+  int line = 0;
+  std::string date, amount, payee, memo, category;
+  bool hasAmount = false;
+};
+
+}  // namespace
+
+bool LooksLikeQif(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\r' || text.front() == '\n' ||
+                           text.front() == '\t'))
+    text.remove_prefix(1);
+  const std::string head = Lower(text.substr(0, 16));
+  return head.rfind("!type:", 0) == 0 || head.rfind("!account", 0) == 0 ||
+         head.rfind("!option:", 0) == 0;
+}
+
+StatementRead ReadStatementQif(std::string_view text, const std::string& name,
+                               const CsvRules* rules) {
+  StatementRead read;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<Record> records;
+  enum class Section { None, Transactions, Skipped } section = Section::None;
+  Record current;
+  bool open = false;
+  int line = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(start, end - start);
+    ++line;
+    start = end;
+    if (start < text.size() && text[start] == '\r' && start + 1 < text.size() &&
+        text[start + 1] == '\n')
+      ++start;
+    if (start < text.size()) ++start;
+    const std::string_view l = Trim(raw);
+    if (l.empty()) continue;
+    if (l[0] == '!') {
+      const std::string header = Lower(l);
+      if (header.rfind("!type:", 0) == 0) {
+        const std::string type(Trim(std::string_view(header).substr(6)));
+        if (type == "bank" || type == "cash" || type == "ccard") {
+          section = Section::Transactions;
+        } else {
+          section = Section::Skipped;
+          read.problems.push_back({name, line,
+                                   "\"" + ShownText(l) +
+                                       "\" is not a list of bank, cash or card "
+                                       "transactions (!Type:Bank, Cash, CCard)"});
+        }
+      } else if (header.rfind("!account", 0) == 0) {
+        section = Section::Skipped;  // an account's description, then its list
+      }
+      open = false;
+      current = Record{};
+      continue;
+    }
+    if (section != Section::Transactions) {
+      if (section == Section::None) {
+        read.problems.push_back({name, line, "a record before any !Type: line"});
+        section = Section::Skipped;
+      }
+      continue;
+    }
+    if (!open) {
+      current = Record{};
+      current.line = line;
+      open = true;
+    }
+    const std::string_view value = l.substr(1);
+    switch (l[0]) {
+      case '^':
+        records.push_back(current);
+        open = false;
+        break;
+      case 'D':
+        current.date = std::string(Trim(value));
+        break;
+      case 'T':
+        current.amount = std::string(Trim(value));
+        current.hasAmount = true;
+        break;
+      case 'U':
+        if (!current.hasAmount) {
+          current.amount = std::string(Trim(value));
+          current.hasAmount = true;
+        }
+        break;
+      case 'P':
+        current.payee = std::string(Trim(value));
+        break;
+      case 'M':
+        current.memo = std::string(Trim(value));
+        break;
+      case 'L':
+        current.category = std::string(Trim(value));
+        break;
+      default:
+        break;  // number, cleared, address, splits: nothing an entry keeps
+    }
+  }
+  if (open) records.push_back(current);
+
+  // The form of the dates: from the rules, else the one the file's dates
+  // allow when only one does.
+  const std::optional<std::string> format = rules ? rules->dateFormat() : std::nullopt;
+  bool dayFirstSeen = false, monthFirstSeen = false;
+  if (!format) {
+    for (const Record& r : records) {
+      if (const std::optional<DateParts> p = SplitDate(r.date)) {
+        if (p->first > 12) dayFirstSeen = true;
+        if (p->second > 12) monthFirstSeen = true;
+      }
+    }
+  }
+  for (const Record& r : records) {
+    auto bad = [&](std::string reason) {
+      read.problems.push_back({name, r.line, std::move(reason)});
+    };
+    StatementDate date;
+    if (format) {
+      std::string t;
+      for (char c : r.date)
+        if (c != ' ') t += c;
+      const std::optional<StatementDate> d = ParseStatementDate(t, format);
+      if (!d) {
+        bad("date \"" + ShownText(r.date) + "\" does not fit the date-format " + *format);
+        continue;
+      }
+      date = *d;
+    } else {
+      const std::optional<DateParts> p = SplitDate(r.date);
+      if (!p) {
+        bad("date \"" + ShownText(r.date) + "\" is not written M/D/Y, M/D'YY or D/M/Y");
+        continue;
+      }
+      if (dayFirstSeen && monthFirstSeen) {
+        bad("the file's dates are written both M/D and D/M; give a date-format in the rules");
+        continue;
+      }
+      const bool dayFirst = dayFirstSeen;
+      if (!dayFirstSeen && !monthFirstSeen && p->first != p->second) {
+        bad("date \"" + ShownText(r.date) +
+            "\" may be M/D or D/M and no date of the file tells; give a date-format in the rules");
+        continue;
+      }
+      date = dayFirst ? StatementDate{p->year, p->second, p->first}
+                      : StatementDate{p->year, p->first, p->second};
+      if (!ValidStatementDate(date)) {
+        bad("date \"" + ShownText(r.date) + "\" is no day");
+        continue;
+      }
+    }
+    if (!r.hasAmount) {
+      bad("a transaction without an amount (T)");
+      continue;
+    }
+    std::string reason;
+    const std::optional<Currency> amount =
+        ParseStatementAmount(r.amount, rules ? rules->decimalMark() : std::nullopt, reason);
+    if (!amount) {
+      bad(reason.empty() ? "the amount is empty" : reason);
+      continue;
+    }
+    StatementRow row;
+    row.line = r.line;
+    row.year = date.year;
+    row.month = date.month;
+    row.day = date.day;
+    row.amount = *amount;
+    row.description = !r.payee.empty() ? r.payee : r.memo;
+    // "Food:Groceries/Class": the class is no part of the category.
+    std::string category = r.category.substr(0, r.category.find('/'));
+    const bool transfer = !category.empty() && category.front() == '[';
+    if (!transfer) row.account = category;
+    if (rules != nullptr && !ApplyRulesToRow(*rules,
+                                             {{"description", row.description},
+                                              {"payee", r.payee},
+                                              {"memo", r.memo},
+                                              {"category", r.category}},
+                                             row))
+      continue;
+    if (transfer && row.account.empty() && row.code.empty()) {
+      bad("\"" + ShownText(r.category) +
+          "\" is a transfer between accounts, which no rule gives a category");
+      continue;
+    }
+    read.rows.push_back(std::move(row));
+  }
+  return read;
+}
+
+}  // namespace coinspring

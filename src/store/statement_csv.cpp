@@ -1,0 +1,40 @@
+#include "store/statement_csv.h"
+
+namespace coinspring {
+
+StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
+                               const CsvRules& rules, const std::string& defaultCategory) {
+  StatementRead read;
+  const std::vector<SeparatedRecord> records = SplitSeparated(text, rules.separator());
+  for (std::size_t r = static_cast<std::size_t>(rules.skip()); r < records.size(); ++r) {
+    const SeparatedRecord& record = records[r];
+    if (record.unterminatedQuote) {
+      read.problems.push_back({name, record.line, "a quoted field is not closed"});
+      continue;
+    }
+    // Whole-record patterns see the fields without their quotes, joined by
+    // commas whatever the separator.
+    std::string joined;
+    for (std::size_t i = 0; i < record.fields.size(); ++i)
+      joined += (i == 0 ? "" : ",") + record.fields[i];
+    const CsvRules::Outcome outcome = rules.Apply(record.fields, {}, joined);
+    if (outcome.end) break;
+    if (outcome.skip) continue;
+    std::string reason;
+    std::optional<StatementRow> row = RowOfOutcome(outcome, rules, reason);
+    if (!row) {
+      read.problems.push_back({name, record.line, reason});
+      continue;
+    }
+    row->line = record.line;
+    if (row->account.empty()) {
+      row->account = !defaultCategory.empty() ? defaultCategory
+                     : row->amount < 0        ? "expenses:unknown"
+                                              : "income:unknown";
+    }
+    read.rows.push_back(std::move(*row));
+  }
+  return read;
+}
+
+}  // namespace coinspring

@@ -1,0 +1,26 @@
+// A bank's CSV statement read with a rules file (see csv_rules.h): each
+// record the rules do not skip becomes a StatementRow, in the order of the
+// file. No console, no files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/csv_rules.h"
+
+namespace coinspring {
+
+struct StatementRead {
+  std::vector<StatementRow> rows;          // in the order of the statement
+  std::vector<StatementProblem> problems;  // every bad record
+};
+
+// `name` is how problems name the statement. A record with a quote that is
+// not closed, a date or an amount the rules cannot read is a problem. A row
+// whose account2 no rule sets gets `defaultCategory` when it is given, else
+// hledger's "expenses:unknown" (money out) or "income:unknown".
+StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
+                               const CsvRules& rules, const std::string& defaultCategory);
+
+}  // namespace coinspring

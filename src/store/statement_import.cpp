@@ -1,0 +1,402 @@
+#include "store/statement_import.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "ledger/export.h"
+#include "ledger/record_file.h"
+#include "platform/cp437.h"
+#include "store/entries_text.h"
+#include "store/ofx_reader.h"
+#include "store/qif_reader.h"
+#include "store/statement_csv.h"
+
+namespace coinspring {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string CodePoint(char32_t cp) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string digits;
+  for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(digits.begin(), kHex[cp & 0xF]);
+  return "U+" + digits;
+}
+
+// Why a text cannot be stored, in the words the own CSV's import uses.
+std::string FaultReason(const std::string& what, const StrictCp437& text) {
+  switch (text.fault) {
+    case TextFault::InvalidUtf8:
+      return what + " is not valid UTF-8";
+    case TextFault::ControlCharacter:
+      return what + " has a control character (" + CodePoint(text.character) + ")";
+    case TextFault::NotInCodePage: {
+      std::string shown;
+      AppendUtf8(shown, text.character);
+      return what + " has \"" + shown + "\" (" + CodePoint(text.character) +
+             "), a character that code page 437 lacks";
+    }
+    case TextFault::None:
+      break;
+  }
+  return {};
+}
+
+bool Exists(FileOps& files, const fs::path& file) {
+  FileInfo info;
+  return files.LStat(file, info) == 0;
+}
+
+// A file that must be there, as text.
+std::string ReadExistingText(FileOps& files, const fs::path& file) {
+  FileInfo info;
+  if (const int rc = files.Stat(file, info); rc < 0)
+    throw StoreError(file, FailureText(files, -rc, file));
+  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(files, file);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string TwoDigits(int n) {
+  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
+
+// What one year's books hold and gain.
+struct YearBooks {
+  std::vector<CategoryRecord> categories;  // ascending code order
+  std::vector<LedgerRecord> ledger;
+  std::vector<LedgerRecord> incoming;  // in statement order
+  std::vector<LedgerRecord> merged;
+  YearImport import;
+  // The first category of each name, the name in capitals: rows are many,
+  // categories few.
+  std::unordered_map<std::string, FixedText<kCodeWidth>> byName;
+  void Index(const CategoryRecord& c) {
+    std::string key(TrimBlanks(c.name.trimmed()));
+    for (char& ch : key) ch = Upper(ch);
+    byName.emplace(std::move(key), c.code);
+  }
+};
+
+// The categories of a year, read without making its file.
+std::vector<CategoryRecord> CategoriesOf(FileOps& files, const fs::path& dir, int year) {
+  const fs::path file = dir / CategoryFileName(year);
+  if (!Exists(files, file)) return {};
+  return ReadCategories(files, file);
+}
+
+std::string LedgerKey(const LedgerRecord& r) {
+  const LedgerBytes bytes = PackLedger(r);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::optional<StatementFormat> StatementFormatNamed(std::string_view word) {
+  if (word == "csv") return StatementFormat::Csv;
+  if (word == "bank-csv") return StatementFormat::BankCsv;
+  if (word == "ofx" || word == "qfx") return StatementFormat::Ofx;
+  if (word == "qif") return StatementFormat::Qif;
+  return std::nullopt;
+}
+
+std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
+                                  std::span<const LedgerRecord> incoming, int& added,
+                                  int& skipped) {
+  std::unordered_map<std::string, int> held;
+  held.reserve(ledger.size());
+  for (const LedgerRecord& r : ledger) ++held[LedgerKey(r)];
+  std::vector<LedgerRecord> fresh;
+  fresh.reserve(incoming.size());
+  added = skipped = 0;
+  for (const LedgerRecord& r : incoming) {
+    const auto it = held.find(LedgerKey(r));
+    if (it != held.end() && it->second > 0) {
+      --it->second;
+      ++skipped;
+    } else {
+      fresh.push_back(r);
+      ++added;
+    }
+  }
+  return MergeInDateOrder(ledger, fresh);
+}
+
+std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken) {
+  auto isFree = [&](const std::string& code) {
+    return std::none_of(taken.begin(), taken.end(), [&](const CategoryRecord& c) {
+      return c.code == FixedText<kCodeWidth>(code);
+    });
+  };
+  std::string letters;
+  for (char c : name) {
+    const char u = Upper(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) letters += u;
+  }
+  for (std::size_t j = 1; j < letters.size(); ++j)
+    for (std::size_t i = 0; i < j; ++i) {
+      const std::string code{letters[i], letters[j]};
+      if (isFree(code)) return code;
+    }
+  const std::string first = letters.empty() ? std::string("A") : letters.substr(0, 1);
+  for (char second = 'A'; second <= 'Z'; ++second)
+    if (isFree(first + second)) return first + second;
+  for (char a = 'A'; a <= 'Z'; ++a)
+    for (char b = 'A'; b <= 'Z'; ++b)
+      if (isFree(std::string{a, b})) return std::string{a, b};
+  for (char a = '0'; a <= '9'; ++a)
+    for (char b = '0'; b <= '9'; ++b)
+      if (isFree(std::string{a, b})) return std::string{a, b};
+  return {};
+}
+
+ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
+                               const ImportRequest& request, std::istream& standardInput) {
+  if (!request.dryRun && !lock.held())
+    throw std::logic_error("ImportStatements writes only under the data directory's lock");
+  ImportOutcome outcome;
+  std::vector<StatementProblem>& problems = outcome.problems;
+
+  std::optional<CsvRules> rules;
+  if (request.rulesFile) {
+    const fs::path file = *request.rulesFile;
+    rules = CsvRules::Parse(files, ReadExistingText(files, file), *request.rulesFile,
+                            file.parent_path(), problems);
+  }
+
+  const std::vector<CategoryRecord> givenCategories =
+      CategoriesOf(files, request.dataDir, request.year);
+  std::map<int, YearBooks> years;
+  auto booksOf = [&](int year) -> YearBooks& {
+    const auto found = years.find(year);
+    if (found != years.end()) return found->second;
+    YearBooks& books = years[year];
+    books.import.year = year;
+    books.import.categoriesFrom = request.year;
+    const fs::path categories = request.dataDir / CategoryFileName(year);
+    FileInfo info;
+    if (files.LStat(categories, info) == 0 &&
+        InspectRecordFile(files, categories, kCategoryRecordLength).length != 0) {
+      books.categories = ReadCategories(files, categories);
+    } else {
+      // As choosing a new year does: the categories of the year in use.
+      books.import.newFiles = true;
+      if (year != request.year) books.categories = givenCategories;
+      books.import.copiedCategories = static_cast<int>(books.categories.size());
+    }
+    for (const CategoryRecord& c : books.categories) books.Index(c);
+    const fs::path ledger = request.dataDir / LedgerFileName(year);
+    if (Exists(files, ledger)) books.ledger = ReadLedger(files, ledger);
+    return books;
+  };
+
+  // Every statement read, in the order given.
+  struct PendingRow {
+    std::string file;
+    StatementRow row;
+  };
+  std::vector<PendingRow> rows;
+  std::string input;
+  bool inputRead = false;
+  for (const std::string& name : request.files) {
+    std::string text;
+    if (name == "-") {
+      if (!inputRead) {
+        char buffer[65536];
+        while (standardInput.read(buffer, sizeof buffer) || standardInput.gcount() > 0)
+          input.append(buffer, static_cast<std::size_t>(standardInput.gcount()));
+        inputRead = true;
+      }
+      text = input;
+    } else {
+      text = ReadExistingText(files, name);
+    }
+    StatementFormat format = request.format;
+    if (format == StatementFormat::Detect) {
+      format = LooksLikeOfx(text)   ? StatementFormat::Ofx
+               : LooksLikeQif(text) ? StatementFormat::Qif
+               : rules              ? StatementFormat::BankCsv
+                                    : StatementFormat::Csv;
+    }
+    const CsvRules* rulesOrNull = rules ? &*rules : nullptr;
+    StatementRead read;
+    switch (format) {
+      case StatementFormat::Csv: {
+        const CsvImport own = ReadEntriesCsv(text, givenCategories, request.year);
+        for (const CsvRowError& e : own.errors) problems.push_back({name, e.line, e.reason});
+        YearBooks& books = booksOf(request.year);
+        books.incoming.insert(books.incoming.end(), own.entries.begin(), own.entries.end());
+        continue;
+      }
+      case StatementFormat::BankCsv:
+        if (!rules) {
+          problems.push_back(
+              {name, 1, "a bank's CSV statement is read with a rules file (--rules)"});
+          continue;
+        }
+        read = ReadStatementCsv(text, name, *rules, request.defaultCategory);
+        break;
+      case StatementFormat::Ofx:
+        read = ReadStatementOfx(files, text, name, rulesOrNull);
+        break;
+      case StatementFormat::Qif:
+        read = ReadStatementQif(text, name, rulesOrNull);
+        break;
+      case StatementFormat::Detect:
+        break;
+    }
+    problems.insert(problems.end(), read.problems.begin(), read.problems.end());
+    for (StatementRow& row : read.rows) rows.push_back({name, std::move(row)});
+  }
+
+  for (const PendingRow& pending : rows) {
+    const StatementRow& row = pending.row;
+    auto bad = [&](std::string reason) {
+      problems.push_back({pending.file, row.line, std::move(reason)});
+    };
+    if (row.year < kFirstYear || row.year > kLastYear) {
+      bad("the year " + std::to_string(row.year) + " has no data files (1000 to 9999)");
+      continue;
+    }
+    YearBooks& books = booksOf(row.year);
+    const std::string yearText = std::to_string(row.year);
+
+    const StrictCp437 note = Utf8ToCp437Strict(TrimBlanks(row.description));
+    if (note.fault != TextFault::None) {
+      bad(FaultReason("the note", note));
+      continue;
+    }
+    std::optional<FixedText<kCodeWidth>> code;
+    if (!row.code.empty()) {
+      const StrictCp437 c = Utf8ToCp437Strict(row.code);
+      if (c.fault != TextFault::None || c.text.empty() || c.text.size() > kCodeWidth) {
+        bad("code \"" + ShownText(row.code) + "\" is not a category code of one or two characters");
+        continue;
+      }
+      for (const std::string& candidate :
+           {c.text, std::string{Upper(c.text[0]), c.text.size() > 1 ? Upper(c.text[1]) : ' '}})
+        for (const CategoryRecord& category : books.categories)
+          if (!code && category.code == FixedText<kCodeWidth>(candidate)) code = category.code;
+      if (!code) {
+        bad("no category of " + yearText + " has the code \"" + ShownText(row.code) + "\"");
+        continue;
+      }
+    } else {
+      const std::string account = !row.account.empty() ? row.account : request.defaultCategory;
+      if (account.empty()) {
+        bad("no rule gives it a category (account2 or code), and no default category is given");
+        continue;
+      }
+      const std::size_t colon = account.rfind(':');
+      const std::string part(TrimBlanks(colon == std::string::npos
+                                            ? std::string_view(account)
+                                            : std::string_view(account).substr(colon + 1)));
+      const StrictCp437 name = Utf8ToCp437Strict(part);
+      if (name.fault != TextFault::None) {
+        bad(FaultReason("the category of the account \"" + ShownText(account) + "\"", name));
+        continue;
+      }
+      if (name.text.empty()) {
+        bad("the account \"" + ShownText(account) + "\" names no category");
+        continue;
+      }
+      const std::string wanted = name.text.substr(0, kCategoryNameWidth);
+      std::string key = wanted;
+      for (char& ch : key) ch = Upper(ch);
+      if (const auto it = books.byName.find(key); it != books.byName.end()) code = it->second;
+      if (!code && request.newCategories) {
+        const std::string free = FreeCategoryCode(wanted, books.categories);
+        if (!free.empty()) {
+          CategoryRecord added{free, wanted};
+          books.categories.insert(
+              std::upper_bound(books.categories.begin(), books.categories.end(), added,
+                               [](const CategoryRecord& a, const CategoryRecord& b) {
+                                 return a.code.view() < b.code.view();
+                               }),
+              added);
+          books.import.newCategories.push_back(added);
+          books.Index(added);
+          code = added.code;
+        }
+      }
+      if (!code) {
+        bad("no category of " + yearText + " is named \"" + ShownText(part) + "\" (the account " +
+            ShownText(account) + ")");
+        continue;
+      }
+    }
+    LedgerRecord entry;
+    entry.date = TwoDigits(row.month) + "-" + TwoDigits(row.day) + "-" + TwoDigits(row.year % 100);
+    entry.code = *code;
+    entry.amount = row.amount;
+    entry.note = note.text;  // cut to 40 characters
+    books.incoming.push_back(entry);
+  }
+
+  for (auto& [year, books] : years) {
+    books.merged = AddOnce(books.ledger, books.incoming, books.import.added, books.import.skipped);
+    if (books.merged.size() > static_cast<std::size_t>(kMaxRecordCount))
+      problems.push_back({LedgerFileName(year), 0,
+                          "would hold more than " + std::to_string(kMaxRecordCount) + " entries"});
+  }
+  if (!problems.empty()) return outcome;
+  for (const auto& [year, books] : years) outcome.years.push_back(books.import);
+  if (request.dryRun) return outcome;
+
+  for (const auto& [year, books] : years) {
+    if (books.import.added == 0) continue;
+    const bool categoriesChange =
+        (books.import.newFiles && !books.categories.empty()) || !books.import.newCategories.empty();
+    // The categories first: no entry stands without its category.
+    if (categoriesChange)
+      ReplaceCategories(files, request.dataDir / CategoryFileName(year), books.categories,
+                        kImportCategoriesWorkFile);
+    ReplaceLedger(files, request.dataDir / LedgerFileName(year), books.merged, kSortWorkFile);
+    outcome.written = true;
+  }
+  return outcome;
+}
+
+std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool dryRun) {
+  std::vector<std::string> lines;
+  if (!outcome.problems.empty()) {
+    for (const StatementProblem& p : outcome.problems)
+      lines.push_back(p.file + (p.line > 0 ? " line " + std::to_string(p.line) : std::string()) +
+                      ": " + p.reason);
+    const std::size_t n = outcome.problems.size();
+    lines.push_back(std::to_string(n) + (n == 1 ? " bad row" : " bad rows") +
+                    "; nothing was written");
+    return lines;
+  }
+  for (const YearImport& y : outcome.years) {
+    const std::string ledger = LedgerFileName(y.year), categories = CategoryFileName(y.year);
+    std::string line = std::to_string(y.added) +
+                       (dryRun ? " entries would be added to " : " entries added to ") + ledger;
+    if (y.skipped > 0) line += ", " + std::to_string(y.skipped) + " already there";
+    lines.push_back(line);
+    if (y.newFiles && y.added > 0)
+      lines.push_back(categories + (dryRun ? " would be made with the " : " made with the ") +
+                      std::to_string(y.copiedCategories) + " categories of " +
+                      std::to_string(y.categoriesFrom));
+    for (const CategoryRecord& c : y.newCategories)
+      lines.push_back("new category " + Cp437ToUtf8(c.code.view()) + " " +
+                      Cp437ToUtf8(c.name.trimmed()) +
+                      (dryRun ? " would be added to " : " added to ") + categories);
+  }
+  if (outcome.years.empty())
+    lines.push_back(dryRun ? "no entries would be added" : "no entries added");
+  return lines;
+}
+
+}  // namespace coinspring

@@ -1,0 +1,89 @@
+// Statements into the books: cwl's own CSV, a bank's CSV with a rules file,
+// OFX/QFX and QIF, each entry into the ledger of its own date's year, each
+// entry once. Everything is read and checked first; one bad row anywhere
+// means nothing is written in any year. Then each year's category file (when
+// it is new or gains categories) and ledger are rewritten once, durably, the
+// new entries at their places in date order. No console.
+#pragma once
+
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/data_lock.h"
+#include "ledger/file_ops.h"
+#include "ledger/records.h"
+#include "store/csv_rules.h"
+
+namespace coinspring {
+
+enum class StatementFormat { Detect, Csv, BankCsv, Ofx, Qif };
+
+// "csv", "bank-csv", "ofx" (also "qfx") or "qif"; nothing for another word.
+std::optional<StatementFormat> StatementFormatNamed(std::string_view word);
+
+// The work file through which a year's categories are written.
+inline constexpr std::string_view kImportCategoriesWorkFile = "tempyear.$$$";
+
+struct ImportRequest {
+  std::filesystem::path dataDir;
+  int year = 0;                    // the year given: its categories go to new years
+  std::vector<std::string> files;  // "-" is standard input
+  StatementFormat format = StatementFormat::Detect;
+  std::optional<std::string> rulesFile;
+  bool newCategories = false;   // a category no one has is added
+  std::string defaultCategory;  // the category of a transaction no rule places
+  bool dryRun = false;
+};
+
+struct YearImport {
+  int year = 0;
+  int added = 0;                              // entries new to the ledger
+  int skipped = 0;                            // entries it held already
+  bool newFiles = false;                      // the year had no categories
+  int copiedCategories = 0;                   // copied from the year given
+  int categoriesFrom = 0;                     // that year
+  std::vector<CategoryRecord> newCategories;  // added for its entries
+};
+
+struct ImportOutcome {
+  std::vector<StatementProblem> problems;  // every bad row; nothing written when any
+  std::vector<YearImport> years;           // ascending
+  bool written = false;
+};
+
+// A statement's entry made for a year: the record as it will be stored.
+struct IncomingEntry {
+  int year = 0;
+  LedgerRecord record;
+};
+
+// The import itself. The caller holds the data directory's lock (`lock`,
+// taken for the whole import). `standardInput` is read for "-". A file or
+// the rules that cannot be read throw StoreError; a write that fails throws
+// StoreError, the years written before it keeping their new entries (an
+// import run again skips those).
+ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
+                               const ImportRequest& request, std::istream& standardInput);
+
+// The lines that tell an outcome: per year what was (or would be) added,
+// what was there already, new files and new categories; or the bad rows.
+std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool dryRun);
+
+// The ledger with `incoming` added where it holds no equal entry (same date,
+// code, amount and note, counted with multiplicity): those go in at their
+// places in date order, equal keys in their order. `skipped` counts the
+// others.
+std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
+                                  std::span<const LedgerRecord> incoming, int& added, int& skipped);
+
+// A free code for a new category named `name` (code page 437): the first
+// two letters of the name in capitals, else the first letter with a later
+// one, else any two letters, else two characters that are free.
+std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken);
+
+}  // namespace coinspring
