@@ -156,7 +156,8 @@ bool RunCommand(Session& s, int action, const MainScreenView& view) {
       SetupScreen(s);
       return true;
     default:
-      // Commands not built yet, and Home, Del, F2, rebuild the screen.
+      // Home, Del, F2 and every other key the pointer hands back rebuild the
+      // screen.
       return true;
   }
 }
