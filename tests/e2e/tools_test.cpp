@@ -3,6 +3,7 @@
 // tells how to name one.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "e2e/program_harness.h"
 
@@ -69,6 +70,16 @@ TEST(Tools, F6FindsANoteAndShowsItOnACard) {
   p.quit();
 }
 
+// The rows of a captured screen.
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  for (std::size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1)
+    rows.push_back(screen.substr(start, end - start));
+  rows.push_back(screen.substr(start));
+  return rows;
+}
+
 // No folder is named for A, and no removable drive is found: the user is one
 // who has no media folders, so that a stick that happens to be mounted on
 // this machine is not written to.
@@ -83,12 +94,18 @@ TEST(Tools, F7WithoutADriveTellsHowToNameAFolder) {
   t.sendKey("F7");
   ASSERT_TRUE(t.waitForText("target drive? (A, B, etc.) (ESC to abort)"));
   t.type("a");
-  ASSERT_TRUE(t.waitForText("Done!"));
+  // The lines stand for the two seconds after "Done!": each is waited for
+  // rather than read once, so that a slow machine does not read them after
+  // the main screen came back.
   const std::string hint =
       "no removable drive is mounted; name a folder: COINSPRING_DRIVE_A=FOLDER";
-  EXPECT_EQ(Cells(t, 12, 1, 27), "Invalid drive specification") << t.screen();
-  EXPECT_EQ(Cells(t, 13, 1, static_cast<int>(hint.size())), hint) << t.screen();
-  EXPECT_EQ(Cells(t, 14, 1, 24), "        0 file(s) copied") << t.screen();
+  EXPECT_TRUE(t.waitUntil(
+      [&] {
+        const std::vector<std::string> rows = Rows(t.screen());
+        return rows.size() > 14 && rows[11].starts_with("Invalid drive specification") &&
+               rows[12].starts_with(hint) && rows[13].starts_with("        0 file(s) copied");
+      },
+      "the three lines of a backup without a drive"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
   p.quit();
 }
