@@ -153,10 +153,10 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
 
     int pointerFg = c.colors[kSecondaryHighlight];
     for (bool rebuild = false; !rebuild;) {
-      const int action = PointAndSelect(c, 3, 3, 22, pointerFg, c.colors[kMainScreenBg]);
+      const Selection choice = PointAndSelect(c, 3, 3, 22, pointerFg, c.colors[kMainScreenBg]);
       pointerFg = c.colors[kSecondaryHighlight];
       if (const std::optional<int> first =
-              PagedFirst(c.console, action, view.first, view.workCount, [&] {
+              PagedFirst(c.console, choice, view.first, view.workCount, [&] {
                 view.workCount = CountRecords(s.files, work.path(), kLedgerRecordLength);
                 return view.workCount;
               })) {
@@ -164,36 +164,39 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
         PaintList(s, view, work);
         continue;
       }
-      switch (action) {
-        case kActHome:
+      if (choice.isRow()) {
+        if (!EditRow(s, view, work, choice.row - 3 + view.first)) return;
+        // The view is rebuilt after the edit.
+        rebuild = true;
+        continue;
+      }
+      switch (choice.action) {
+        case Action::Home:
           // The first page over the list as it stands.
           LoadRows(s, view, work, 1);
           PaintRows(s, view, work);
           pointerFg = c.colors[kPositiveAmounts];
           break;
-        case kActSpace:
+        case Action::Space:
           QuickSum(c, 3, 63);
           PaintList(s, view, work);
           break;
-        case kActIns:
-        case kActF2:
+        case Action::Ins:
+        case Action::F2:
           NewEntryForm(s);
           rebuild = true;
           break;
-        case kActHide:
+        case Action::Hide:
           HideScreen(s, work);
           rebuild = true;
           break;
-        case kActF1:
+        case Action::F1:
           ShowHelp(s);
           rebuild = true;
           break;
-        case kActEscape:
+        case Action::Escape:
           return;
         default:
-          if (action < 100) {
-            if (!EditRow(s, view, work, action - 3 + view.first)) return;
-          }
           // Every key without a command of its own rebuilds the view.
           rebuild = true;
           break;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/console.h"
+#include "screen/input.h"
 
 namespace coinspring {
 
@@ -19,7 +20,7 @@ inline constexpr int kPageRows = 20;
 // (full when there are 20 records or more); PgUp rings below the first
 // record and shows the first page. End takes the count afresh from `recount`
 // and shows the last page without a bell.
-std::optional<int> PagedFirst(Console& con, int action, int first, int count,
+std::optional<int> PagedFirst(Console& con, Selection selection, int first, int count,
                               const std::function<int()>& recount);
 
 }  // namespace coinspring

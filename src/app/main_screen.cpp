@@ -104,55 +104,55 @@ bool ConfirmQuit(Session& s) {
 }
 
 // Runs the command of an action; returns false when the user quits.
-bool RunCommand(Session& s, int action, const MainScreenView& view) {
-  if (action < 100) {
+bool RunCommand(Session& s, Selection choice, const MainScreenView& view) {
+  if (choice.isRow()) {
     // The record pointed at; a row below the end of the list selects nothing.
-    s.selectedRecord = action - 3 + view.first;
+    s.selectedRecord = choice.row - 3 + view.first;
     if (s.selectedRecord <= view.count.value_or(0)) EditEntry(s, s.selectedRecord);
     return true;
   }
-  switch (action) {
-    case kActIns:
+  switch (choice.action) {
+    case Action::Ins:
       NewEntryForm(s);
       return true;
-    case kActRight: {
+    case Action::Right: {
       std::string name, code;
       if (SelectCategory(s, name, code) && !Trim(name).empty()) CategoryLedgerView(s, name, code);
       return true;
     }
-    case kActEscape:
+    case Action::Escape:
       return !ConfirmQuit(s);
-    case kActF1:
+    case Action::F1:
       ShowHelp(s);
       return true;
-    case kActF3:
+    case Action::F3:
       MacroMenu(s);
       return true;
-    case kActF4:
+    case Action::F4:
       ReportParameters(s);
       return true;
-    case kActF5:
+    case Action::F5:
       ResortLedger(s);
       return true;
-    case kActF6:
+    case Action::F6:
       FindInNotes(s);
       return true;
-    case kActF7:
+    case Action::F7:
       BackupToFloppy(s);
       return true;
-    case kActF8:
+    case Action::F8:
       ChartScreen(s);
       return true;
-    case kActF9:
+    case Action::F9:
       SelectYear(s);
       return true;
-    case kActSpace:
+    case Action::Space:
       QuickSum(s.canvas, 3, 63);
       return true;
-    case kActHide:
+    case Action::Hide:
       HideScreen(s);
       return true;
-    case kActF10:
+    case Action::F10:
       SetupScreen(s);
       return true;
     default:
@@ -235,16 +235,16 @@ void MainScreen(Session& s) {
 
     bool rebuild = false;
     while (!rebuild) {
-      const int action =
+      const Selection choice =
           PointAndSelect(c, 3, 3, 22, c.colors[kSecondaryHighlight], c.colors[kMainScreenBg]);
-      if (action == kActTab) {
+      if (choice.is(Action::Tab)) {
         optionsBar = !optionsBar;
         PaintMainScreen(s, view, optionsBar);
         continue;
       }
       const std::size_t known = view.failures.size();
       const std::optional<int> first =
-          PagedFirst(c.console, action, view.first, view.count.value_or(0), [&] {
+          PagedFirst(c.console, choice, view.first, view.count.value_or(0), [&] {
             // End takes the count afresh.
             Try(view,
                 [&] { view.count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength); });
@@ -263,7 +263,7 @@ void MainScreen(Session& s) {
       }
       bool goOn = true;
       try {
-        goOn = RunCommand(s, action, view);
+        goOn = RunCommand(s, choice, view);
       } catch (const StoreError& e) {
         ShowFailure(c, e.what(), e.path().filename().string());
       }

@@ -1,6 +1,7 @@
 #include "app/new_entry_form.h"
 
 #include <string>
+#include <utility>
 
 #include "ledger/record_file.h"
 #include "ledger/text.h"
@@ -39,19 +40,21 @@ std::string AskNote(Session& s) {
     const int count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength);
     std::string note = OldNote(s, n, count);
     FieldStart start = FieldStart::Suggestion;
-    int exitCode = 0;
+    FieldExit exit = FieldExit::Other;
     do {
       // Any other key that ends the field leaves the text as it is.
-      exitCode = 0;
       // The old note is offered: typing replaces it, an editing key keeps it.
       // A field left by another key offers what it holds as typed.
-      EditField(c, FieldMode::Text, note, 12, 18, static_cast<int>(kNoteWidth), exitCode, start);
+      FieldResult field =
+          EditField(c, FieldMode::Text, note, 12, 18, static_cast<int>(kNoteWidth), start);
+      note = std::move(field.text);
+      exit = field.exit;
       start = FieldStart::Value;
-    } while (exitCode == 0);
-    if (exitCode == kExitEnter || exitCode == kExitEsc) return note;
+    } while (exit == FieldExit::Other);
+    if (exit == FieldExit::Enter || exit == FieldExit::Esc) return note;
     if (count < 1) continue;  // nothing to scroll through
-    if (exitCode == kExitDown) n = n + 1 > count ? 1 : n + 1;
-    if (exitCode == kExitUp) n = n - 1 < 1 ? count : n - 1;
+    if (exit == FieldExit::Down) n = n + 1 > count ? 1 : n + 1;
+    if (exit == FieldExit::Up) n = n - 1 < 1 ? count : n - 1;
   }
 }
 

@@ -222,13 +222,13 @@ class Browser {
             {.fg = c_.colors[kInfoBoxFg], .bg = c_.colors[kInfoBoxBg]});
     for (int port = 1; port <= kPrinterPorts; ++port)
       PrintAt(c_, 11 + port, 9, PrinterPortName(port));
-    int action = 0;
-    do action = PointAndSelect(c_, 12, 7, 14, c_.colors[kNegativeAmounts], c_.colors[kInfoBoxBg]);
-    while (action != kActEscape && (action < 12 || action > 14));
+    Selection choice;
+    do choice = PointAndSelect(c_, 12, 7, 14, c_.colors[kNegativeAmounts], c_.colors[kInfoBoxBg]);
+    while (!choice.is(Action::Escape) && !(choice.isRow() && choice.row >= 12 && choice.row <= 14));
     mainColors();
-    if (action == kActEscape) return true;
+    if (choice.is(Action::Escape)) return true;
 
-    const int port = action - 11;
+    const int port = choice.row - 11;
     std::optional<std::string> failure;
     try {
       failure = PrintOnPort(port, PrintoutOf(ReadLines(s_, file_)));

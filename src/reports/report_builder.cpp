@@ -31,14 +31,11 @@ void InfoBox(Session& s, int top, std::string_view text) {
 std::string AskForNote(Session& s) {
   Canvas& c = s.canvas;
   InfoBox(s, 11, "Add one-line note to top of report? (y/N)");
-  std::string note;
-  if (ReadAnswer(c) != 'Y') return note;
+  if (ReadAnswer(c) != 'Y') return "";
   DrawBox(c, {.top = 1, .left = 1, .bottom = 3, .right = 80},
           {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
   PrintAt(c, 1, 3, " Enter Your Note... ");
-  int exitCode = 0;
-  EditField(c, FieldMode::Text, note, 2, 3, 76, exitCode);
-  return note;
+  return EditField(c, FieldMode::Text, "", 2, 3, 76).text;
 }
 
 }  // namespace

@@ -68,10 +68,8 @@ Months AskMonths(Canvas& c) {
   for (;;) {
     DialogBox(c, 8, 1, 10, 35);
     PrintAt(c, 9, 4, "Begin with month number    ");
-    std::string text;
-    int exitCode = 0;
-    EditField(c, FieldMode::Numeric, text, 9, 28, 2, exitCode);
-    const std::optional<int> first = MonthValue(text);
+    const std::optional<int> first =
+        MonthValue(EditField(c, FieldMode::Numeric, "", 9, 28, 2).text);
     if (!first) {
       c.console.beep();
       continue;
@@ -87,9 +85,8 @@ Months AskMonths(Canvas& c) {
       return months;
     }
     PrintAt(c, 12, 4, "...through month number    ");
-    text.clear();
-    EditField(c, FieldMode::Numeric, text, 12, 28, 2, exitCode);
-    const std::optional<int> last = MonthValue(text);
+    const std::optional<int> last =
+        MonthValue(EditField(c, FieldMode::Numeric, "", 12, 28, 2).text);
     if (!last || *last < *first) {
       // Both months are asked again, both fields shown empty.
       c.console.beep();
@@ -112,23 +109,20 @@ std::optional<ReportDestination> AskDestination(Session& s) {
     PrintAt(c, 20, 7, "Printer Port LPT3");
     PrintAt(c, 21, 7, "Display on SCREEN");
     PrintAt(c, 22, 7, "FILE");
-    const int action =
+    const Selection choice =
         PointAndSelect(c, 18, 5, 22, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-    switch (action) {
-      case kActEscape:
-        return std::nullopt;
+    if (choice.is(Action::Escape)) return std::nullopt;
+    if (!choice.isRow()) continue;
+    switch (choice.row) {
       case 18:
       case 19:
       case 20:
-        return ReportDestination::Printer(action - 17);
+        return ReportDestination::Printer(choice.row - 17);
       case 21:
         return ReportDestination::Screen();
       case 22: {
         SetColor(c, c.colors[kMainScreenBg], c.colors[kMainScreenFg]);
-        std::string name;
-        int exitCode = 0;
-        EditField(c, FieldMode::Text, name, 24, 3, 60, exitCode);
-        return ReportDestination::Named(name);
+        return ReportDestination::Named(EditField(c, FieldMode::Text, "", 24, 3, 60).text);
       }
       default:
         continue;
@@ -234,9 +228,9 @@ bool ChooseReportCategory(Session& s, std::string& code, std::string& name) {
     int row = 4;
     ListCategories(c, categories, row, 65, first, last);
 
-    const int action =
+    const Selection choice =
         PointAndSelect(c, 4, 63, 21, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-    if (action == kActPgDn) {
+    if (choice.is(Action::PgDn)) {
       first += kCategoryPageRows - 1;
       last += kCategoryPageRows - 1;
       if (last > n) {
@@ -245,7 +239,7 @@ bool ChooseReportCategory(Session& s, std::string& code, std::string& name) {
       }
       continue;
     }
-    if (action == kActPgUp) {
+    if (choice.is(Action::PgUp)) {
       first -= kCategoryPageRows - 1;
       last -= kCategoryPageRows - 1;
       if (first < 1) {
@@ -255,9 +249,9 @@ bool ChooseReportCategory(Session& s, std::string& code, std::string& name) {
       if (last > n) last = n;
       continue;
     }
-    if (action == kActEscape) return false;
-    if (action < 100) {
-      const int record = first + action - 4;
+    if (choice.is(Action::Escape)) return false;
+    if (choice.isRow()) {
+      const int record = first + choice.row - 4;
       if (record <= CountRecords(s.files, file, kCategoryRecordLength)) {
         const CategoryRecord chosen = ReadCategoryRecord(s.files, file, record);
         code = chosen.code.str();

@@ -10,8 +10,8 @@ namespace coinspring {
 
 Currency AskAmount(Canvas& c, std::string& text, int row, int col, int width) {
   for (;;) {
-    int exitCode = 0;  // any key that ends the field takes the amount
-    EditField(c, FieldMode::Numeric, text, row, col, width, exitCode);
+    // Any key that ends the field takes the amount.
+    text = EditField(c, FieldMode::Numeric, text, row, col, width).text;
     // The lowest Currency is refused too: its sign cannot be turned.
     const std::optional<Currency> amount = ParseCurrency(text);
     if (amount && *amount != std::numeric_limits<Currency>::min()) return *amount;

@@ -6,46 +6,47 @@
 
 namespace coinspring {
 
-int ActionOfKey(Key key) {
+std::optional<Action> ActionOfKey(Key key) {
   if (key.extended) {
     switch (key.code) {
       case scan::PgDn:
-        return kActPgDn;
+        return Action::PgDn;
       case scan::PgUp:
-        return kActPgUp;
+        return Action::PgUp;
       case scan::Right:
-        return kActRight;
+        return Action::Right;
       case scan::Ins:
-        return kActIns;
+        return Action::Ins;
       case scan::Del:
-        return kActDel;
+        return Action::Del;
       case scan::End:
-        return kActEnd;
+        return Action::End;
       case scan::Home:
-        return kActHome;
+        return Action::Home;
       case scan::Left:
-        return kActEscape;
+        return Action::Escape;
       default:
-        if (key.code >= scan::F1 && key.code <= scan::F10) return kActF1 + (key.code - scan::F1);
-        return 0;
+        if (key.code >= scan::F1 && key.code <= scan::F10)
+          return static_cast<Action>(static_cast<int>(Action::F1) + (key.code - scan::F1));
+        return std::nullopt;
     }
   }
   switch (key.code) {
     case keys::Esc:
-      return kActEscape;
+      return Action::Escape;
     case keys::Tab:
-      return kActTab;
+      return Action::Tab;
     case keys::Space:
-      return kActSpace;
+      return Action::Space;
     case 'h':
     case 'H':
-      return kActHide;
+      return Action::Hide;
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 
-int PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg) {
+Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg) {
   SetColor(c, fg, bg);
   int row = top;
   auto draw = [&](std::uint8_t ch) { c.console.put(row, col, ch, fg, bg); };
@@ -62,8 +63,8 @@ int PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg) {
       draw(16);
       continue;
     }
-    if (!key.extended && key.code == keys::Enter) return row;
-    if (int action = ActionOfKey(key)) return action;
+    if (!key.extended && key.code == keys::Enter) return Selection::OfRow(row);
+    if (const std::optional<Action> action = ActionOfKey(key)) return Selection::Of(*action);
   }
 }
 
@@ -85,14 +86,15 @@ bool NumericChar(int c) { return (c >= '0' && c <= '9') || c == '.' || c == '-';
 
 }  // namespace
 
-void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, int width,
-               int& exitCode, FieldStart start) {
+FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row, int col, int width,
+                      FieldStart start) {
   Console& con = c.console;
   con.setCursorShape(CursorShape::Overwrite);
   con.moveCursor(row, col);
   std::string work = PadField(text, static_cast<std::size_t>(width));
   int pos = 1;
   bool insert = false;
+  FieldExit exit = FieldExit::Other;
   // A suggestion stays offered until the first key that changes or moves.
   bool offered = start == FieldStart::Suggestion;
   PrintAt(c, row, col, work);
@@ -130,7 +132,7 @@ void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, i
         rewrite(pos);
       }
     } else if (code == keys::Enter || code == keys::Esc) {
-      exitCode = code;
+      exit = code == keys::Enter ? FieldExit::Enter : FieldExit::Esc;
       break;
     } else if (printable) {
       if (mode == FieldMode::Numeric && !NumericChar(code)) continue;
@@ -145,10 +147,10 @@ void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, i
       }
       ++pos;
     } else if (code == -scan::Up) {
-      exitCode = kExitUp;
+      exit = FieldExit::Up;
       break;
     } else if (code == -scan::Down) {
-      exitCode = kExitDown;
+      exit = FieldExit::Down;
       break;
     } else if (code == -scan::Left) {
       --pos;
@@ -168,14 +170,14 @@ void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, i
       work.push_back(' ');
       rewrite(pos);
     } else {
-      break;  // any other key ends the field, exit code untouched
+      break;  // any other key ends the field: FieldExit::Other
     }
     if (pos > width) pos = width;
     if (pos < 1) pos = 1;
   }
-  text = TrimRight(work);
   con.showCursor(false);
   con.setCursorShape(CursorShape::Overwrite);
+  return {TrimRight(work), exit};
 }
 
 namespace {

@@ -1,49 +1,67 @@
 // Keyboard input shared by every screen: the pointer, field editing and dates.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "screen/canvas.h"
 
 namespace coinspring {
 
-// Action codes of PointAndSelect. A chosen row is always below 100.
-enum Action : int {
-  kActPgDn = 100,
-  kActPgUp = 200,
-  kActRight = 300,
-  kActIns = 302,
-  kActDel = 303,
-  kActEnd = 500,
-  kActF1 = 601,  // F1..F10 are 601..610
-  kActF2 = 602,
-  kActF3 = 603,
-  kActF4 = 604,
-  kActF5 = 605,
-  kActF6 = 606,
-  kActF7 = 607,
-  kActF8 = 608,
-  kActF9 = 609,
-  kActF10 = 610,
-  kActHome = 800,
-  kActEscape = 900,  // Esc or Left
-  kActTab = 999,
-  kActSpace = 1000,
-  kActHide = 10000,
+// The command keys of PointAndSelect, with their action codes as values.
+enum class Action : int {
+  PgDn = 100,
+  PgUp = 200,
+  Right = 300,
+  Ins = 302,
+  Del = 303,
+  End = 500,
+  F1 = 601,  // F1..F10 are 601..610
+  F2 = 602,
+  F3 = 603,
+  F4 = 604,
+  F5 = 605,
+  F6 = 606,
+  F7 = 607,
+  F8 = 608,
+  F9 = 609,
+  F10 = 610,
+  Home = 800,
+  Escape = 900,  // Esc or Left
+  Tab = 999,
+  Space = 1000,
+  Hide = 10000,
 };
 
-// The action code of a key, or 0 when the key is no command key (Enter, Up
+// The action of a key, or nullopt when the key is no command key (Enter, Up
 // and Down included: PointAndSelect handles those itself).
-int ActionOfKey(Key key);
+std::optional<Action> ActionOfKey(Key key);
+
+// What PointAndSelect ended with: the row chosen with Enter, or the action
+// of a command key.
+struct Selection {
+  enum class Kind { Row, Action };
+  Kind kind = Kind::Row;
+  int row = 0;         // the pointer's row, when kind is Row
+  Action action = {};  // the command key, when kind is Action
+
+  static Selection OfRow(int row) { return {.kind = Kind::Row, .row = row}; }
+  static Selection Of(Action action) { return {.kind = Kind::Action, .action = action}; }
+  bool isRow() const { return kind == Kind::Row; }
+  bool is(Action a) const { return kind == Kind::Action && action == a; }
+  friend bool operator==(const Selection&, const Selection&) = default;
+};
 
 // Moves the pointer (character 16) up and down column col between rows top
 // and bottom, wrapping at both ends, and returns the row chosen with Enter or
-// the action code of a command key. Leaves the pointer colours current.
-int PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg);
+// the action of a command key. Leaves the pointer colours current.
+Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg);
 
-// Exit codes of EditField.
-enum FieldExit : int { kExitEnter = 13, kExitEsc = 27, kExitUp = 10, kExitDown = 11 };
+// How EditField ended, with the exit codes as values. Other: a key that is
+// no exit key (Tab, a function key, ...) left the field.
+enum class FieldExit : int { Other = 0, Up = 10, Down = 11, Enter = 13, Esc = 27 };
 
 enum class FieldMode : int {
   Text = 0,
@@ -57,13 +75,19 @@ enum class FieldStart {
                // editing key replaces all of it; an editing key first keeps it
 };
 
-// Edits text in place in a field of width cells at (row, col), drawn in the
-// current colour. Returns the text without trailing blanks; exitCode tells
-// whether Enter, Esc, Up or Down ended it and stays as the caller set it when
-// another key did. A character that cannot be stored rings the bell and is
-// not taken.
-void EditField(Canvas& c, FieldMode mode, std::string& text, int row, int col, int width,
-               int& exitCode, FieldStart start = FieldStart::Value);
+// The text a field was left with, without trailing blanks, and the key
+// that left it.
+struct FieldResult {
+  std::string text;
+  FieldExit exit = FieldExit::Other;
+};
+
+// Edits text in a field of width cells at (row, col), drawn in the current
+// colour, and returns the text as left and whether Enter, Esc, Up, Down or
+// another key ended it. A character that cannot be stored rings the bell and
+// is not taken.
+FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row, int col, int width,
+                      FieldStart start = FieldStart::Value);
 
 // Takes a date "MM-DD-YY" as a fixed sequence of keys; YY is the last two
 // digits of `year` (the year in use), the default month and day today's.

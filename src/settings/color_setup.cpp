@@ -112,7 +112,10 @@ void ColorSetup(Session& s) {
   Canvas& c = s.canvas;
   for (;;) {
     DrawColorSetup(s);
-    const int choice = PointAndSelect(c, kFirstItemRow, 3, kDefaultsRow, 15, 0);
+    const Selection selection = PointAndSelect(c, kFirstItemRow, 3, kDefaultsRow, 15, 0);
+    if (selection.is(Action::Escape)) return;
+    if (!selection.isRow()) continue;
+    const int choice = selection.row;
     if (choice >= kFirstItemRow && choice < kFirstItemRow + static_cast<int>(kItemLabels.size())) {
       const auto entry = static_cast<std::size_t>(choice - kFirstItemRow);
       c.colors[entry] = NextColor(entry, c.colors[entry]);
@@ -122,8 +125,6 @@ void ColorSetup(Session& s) {
       if (SaveColors(s)) return;
     } else if (choice == kDefaultsRow) {
       SetDefaultColors(c.colors);
-    } else if (choice == kActEscape) {
-      return;
     }
   }
 }

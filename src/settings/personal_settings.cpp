@@ -25,9 +25,7 @@ void AskPasscode(Canvas& c, std::int16_t passcode) {
   for (int failures = 0;;) {
     PrintAt(c, 12, 26, "passcode please");
     SetColor(c, 0, 0);
-    std::string typed;
-    int exitCode = 0;
-    EditField(c, FieldMode::Numeric, typed, 12, 41, 4, exitCode);
+    const std::string typed = EditField(c, FieldMode::Numeric, "", 12, 41, 4).text;
     if (PasscodeValue(typed) == passcode) return;
     c.console.beep();
     ++failures;

@@ -83,10 +83,7 @@ void ChooseOperator(Canvas& c, char& op, int row, int col, Currency first) {
 }
 
 Currency AskAmount(Canvas& c, int row, int col) {
-  std::string text;
-  int exitCode = 0;
-  EditField(c, FieldMode::Numeric, text, row, col, 8, exitCode);
-  return QuickSumAmount(text);
+  return QuickSumAmount(EditField(c, FieldMode::Numeric, "", row, col, 8).text);
 }
 
 // The amount (value / 10,000) as d.ddddddE+NN in `width` characters, with

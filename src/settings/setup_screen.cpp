@@ -131,14 +131,14 @@ void SetupScreen(Session& s) {
   std::string passcodeTyped;
   for (;;) {
     DrawSetupScreen(c, s.personal);
-    const int choice = PointAndSelect(c, 3, 8, 20, 15, 0);
-    if (choice == kActEscape) return;
+    const Selection selection = PointAndSelect(c, 3, 8, 20, 15, 0);
+    if (selection.is(Action::Escape)) return;
+    if (!selection.isRow()) continue;  // other command keys: drawn again
+    const int choice = selection.row;
     PersonalRecord changed = s.personal;
-    int exitCode = 0;
     if (choice == kNameRow) {
-      std::string name = AsShown(changed.userName());
-      EditField(c, FieldMode::Text, name, kNameRow, 29, 28, exitCode);
-      changed.setUserName(name);
+      changed.setUserName(
+          EditField(c, FieldMode::Text, AsShown(changed.userName()), kNameRow, 29, 28).text);
     } else if (choice == kPasscodeRow) {
       ShowNote(c, 6, 11,
                {" NOTE: make passcode of numbers 0 through 9 ONLY.    ",
@@ -147,7 +147,7 @@ void SetupScreen(Session& s) {
                 " If forgotten, delete the file -> PERSONAL.DAT.      "});
       // Black on black: what is typed does not show.
       SetColor(c, 0, 0);
-      EditField(c, FieldMode::Numeric, passcodeTyped, kPasscodeRow, 29, 4, exitCode);
+      passcodeTyped = EditField(c, FieldMode::Numeric, passcodeTyped, kPasscodeRow, 29, 4).text;
       // Nor does it stay in the screen's cells behind a failure box.
       PrintAt(c, kPasscodeRow, 29, "    ");
       // Four characters of digits, "." and "-" give -999 to 9999.
@@ -155,7 +155,7 @@ void SetupScreen(Session& s) {
     } else if (choice == kCurrencyRow) {
       std::string currency(1, static_cast<char>(changed.currency()));
       currency = AsShown(currency);
-      EditField(c, FieldMode::Text, currency, kCurrencyRow, 31, 1, exitCode);
+      currency = EditField(c, FieldMode::Text, currency, kCurrencyRow, 31, 1).text;
       changed.setCurrency(currency.empty() ? ' ' : static_cast<std::uint8_t>(currency[0]));
     } else if (choice == kColorsRow) {
       ColorSetup(s);
@@ -179,13 +179,14 @@ void SetupScreen(Session& s) {
                 " (however, only the first two characters (month) are ",
                 " used by the program to remind you of things).       ",
                 " * See the manual for more information *             "});
-      std::string date = AsShown(changed.reminderDate(slot));
-      EditField(c, FieldMode::Numeric, date, choice, 20, 10, exitCode);
-      std::string text = AsShown(changed.reminderText(slot));
-      EditField(c, FieldMode::Text, text, choice, 31, 40, exitCode);
+      const std::string date =
+          EditField(c, FieldMode::Numeric, AsShown(changed.reminderDate(slot)), choice, 20, 10)
+              .text;
+      const std::string text =
+          EditField(c, FieldMode::Text, AsShown(changed.reminderText(slot)), choice, 31, 40).text;
       changed.setReminder(slot, date, text);
     } else {
-      continue;  // rows 4 and 8, other command keys: drawn again
+      continue;  // rows 4 and 8: drawn again
     }
     Save(s, changed);
   }

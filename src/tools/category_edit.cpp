@@ -30,10 +30,9 @@ void AskNameAndCode(Canvas& c, std::string& name, std::string& code) {
   DrawBox(c, {.top = 18, .left = 61, .bottom = 23, .right = 80},
           {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .style = LineStyle::Single});
   PrintAt(c, 19, 63, " Category Name?");
-  int exitCode = 0;
-  EditField(c, FieldMode::Text, name, 20, 63, kNameWidth, exitCode);
+  name = EditField(c, FieldMode::Text, name, 20, 63, kNameWidth).text;
   PrintAt(c, 21, 63, " Two-Letter code?");
-  EditField(c, FieldMode::Text, code, 22, 63, kCodeFieldWidth, exitCode);
+  code = EditField(c, FieldMode::Text, code, 22, 63, kCodeFieldWidth).text;
 }
 
 // The panel that receives the messages of the re-coding.

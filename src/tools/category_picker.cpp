@@ -53,16 +53,16 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
       bool redraw = false;
       while (!redraw) {
         const int n = static_cast<int>(categories.size());
-        const int action =
+        const Selection choice =
             PointAndSelect(c, 4, 63, 21, c.colors[kSecondaryHighlight], c.colors[kPopUpBg]);
-        if (action == kActPgDn) {
+        if (choice.is(Action::PgDn)) {
           first += kPickerStep;
           last += kPickerStep;
           if (last >= n) {
             last = n;
             first = n - kPickerStep;
           }
-        } else if (action == kActPgUp) {
+        } else if (choice.is(Action::PgUp)) {
           first -= kPickerStep;
           last -= kPickerStep;
           if (first < 1) {
@@ -70,10 +70,10 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
             last = kCategoryPageRows;
           }
           if (last > n) last = n;
-        } else if (action < 100) {
+        } else if (choice.isRow()) {
           // The count is taken afresh; a row below the list chooses nothing.
           categories = ReadCategories(s.files, s.categoryPath());
-          const int record = first + action - 4;
+          const int record = first + choice.row - 4;
           if (record > static_cast<int>(categories.size())) {
             redraw = true;
             continue;
@@ -82,25 +82,25 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
           name = chosen.name.str();
           code = chosen.code.str();
           return true;
-        } else if (action == kActEscape) {
+        } else if (choice.is(Action::Escape)) {
           return false;
-        } else if (action == kActIns) {
+        } else if (choice.is(Action::Ins)) {
           // The new category is shown in the list. After a failure box the
           // picker ends, as after the other commands, so that its caller
           // paints the whole screen again.
           if (!AddCategory(s)) return false;
           redraw = true;
           continue;
-        } else if (action == kActF3) {
+        } else if (choice.is(Action::F3)) {
           EditCategory(s);
           return false;
-        } else if (action == kActDel) {
+        } else if (choice.is(Action::Del)) {
           RemoveCategory(s);
           return false;
-        } else if (action == kActHide) {
+        } else if (choice.is(Action::Hide)) {
           HideScreen(s);
           return false;
-        } else if (action == kActF1) {
+        } else if (choice.is(Action::F1)) {
           // The help screen, then the picker from a cleared screen.
           ShowHelp(s);
           ClearScreen(c);

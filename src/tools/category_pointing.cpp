@@ -34,8 +34,8 @@ int PointAtCategory(Session& s, int fg, int bg, std::string_view title) {
     int first = 1, last = kCategoryPageRows;
     list(first, last);
     for (;;) {
-      const int action = PointAndSelect(c, 4, 63, 22, fg, bg);
-      if (action == kActPgDn) {
+      const Selection choice = PointAndSelect(c, 4, 63, 22, fg, bg);
+      if (choice.is(Action::PgDn)) {
         first += kCategoryPageRows;
         last += kCategoryPageRows;
         if (last >= n) {
@@ -43,17 +43,17 @@ int PointAtCategory(Session& s, int fg, int bg, std::string_view title) {
           first = n - (kCategoryPageRows - 1);
         }
         if (first < 1) first = 1;
-      } else if (action == kActPgUp) {
+      } else if (choice.is(Action::PgUp)) {
         first -= kCategoryPageRows;
         last -= kCategoryPageRows;
         if (first < 1) {
           first = 1;
           last = kCategoryPageRows;
         }
-      } else if (action == kActEscape) {
+      } else if (choice.is(Action::Escape)) {
         return 0;
-      } else if (action < 100 && first + action - 4 <= n) {
-        return first + action - 4;
+      } else if (choice.isRow() && first + choice.row - 4 <= n) {
+        return first + choice.row - 4;
       } else {
         break;  // a row without a category, or any other key: the panel again
       }

@@ -103,46 +103,53 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* fol
           {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
   for (;;) {
     ShowPanel(s, entry);
-    const int action = PointAndSelect(c, 9, 12, 12, c.colors[kInfoBoxFg], c.colors[kInfoBoxBg]);
-    switch (action) {
-      case 9:
-        SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-        entry.date = EnterDate(c, s.clock, s.year, 9, 14);
-        break;
-      case 10: {
-        const std::vector<std::uint8_t> before =
-            ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
-        std::string name, code;
-        const bool chosen = SelectCategory(s, name, code);
-        if (!FollowEntry(s, before, n, count, shown, follow)) {
-          ShowRefusal(s, kEntryGone);
-          return Outcome::Done;
-        }
-        if (chosen) entry.code = code;
-        break;
-      }
-      case 11:
-        SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-        GotoXY(c, 11, 14);
-        WriteRepeated(c, s.currency(), 1);
-        WriteRepeated(c, ' ', 15);
-        {
-          // The typed sign is the stored sign; a change of sign is told.
-          const Currency before = entry.amount;
-          entry.amount = AskAmount(c, amountText, 11, 16, 10);
-          if (before != 0 && entry.amount != 0 && (before < 0) != (entry.amount < 0))
-            ShowSignChange(c, entry.amount);
+    const Selection choice =
+        PointAndSelect(c, 9, 12, 12, c.colors[kInfoBoxFg], c.colors[kInfoBoxBg]);
+    if (choice.isRow()) {
+      switch (choice.row) {
+        case 9:
+          SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+          entry.date = EnterDate(c, s.clock, s.year, 9, 14);
+          break;
+        case 10: {
+          const std::vector<std::uint8_t> before =
+              ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
+          std::string name, code;
+          const bool chosen = SelectCategory(s, name, code);
+          if (!FollowEntry(s, before, n, count, shown, follow)) {
+            ShowRefusal(s, kEntryGone);
+            return Outcome::Done;
+          }
+          if (chosen) entry.code = code;
           break;
         }
-      case 12: {
-        SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-        std::string note = entry.note.str();
-        int exitCode = 0;
-        EditField(c, FieldMode::Text, note, 12, 14, static_cast<int>(kNoteWidth), exitCode);
-        entry.note = note;
-        break;
+        case 11:
+          SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+          GotoXY(c, 11, 14);
+          WriteRepeated(c, s.currency(), 1);
+          WriteRepeated(c, ' ', 15);
+          {
+            // The typed sign is the stored sign; a change of sign is told.
+            const Currency before = entry.amount;
+            entry.amount = AskAmount(c, amountText, 11, 16, 10);
+            if (before != 0 && entry.amount != 0 && (before < 0) != (entry.amount < 0))
+              ShowSignChange(c, entry.amount);
+            break;
+          }
+        case 12: {
+          SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+          entry.note =
+              EditField(c, FieldMode::Text, entry.note.str(), 12, 14, static_cast<int>(kNoteWidth))
+                  .text;
+          break;
+        }
+        default:
+          break;
       }
-      case kActF2:
+      continue;
+    }
+    switch (choice.action) {
+      case Action::F2:
         DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 43}, WarningBox(c));
         PrintAt(c, 16, 22, "Saving changes...");
         c.console.pause(1);
@@ -150,22 +157,22 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* fol
         if (!WriteLedgerRecordIfUnchanged(s.files, s.ledgerPath(), n, shown.stored, entry))
           ShowRefusal(s, kLedgerChangedMeanwhile);
         return Outcome::Done;
-      case kActDel:
-      case kActF10:
+      case Action::Del:
+      case Action::F10:
         if (DeleteEntry(s, n, shown.stored) && follow && n < *follow) --*follow;
         return Outcome::Done;
-      case kActEscape:
+      case Action::Escape:
         DrawBox(c, {.top = 15, .left = 20, .bottom = 17, .right = 53}, WarningBox(c));
         PrintAt(c, 16, 22, "Record has not been changed...");
         c.console.pause(1);
         return Outcome::Done;
-      case kActPgDn:
+      case Action::PgDn:
         if (++n > count) {
           c.console.beep();
           n = count;
         }
         return Outcome::Step;
-      case kActPgUp:
+      case Action::PgUp:
         if (--n < 1) {
           c.console.beep();
           n = 1;

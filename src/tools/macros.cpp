@@ -132,10 +132,10 @@ bool AskAndPlay(Session& s) {
   DrawBox(c, {.top = 13, .left = 4, .bottom = 15, .right = 35},
           {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
   PrintAt(c, 14, 7, "Macro Name?         .mcr");
-  std::string name(kDefaultMacroName.substr(0, 8));
-  int exit = 0;
-  EditField(c, FieldMode::Text, name, 14, 19, 8, exit, FieldStart::Suggestion);
-  if (exit == kExitEsc) return true;
+  const FieldResult field = EditField(c, FieldMode::Text, kDefaultMacroName.substr(0, 8), 14, 19, 8,
+                                      FieldStart::Suggestion);
+  if (field.exit == FieldExit::Esc) return true;
+  const std::string& name = field.text;
   const std::optional<fs::path> file = FindMacroFile(s, name);
   if (!file) {
     SetForeground(c, c.colors[kSecondaryHighlight]);
@@ -240,7 +240,10 @@ void MacroMenu(Session& s) {
     PrintAt(c, 8, 10, "Play a Macro");
     PrintAt(c, 9, 10, "Edit a Macro");
     PrintAt(c, 10, 10, "Make New Macro");
-    switch (PointAndSelect(c, 8, 8, 10, 15, 1)) {
+    const Selection choice = PointAndSelect(c, 8, 8, 10, 15, 1);
+    if (choice.is(Action::Escape)) return;
+    if (!choice.isRow()) continue;
+    switch (choice.row) {
       case 8:
         if (AskAndPlay(s)) return;
         break;
@@ -249,8 +252,6 @@ void MacroMenu(Session& s) {
         return;
       case 10:
         MakeNewMacro(s);
-        return;
-      case kActEscape:
         return;
       default:
         break;

@@ -56,10 +56,9 @@ std::string AskSearchText(Session& s) {
   PrintAt(c, 12, 17, "entire word, or just the first part of a word.");
   DrawBox(c, {.top = 16, .left = 15, .bottom = 18, .right = 63}, InfoBox(c, true));
   PrintAt(c, 17, 17, "Find what?: ");
-  std::string text = s.searchText;
   // Whatever key ends the field, the search runs with the text it holds.
-  int exitCode = 0;
-  EditField(c, FieldMode::Text, text, 17, 31, 20, exitCode, FieldStart::Suggestion);
+  const std::string text =
+      EditField(c, FieldMode::Text, s.searchText, 17, 31, 20, FieldStart::Suggestion).text;
   return ToUpperAscii(Trim(text));
 }
 
@@ -136,9 +135,9 @@ void FindInNotes(Session& s) {
 
     ShowCard(s, entry);
     // The pointer in the bar's own colour, so that it does not show.
-    const int action = PointAndSelect(c, 1, 1, 1, c.colors[kAltBarBg], c.colors[kAltBarBg]);
-    if (action == kActEscape) return;
-    if (action == kActF3) {
+    const Selection choice = PointAndSelect(c, 1, 1, 1, c.colors[kAltBarBg], c.colors[kAltBarBg]);
+    if (choice.is(Action::Escape)) return;
+    if (choice.is(Action::F3)) {
       ClearWorkArea(c);
       // The editor may step to other entries; the scan goes on from this
       // one, which r follows should the ledger be rewritten meanwhile (to

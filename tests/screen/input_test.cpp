@@ -11,12 +11,25 @@ namespace {
 
 using test::SessionTest;
 
+}  // namespace
+
+// Selections and field exits in failure messages.
+void PrintTo(const Selection& s, std::ostream* os) {
+  if (s.isRow())
+    *os << "row " << s.row;
+  else
+    *os << "action " << static_cast<int>(s.action);
+}
+void PrintTo(FieldExit e, std::ostream* os) { *os << "exit " << static_cast<int>(e); }
+
+namespace {
+
 class PointTest : public SessionTest {};
 
 TEST_F(PointTest, CommandKeysReturnTheirActionCodes) {
   struct Case {
     Key key;
-    int action;
+    int action;  // the action code
   } cases[] = {
       {Key::Ext(scan::PgDn), 100},
       {Key::Ext(scan::PgUp), 200},
@@ -37,14 +50,16 @@ TEST_F(PointTest, CommandKeysReturnTheirActionCodes) {
   };
   for (const Case& c : cases) {
     console.press(c.key);
-    EXPECT_EQ(PointAndSelect(canvas(), 3, 3, 22, 14, 1), c.action) << int(c.key.code);
+    EXPECT_EQ(PointAndSelect(canvas(), 3, 3, 22, 14, 1),
+              Selection::Of(static_cast<Action>(c.action)))
+        << int(c.key.code);
   }
 }
 
 TEST_F(PointTest, ArrowsMoveAndWrapAndOtherKeysAreIgnored) {
   // Up from the top wraps to the bottom; Up again; Down twice wraps back to the top.
   console.press({Ext(scan::Up), Ext(scan::Up), Ch('x'), Ext(133), kEnter});
-  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), 8);
+  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), Selection::OfRow(8));
   EXPECT_EQ(console.cell(8, 3).ch, 16);
   EXPECT_EQ(console.cell(9, 3).ch, 0);
   EXPECT_EQ(console.cell(5, 3).ch, 0);
@@ -52,48 +67,47 @@ TEST_F(PointTest, ArrowsMoveAndWrapAndOtherKeysAreIgnored) {
   EXPECT_EQ(session.canvas.pen.fg, 14);
 
   console.press({Ext(scan::Down), Ext(scan::Down), kEnter});
-  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 6, 14, 1), 5);
+  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 6, 14, 1), Selection::OfRow(5));
 
   // The capital letter H is a command while the Up arrow (scan code 72) only moves.
   console.press({Ext(scan::Up), Ch('H')});
-  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), 10000);
+  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), Selection::Of(static_cast<Action>(10000)));
 }
 
 // A character typed that the code page lacks is no command: the pointer
 // stays and waits for the next key, without a bell.
 TEST_F(PointTest, AnUnstorableCharacterIsIgnored) {
   console.press({Key::Unstorable(), Ext(scan::Down), Key::Unstorable(), kEnter});
-  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), 6);
+  EXPECT_EQ(PointAndSelect(canvas(), 5, 3, 9, 14, 1), Selection::OfRow(6));
   EXPECT_EQ(console.beeps(), 0);
 }
 
 TEST_F(PointTest, SingleRowPointer) {
   console.press({Ext(scan::Up), Ext(scan::Down), kEnter});
-  EXPECT_EQ(PointAndSelect(canvas(), 7, 10, 7, 14, 1), 7);
+  EXPECT_EQ(PointAndSelect(canvas(), 7, 10, 7, 14, 1), Selection::OfRow(7));
   EXPECT_EQ(console.cell(7, 10).ch, 16);
 }
 
 class FieldTest : public SessionTest {
  protected:
-  // Runs EditField over a script and returns the text; exit holds the exit code.
+  // Runs EditField over a script and returns the text; exit holds how it ended.
   std::string Edit(std::string text, int width, std::initializer_list<Key> script,
-                   FieldMode mode = FieldMode::Text, int exitIn = -1,
-                   FieldStart start = FieldStart::Value) {
+                   FieldMode mode = FieldMode::Text, FieldStart start = FieldStart::Value) {
     console.press(script);
-    exit = exitIn;
-    EditField(canvas(), mode, text, 5, 10, width, exit, start);
-    return text;
+    FieldResult result = EditField(canvas(), mode, text, 5, 10, width, start);
+    exit = result.exit;
+    return std::move(result.text);
   }
   std::string Suggested(std::string text, int width, std::initializer_list<Key> script,
                         FieldMode mode = FieldMode::Text) {
-    return Edit(std::move(text), width, script, mode, -1, FieldStart::Suggestion);
+    return Edit(std::move(text), width, script, mode, FieldStart::Suggestion);
   }
-  int exit = -1;
+  FieldExit exit = FieldExit::Other;
 };
 
 TEST_F(FieldTest, OverwriteTypingAndCursorMovement) {
   EXPECT_EQ(Edit("abcdef", 8, {Ch('X'), Ext(scan::Right), Ch('Y'), kEnter}), "XbYdef");
-  EXPECT_EQ(exit, 13);
+  EXPECT_EQ(exit, FieldExit::Enter);
   EXPECT_EQ(console.text(5, 10, 8), "XbYdef  ");
 
   EXPECT_EQ(Edit("ab", 6, {Ext(scan::End), Ch('c'), Ext(scan::Home), Ch('Z'), kEnter}), "Zbc");
@@ -169,9 +183,7 @@ TEST_F(FieldTest, InsertAndOverwriteShowDifferentCursorShapes) {
   console.press(Ch('a'));
   // Stop the script inside the field to look at the cursor: run until the
   // script runs out.
-  std::string text;
-  int code = 0;
-  EXPECT_THROW(EditField(canvas(), FieldMode::Text, text, 5, 10, 5, code), ScriptExhausted);
+  EXPECT_THROW(EditField(canvas(), FieldMode::Text, "", 5, 10, 5), ScriptExhausted);
   EXPECT_EQ(console.cursorState().shape, CursorShape::Insert);
   EXPECT_TRUE(console.cursorState().visible);
   EXPECT_EQ(console.cursorState().col, 11);
@@ -192,7 +204,7 @@ TEST_F(FieldTest, NumericFieldTakesDigitsPointAndMinusOnly) {
 TEST_F(FieldTest, ExitCodes) {
   struct Case {
     Key key;
-    int exit;
+    int exit;  // the exit code, -1 for none
   } cases[] = {{kEnter, 13},
                {kEsc, 27},
                {Key::Ext(scan::Up), 10},
@@ -204,7 +216,7 @@ TEST_F(FieldTest, ExitCodes) {
                {Key::Char(255), -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(Edit("keep", 6, {Ch('K'), c.key}), "Keep") << int(c.key.code);
-    EXPECT_EQ(exit, c.exit) << int(c.key.code);
+    EXPECT_EQ(exit == FieldExit::Other ? -1 : static_cast<int>(exit), c.exit) << int(c.key.code);
   }
 }
 
@@ -250,12 +262,10 @@ TEST_F(FieldTest, AnUnstorableCharacterRingsAndIsNotTaken) {
     SCOPED_TRACE(c.what);
     const int before = console.beeps();
     for (Key k : c.keys) console.press(k);
-    std::string text = c.text;
-    exit = -1;
-    EditField(canvas(), c.mode, text, 5, 10, 4, exit);
-    EXPECT_EQ(text, c.result);
+    const FieldResult result = EditField(canvas(), c.mode, c.text, 5, 10, 4);
+    EXPECT_EQ(result.text, c.result);
     EXPECT_EQ(console.beeps() - before, c.beeps);
-    EXPECT_EQ(exit, c.keys.back() == kEsc ? 27 : 13);
+    EXPECT_EQ(result.exit, c.keys.back() == kEsc ? FieldExit::Esc : FieldExit::Enter);
     EXPECT_EQ(console.text(5, 10, 4), PadField(c.result, 4));
     EXPECT_EQ(console.pendingKeys(), 0u);
   }
