@@ -1,9 +1,11 @@
 #include "store/books_reader.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <thread>
 
 #include "ledger/data_lock.h"
@@ -14,23 +16,133 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Data files are never opened as a controlling terminal, and opening one
+// that is a FIFO or a device must not wait for a partner.
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+
+// Turns records of `length` bytes into Records as the bytes come: the count
+// rounded to the nearest record (halves up), a counted partial record
+// completed with zero bytes, at most kMaxRecordCount.
+template <typename Record, typename Unpack>
+class RecordCollector {
+ public:
+  RecordCollector(std::size_t length, Unpack unpack, std::uint64_t expected)
+      : length_(length), unpack_(unpack), partial_(length, 0) {
+    records_.reserve(std::min<std::uint64_t>(expected / length + 1, kMaxRecordCount));
+  }
+  void Add(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty() && !full()) {
+      if (have_ == 0 && bytes.size() >= length_) {
+        records_.push_back(unpack_(bytes.data()));
+        bytes = bytes.subspan(length_);
+        continue;
+      }
+      const std::size_t take = std::min(length_ - have_, bytes.size());
+      std::copy_n(bytes.begin(), take, partial_.begin() + static_cast<std::ptrdiff_t>(have_));
+      have_ += take;
+      bytes = bytes.subspan(take);
+      if (have_ == length_) {
+        records_.push_back(unpack_(partial_.data()));
+        have_ = 0;
+      }
+    }
+  }
+  std::vector<Record> Finish() && {
+    if (!full() && have_ > 0 && 2 * have_ >= length_) {
+      std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(have_), partial_.end(),
+                std::uint8_t{0});
+      records_.push_back(unpack_(partial_.data()));
+    }
+    return std::move(records_);
+  }
+
+ private:
+  bool full() const { return records_.size() >= static_cast<std::size_t>(kMaxRecordCount); }
+  std::size_t length_;
+  Unpack unpack_;
+  std::vector<Record> records_;
+  std::vector<std::uint8_t> partial_;
+  std::size_t have_ = 0;  // bytes of the record in partial_
+};
+
 template <typename Record, typename Unpack>
 std::vector<Record> RecordsFromBytes(std::span<const std::uint8_t> bytes, std::size_t length,
                                      Unpack unpack) {
-  const std::size_t rounded = bytes.size() / length + (2 * (bytes.size() % length) >= length);
-  const std::size_t count = std::min<std::size_t>(rounded, kMaxRecordCount);
-  std::vector<Record> records;
-  records.reserve(count);
-  std::vector<std::uint8_t> record(length);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t at = i * length;
-    const std::size_t have = std::min(length, bytes.size() - at);
-    std::fill(std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), have, record.begin()),
-              record.end(), std::uint8_t{0});
-    records.push_back(unpack(record.data()));
-  }
-  return records;
+  RecordCollector<Record, Unpack> collect(length, unpack, bytes.size());
+  collect.Add(bytes);
+  return std::move(collect).Finish();
 }
+
+// A data file held open for a read. What the descriptor reads stays the
+// version the name held when it was opened: every rewrite of a whole file
+// renames a new file over the name. A missing file (also at the end of a
+// dangling link) gives no descriptor and reads as empty.
+class HeldFile {
+ public:
+  HeldFile(FileOps& files, fs::path path) : files_(files), path_(std::move(path)) {
+    const int fd = files.Open(path_, kReadFlags, 0);
+    if (fd == -ENOENT) return;
+    if (fd < 0) throw SystemFailure(files, path_, -fd);
+    fd_ = fd;
+    if (const int err = files.FStat(fd_, info_); err < 0) throw SystemFailure(files, path_, -err);
+    if (!info_.regular()) throw StoreError(path_, std::string(kAccessError));
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() {
+    if (fd_ >= 0) files_.Close(fd_);
+  }
+
+  // Whether the name still gives the file opened (or still none). A file
+  // renamed over the name is another inode, and the one held open cannot be
+  // reused for a new file while it is open.
+  bool StillNamed() const {
+    FileInfo now;
+    const int err = files_.Stat(path_, now);
+    if (err == -ENOENT) return fd_ < 0;
+    if (err < 0) throw SystemFailure(files_, path_, -err);
+    return fd_ >= 0 && now.sameFile(info_);
+  }
+
+  // The records, read from the descriptor a part at a time, so that the
+  // file's bytes are never all in memory beside its records.
+  template <typename Record, typename Unpack>
+  std::vector<Record> Records(std::size_t length, Unpack unpack) const {
+    RecordCollector<Record, Unpack> collect(length, unpack, info_.size);
+    if (fd_ < 0) return std::move(collect).Finish();
+    constexpr std::size_t kPart = std::size_t{1} << 17;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPart);
+    for (std::uint64_t at = 0; at < info_.size;) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kPart, info_.size - at));
+      const long got = files_.PRead(fd_, buffer.get(), want, at);
+      if (got < 0) throw SystemFailure(files_, path_, static_cast<int>(-got));
+      if (got == 0) break;
+      collect.Add({buffer.get(), static_cast<std::size_t>(got)});
+      at += static_cast<std::uint64_t>(got);
+    }
+    return std::move(collect).Finish();
+  }
+
+ private:
+  FileOps& files_;
+  fs::path path_;
+  int fd_ = -1;
+  FileInfo info_;
+};
+
+// The year's two files held open, the ledger first (a change writes the
+// category file first).
+struct HeldBooks {
+  HeldBooks(FileOps& files, const Books& books)
+      : ledger(files, books.ledgerPath()), categories(files, books.categoryPath()) {}
+  bool StillNamed() const { return ledger.StillNamed() && categories.StillNamed(); }
+  BooksView Read() const {
+    return {ledger.Records<LedgerRecord>(kLedgerRecordLength, UnpackLedger),
+            categories.Records<CategoryRecord>(kCategoryRecordLength, UnpackCategory)};
+  }
+  HeldFile ledger, categories;
+};
 
 // The note as it is on disk: none, its bytes, and the change they hold
 // (nullopt for bytes that are no note).
@@ -95,11 +207,7 @@ std::vector<CategoryRecord> CategoriesFromBytes(std::span<const std::uint8_t> by
 }
 
 BooksView ReadBooksOnce(FileOps& files, const Books& books) {
-  // The ledger first: a change writes the category file first.
-  BooksView view;
-  view.ledger = LedgerFromBytes(ReadFileBytes(files, books.ledgerPath()));
-  view.categories = CategoriesFromBytes(ReadFileBytes(files, books.categoryPath()));
-  return view;
+  return HeldBooks(files, books).Read();
 }
 
 std::optional<PendingCategoryChange> SettlePendingChange(FileOps& files, const fs::path& dataDir) {
@@ -128,15 +236,23 @@ BooksView ReadBooksUnlocked(FileOps& files, const Books& books,
         continue;
       }
     }
-    const BooksView first = ReadBooksOnce(files, books);
-    if (alongside) alongside();
-    const NoteOnDisk after = ReadNote(files, books.dataDir);
-    const BooksView second = ReadBooksOnce(files, books);
-    if (after.damaged()) Refuse(books.dataDir, PendingChangeProblem::kDamagedNote);
-    const bool steady = first == second && before.bytes == after.bytes;
-    if (steady &&
-        (!after.present || after.change->year != books.year || WholeState(second, *after.change)))
-      return second;
+    // Both files opened, the note looked at, then both names checked: when
+    // each still names the file opened, the two held exactly these files at
+    // the moment of the look, and the descriptors read them whatever is
+    // renamed over the names afterwards.
+    std::optional<BooksView> view;
+    {
+      const HeldBooks held(files, books);
+      if (alongside) alongside();
+      const NoteOnDisk after = ReadNote(files, books.dataDir);
+      if (after.damaged()) Refuse(books.dataDir, PendingChangeProblem::kDamagedNote);
+      if (held.StillNamed() && before.bytes == after.bytes) {
+        view = held.Read();
+        if (after.present && after.change->year == books.year && !WholeState(*view, *after.change))
+          view.reset();
+      }
+    }
+    if (view) return std::move(*view);
     if (std::chrono::steady_clock::now() >= deadline)
       Refuse(books.dataDir, PendingChangeProblem::kInFlight);
     std::this_thread::sleep_for(patience.step);

@@ -1,5 +1,6 @@
 #include "store/ofx_reader.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libofx/libofx.h>
 #include <unistd.h>
@@ -92,6 +93,53 @@ struct Parsed {
   OfxTransactionData data;
 };
 
+// libofx and the SGML parser under it take long to load and relocate (a
+// millisecond and more at every start), and only an OFX import needs them:
+// they are loaded on the first OFX statement, not with the program.
+struct Libofx {
+  int* messageFlags[11] = {};
+  LibofxContextPtr (*newContext)() = nullptr;
+  int (*freeContext)(LibofxContextPtr) = nullptr;
+  void (*setTransactionCallback)(LibofxContextPtr, LibofxProcTransactionCallback, void*) = nullptr;
+  int (*procFile)(LibofxContextPtr, const char*, LibofxFileFormat) = nullptr;
+  std::string error;  // why it cannot be used; empty when it can
+};
+
+const Libofx& LoadLibofx() {
+  static const Libofx loaded = [] {
+    Libofx lib;
+    void* handle = ::dlopen(COINSPRING_LIBOFX_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = ::dlerror();
+      lib.error = std::string("OFX statements are read with libofx (" COINSPRING_LIBOFX_SONAME
+                              "), which cannot be loaded: ") +
+                  (why != nullptr ? why : "not found");
+      return lib;
+    }
+    bool complete = true;
+    const auto symbol = [&](const char* name) {
+      void* address = ::dlsym(handle, name);
+      complete = complete && address != nullptr;
+      return address;
+    };
+    const char* const flags[] = {"ofx_PARSER_msg",  "ofx_DEBUG_msg",  "ofx_DEBUG1_msg",
+                                 "ofx_DEBUG2_msg",  "ofx_DEBUG3_msg", "ofx_DEBUG4_msg",
+                                 "ofx_DEBUG5_msg",  "ofx_STATUS_msg", "ofx_INFO_msg",
+                                 "ofx_WARNING_msg", "ofx_ERROR_msg"};
+    for (std::size_t i = 0; i < std::size(flags); ++i)
+      lib.messageFlags[i] = static_cast<int*>(symbol(flags[i]));
+    lib.newContext = reinterpret_cast<decltype(lib.newContext)>(symbol("libofx_get_new_context"));
+    lib.freeContext = reinterpret_cast<decltype(lib.freeContext)>(symbol("libofx_free_context"));
+    lib.setTransactionCallback =
+        reinterpret_cast<decltype(lib.setTransactionCallback)>(symbol("ofx_set_transaction_cb"));
+    lib.procFile = reinterpret_cast<decltype(lib.procFile)>(symbol("libofx_proc_file"));
+    if (!complete)
+      lib.error = "the loaded " COINSPRING_LIBOFX_SONAME " lacks what an OFX import needs";
+    return lib;
+  }();
+  return loaded;
+}
+
 int OnTransaction(const OfxTransactionData data, void* user) {
   static_cast<std::vector<Parsed>*>(user)->push_back({data});
   return 0;
@@ -151,18 +199,21 @@ bool LooksLikeOfx(std::string_view text) {
 StatementRead ReadStatementOfx(FileOps& files, std::string_view text, const std::string& name,
                                const CsvRules* rules) {
   StatementRead read;
+  const Libofx& ofx = LoadLibofx();
+  if (!ofx.error.empty()) {
+    read.problems.push_back({name, 1, ofx.error});
+    return read;
+  }
   std::vector<Parsed> transactions;
   {
     const WorkCopy copy(files, text);
     // The library's own messages would go to the terminal; what matters is
     // told here.
-    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg =
-        ofx_DEBUG4_msg = ofx_DEBUG5_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg =
-            ofx_ERROR_msg = 0;
-    LibofxContextPtr context = libofx_get_new_context();
-    ofx_set_transaction_cb(context, OnTransaction, &transactions);
-    const int rc = libofx_proc_file(context, copy.path().c_str(), OFX);
-    libofx_free_context(context);
+    for (int* flag : ofx.messageFlags) *flag = 0;
+    LibofxContextPtr context = ofx.newContext();
+    ofx.setTransactionCallback(context, OnTransaction, &transactions);
+    const int rc = ofx.procFile(context, copy.path().c_str(), OFX);
+    ofx.freeContext(context);
     if (rc != 0 && transactions.empty()) {
       read.problems.push_back({name, 1, "libofx cannot read this as an OFX statement"});
       return read;
