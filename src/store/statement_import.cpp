@@ -233,7 +233,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     StatementRead read;
     switch (format) {
       case StatementFormat::Csv: {
-        const CsvImport own = ReadEntriesCsv(text, givenCategories, request.year);
+        const CsvImport own = ReadEntriesCsv(text, givenCategories, request.year, request.page);
         for (const CsvRowError& e : own.errors) problems.push_back({name, e.line, e.reason});
         YearBooks& books = booksOf(request.year);
         books.incoming.insert(books.incoming.end(), own.entries.begin(), own.entries.end());
