@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "ledger/file_ops.h"
 #include "ledger/record_file.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/signals.h"
 #include "platform/terminal_console.h"
 
@@ -41,6 +43,12 @@ int main(int argc, char** argv) {
   if (one && (args[0] == "--version" || args[0] == "-V")) {
     std::printf("coinspring %s\n", COINSPRING_VERSION);
     return 0;
+  }
+  // A code page this program does not know would show every character
+  // beyond ASCII wrongly, and write what is typed in the wrong bytes.
+  if (const std::optional<std::string> fault = coinspring::CodePageOfEnvironmentFault()) {
+    std::fprintf(stderr, "coinspring: %s\n", fault->c_str());
+    return 1;
   }
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "coinspring: needs a terminal to run in\n");

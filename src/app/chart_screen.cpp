@@ -36,9 +36,12 @@ int ColorOf(const Canvas& c, ChartInk ink) {
 }
 
 // Text from (row, col) straight to the console, so that it may run past
-// column 80 on a wider terminal.
-void Put(Canvas& c, int row, int col, std::string_view text, int fg, int bg) {
-  for (char ch : text) c.console.put(row, col++, static_cast<std::uint8_t>(ch), fg, bg);
+// column 80 on a wider terminal. The user's text (category names, the
+// currency character) shows in the user's code page; the bars, the rule
+// and the frame characters of the top bar are drawing.
+void Put(Canvas& c, int row, int col, std::string_view text, int fg, int bg,
+         Glyphs glyphs = Glyphs::Drawing) {
+  for (char ch : text) c.console.put(row, col++, static_cast<std::uint8_t>(ch), fg, bg, glyphs);
 }
 
 void TellNoRecords(Canvas& c) {
@@ -79,7 +82,8 @@ void PaintChart(Session& s, const YearFigures& figures) {
   for (const ChartLine& line : ChartLines(figures, {.width = width, .currency = s.currency()})) {
     int col = 1;
     for (const ChartSpan& span : line) {
-      Put(c, row, col, span.text, ColorOf(c, span.ink), bg);
+      Put(c, row, col, span.text, ColorOf(c, span.ink), bg,
+          span.drawing ? Glyphs::Drawing : Glyphs::Text);
       col += static_cast<int>(span.text.size());
     }
     ++row;

@@ -56,7 +56,8 @@ constexpr std::string_view kUsage =
     "  check    look for damage in a year's files\n"
     "\n"
     "Every command takes --data-dir DIR (default: the current directory),\n"
-    "--year YYYY (default: this year) and --help (-h). Exit status: 0 done,\n"
+    "--year YYYY (default: this year), --codepage 437|858 (default:\n"
+    "$COINSPRING_CODEPAGE, else 437) and --help (-h). Exit status: 0 done,\n"
     "1 failure, 2 usage error, 3 the directory is in use by another\n"
     "coinspring or cwl. A relative FILE is taken from the current directory.\n"
     "report, chart, list, export and check only read the books and run while\n"
@@ -66,12 +67,15 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kCommonHelp =
     "  --data-dir DIR   the data directory (default: the current directory)\n"
     "  --year YYYY      the year of the data files (default: this year)\n"
+    "  --codepage PAGE  the code page of the books' text: 437 or 858 (858 has the\n"
+    "                   euro sign; default: $COINSPRING_CODEPAGE, else 437)\n"
     "  -h, --help       show this text\n";
 
-// The books a command works on (their paths from Books) and today's date.
+// The books a command works on (their paths from Books), today's date and
+// the code page of the books' text.
 struct Context : Books {
-  Context(FileOps& fileOps, fs::path dir, int yearInUse, std::string date)
-      : Books{std::move(dir), yearInUse}, files(fileOps), today(std::move(date)) {}
+  Context(FileOps& fileOps, fs::path dir, int yearInUse, std::string date, CodePage codePage)
+      : Books{std::move(dir), yearInUse}, files(fileOps), today(std::move(date)), page(codePage) {}
 
   // The ledger and category file as one whole state, without the lock (see
   // ReadBooksUnlocked); a command that reads them its own way does so in
@@ -82,6 +86,7 @@ struct Context : Books {
 
   FileOps& files;
   std::string today;
+  CodePage page;
   // The directory's lock, for a command that changes the books (held for
   // the whole command); null for the reading commands.
   const DataDirectoryLock* lock = nullptr;
@@ -96,21 +101,6 @@ struct Streams {
 bool Exists(FileOps& files, const fs::path& file) {
   FileInfo info;
   return files.LStat(file, info) == 0;
-}
-
-std::string Utf8Lines(std::string_view report) {
-  // Line by line, so that CR LF and the form feed are not taken for the
-  // code page's graphic symbols of those codes.
-  std::string out;
-  std::size_t start = 0;
-  while (start < report.size()) {
-    std::size_t end = report.find(kLineEnd, start);
-    if (end == std::string_view::npos) end = report.size();
-    const std::string_view line = report.substr(start, end - start);
-    if (line != std::string_view(&kFormFeed, 1)) out += Cp437ToUtf8(line) + "\n";
-    start = end + kLineEnd.size();
-  }
-  return out;
 }
 
 // --from and --to.
@@ -142,7 +132,7 @@ void IntoOutput(const fs::path& named, Write write) {
     write(whole);
   } catch (const StoreError& e) {
     if (e.path() != whole) throw;
-    throw StoreError(named, e.what());
+    throw StoreError(named, e);
   }
 }
 
@@ -155,7 +145,7 @@ std::vector<CategoryRecord> ChosenCategories(const Context& ctx, const ParsedOpt
     std::stringstream codes(*list);
     std::string code;
     while (std::getline(codes, code, ',')) {
-      const std::string cp = Utf8ToCp437(code);
+      const std::string cp = FromUtf8(ctx.page, code);
       const auto it = std::find_if(all.begin(), all.end(), [&](const CategoryRecord& c) {
         return cp.size() <= kCodeWidth && !cp.empty() && c.code == FixedText<kCodeWidth>(cp);
       });
@@ -182,7 +172,7 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   if (opts.has("utf8") && output)
     throw UsageError(
         "--utf8 is for standard output only; a file gets the report as coinspring writes it");
-  const std::string note = Utf8ToCp437(opts.get("note").value_or(""));
+  const std::string note = FromUtf8(ctx.page, opts.get("note").value_or(""));
   if (note.size() > 76) throw UsageError("--note is longer than 76 characters");
 
   const BooksView books = ctx.books();
@@ -203,16 +193,16 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   try {
     text = ReportText(options, chosen, sections);
   } catch (const std::overflow_error& e) {
-    throw StoreError(ctx.ledgerPath(), e.what());
+    throw StoreError(ctx.ledgerPath(), e.what(), StoreFailure::Damaged);
   }
   if (output) {
     IntoOutput(*output, [&](const fs::path& file) {
-      DeliverReport(ctx.files, ctx.dataDir, {ReportDestination::Kind::File, 1, file.string()},
-                    text);
+      DeliverReport(ctx.files, ctx.dataDir, {ReportDestination::Kind::File, 1, file.string()}, text,
+                    ReportFileFormOfEnvironment(), ctx.page);
     });
     return 0;
   }
-  io.out << (opts.has("utf8") ? Utf8Lines(text) : text);
+  io.out << (opts.has("utf8") ? ReportFileText(text, ReportFileForm::Utf8, ctx.page) : text);
   return 0;
 }
 
@@ -242,17 +232,20 @@ int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   try {
     figures = ComputeYearFigures(chosen, books.ledger, ctx.year, first, last);
   } catch (const std::overflow_error& e) {
-    throw StoreError(ctx.ledgerPath(), e.what());
+    throw StoreError(ctx.ledgerPath(), e.what(), StoreFailure::Damaged);
   }
   const PersonalRecord personal = PersonalOf(ctx);
   std::string text;
   if (format == "text") {
     const char* noColor = std::getenv("NO_COLOR");
     const bool color = !output && ::isatty(STDOUT_FILENO) && (noColor == nullptr || !*noColor);
-    text = ChartText(figures,
-                     {.width = TerminalWidth(), .currency = personal.currency(), .color = color});
+    text = ChartText(figures, {.width = TerminalWidth(),
+                               .currency = personal.currency(),
+                               .color = color,
+                               .page = ctx.page});
   } else {
-    const PictureOptions picture{.userName = personal.userName(), .currency = personal.currency()};
+    const PictureOptions picture{
+        .userName = personal.userName(), .currency = personal.currency(), .page = ctx.page};
     text = format == "svg" ? ChartSvg(figures, picture) : ChartHtml(figures, picture);
   }
   if (!output) {
@@ -273,7 +266,7 @@ int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
 int List(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   std::optional<FixedText<kCodeWidth>> code;
   if (const std::optional<std::string> c = opts.get("category")) {
-    const std::string cp = Utf8ToCp437(*c);
+    const std::string cp = FromUtf8(ctx.page, *c);
     if (cp.empty() || cp.size() > kCodeWidth)
       throw UsageError("--category takes a code of one or two characters");
     code = cp;
@@ -285,7 +278,7 @@ int List(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   for (const LedgerRecord& entry : ctx.books().ledger) {
     if (code && entry.code != *code) continue;
     if (month && EntryMonth(entry) != *month) continue;
-    text += ListLine(entry) + "\n";
+    text += ListLine(entry, ctx.page) + "\n";
   }
   io.out << text;
   return 0;
@@ -300,11 +293,11 @@ int Export(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   std::vector<ExportError> errors;
   std::string text;
   if (*format == "csv") {
-    text = EntriesCsv(books.categories, books.ledger, ctx.year, errors);
+    text = EntriesCsv(books.categories, books.ledger, ctx.year, errors, ctx.page);
   } else {
     // The journal's commodity is the currency character of the settings.
     text = EntriesJournal(books.categories, books.ledger, ctx.year, PersonalOf(ctx).currency(),
-                          errors);
+                          errors, ctx.page);
   }
   // Every other entry is exported; each impossible one is named.
   io.out << text;
@@ -327,9 +320,9 @@ int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   const ImportOutcome outcome = ImportStatements(
       ctx.files, *ctx.lock,
       {ctx.dataDir, ctx.year, opts.arguments, *format, opts.get("rules"),
-       opts.has("new-categories"), opts.get("default-category").value_or(""), dryRun},
+       opts.has("new-categories"), opts.get("default-category").value_or(""), dryRun, ctx.page},
       io.in);
-  for (const std::string& line : ImportSummaryLines(outcome, dryRun))
+  for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.page))
     (outcome.problems.empty() ? io.out : io.err)
         << (outcome.problems.empty() ? "" : "cwl import: ") << line << "\n";
   return outcome.problems.empty() ? 0 : kExitFailure;
@@ -339,7 +332,7 @@ int Check(const Context& ctx, const ParsedOptions&, const Streams& io) {
   std::vector<CheckFinding> findings;
   // The checks read the files themselves, between the reader's two reads.
   ctx.books([&] { findings = CheckYear(ctx.files, ctx.dataDir, ctx.year); });
-  for (const CheckFinding& f : findings) io.out << Cp437ToUtf8(FindingLine(f)) << "\n";
+  for (const CheckFinding& f : findings) io.out << ToUtf8(ctx.page, FindingLine(f)) << "\n";
   return findings.empty() ? 0 : kExitFailure;
 }
 
@@ -357,7 +350,7 @@ struct Command {
 };
 
 const std::vector<OptionSpec> kCommonOptions = {
-    {"data-dir", true}, {"year", true}, {"help", false}};
+    {"data-dir", true}, {"year", true}, {"codepage", true}, {"help", false}};
 
 std::vector<OptionSpec> With(std::vector<OptionSpec> more) {
   more.insert(more.end(), kCommonOptions.begin(), kCommonOptions.end());
@@ -371,7 +364,7 @@ const std::vector<Command>& Commands() {
            "cwl report [--year YYYY] [--from M] [--to M] [--full] [--categories CODE,CODE]\n"
            "           [--note TEXT] [--output FILE] [--utf8] [--data-dir DIR]",
        .help = "Writes the cash-flow report exactly as coinspring writes it into a file:\n"
-               "code page 437, CR LF line ends, a form feed at the end.\n"
+               "in the code page, CR LF line ends, a form feed at the end.\n"
                "\n"
                "  --from M, --to M        the months, 1 to 12 (default 1 and 12)\n"
                "  --full                  list every entry as a line item\n"
@@ -442,7 +435,7 @@ const std::vector<Command>& Commands() {
                "current directory) to the year's ledger, each at its place in date order,\n"
                "in one rewrite. Every row is checked first: when any is bad, each bad row\n"
                "is told with its line number and nothing is written. A code or note must\n"
-               "be UTF-8 of characters that code page 437 has, with no control characters\n"
+               "be UTF-8 of characters that the code page has, with no control characters\n"
                "(no line breaks inside quotes). Header names are matched in any case; a\n"
                "byte order mark and CR, LF or CR LF line ends are fine. Refused while\n"
                "coinspring or another cwl import has the folder open.\n"
@@ -501,6 +494,18 @@ std::vector<std::string> WithLongHelp(std::vector<std::string> args,
   return args;
 }
 
+// --codepage, else COINSPRING_CODEPAGE, else 437; a value that names no
+// code page this program knows is a usage error.
+CodePage CodePageOf(const ParsedOptions& opts) {
+  if (const std::optional<std::string> named = opts.get("codepage")) {
+    if (const std::optional<CodePage> page = ParseCodePage(*named)) return *page;
+    throw UsageError("--codepage must be 437 or 858, not \"" + *named + "\"");
+  }
+  if (const std::optional<std::string> fault = CodePageOfEnvironmentFault())
+    throw UsageError(*fault);
+  return CodePageOfEnvironment();
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args, const Streams& io) {
   const std::string prefix = "cwl " + std::string(command.name) + ": ";
   ParsedOptions opts;
@@ -520,7 +525,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
     const fs::path dir = opts.get("data-dir").value_or(".");
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw UsageError("no such directory: " + dir.string());
-    ctx.emplace(Context{SystemFileOps(), dir, year, today});
+    ctx.emplace(Context{SystemFileOps(), dir, year, today, CodePageOf(opts)});
   } catch (const UsageError& e) {
     io.err << prefix << e.what() << "\n"
            << "usage: " << command.synopsis << "\n"

@@ -118,14 +118,15 @@ std::string Rect(std::string_view cls, double x, double y, double w, double h,
 std::string TitleOf(const YearFigures& f, const PictureOptions& o) {
   std::string title = ChartTitle(f);
   const std::string name = Trim(o.userName);
-  if (!name.empty()) title += " \xE2\x80\x94 " + Cp437ToUtf8(name);
+  if (!name.empty()) title += " \xE2\x80\x94 " + ToUtf8(o.page, name);
   return title;
 }
 
 }  // namespace
 
 std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
-  const std::string money = XmlEscaped(Cp437ToUtf8(std::string(1, static_cast<char>(o.currency))));
+  const std::string money =
+      XmlEscaped(ToUtf8(o.page, std::string(1, static_cast<char>(o.currency))));
   const std::size_t topCount =
       std::min<std::size_t>(f.outByCategory.size(), static_cast<std::size_t>(kChartTopCategories));
   const double height =
@@ -233,7 +234,7 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
   for (std::size_t i = 0; i < topCount; ++i) {
     const CategoryOut& c = f.outByCategory[i];
     const double y = kTopRowsAt + kTopRowHeight * static_cast<double>(i);
-    const std::string name = XmlEscaped(Cp437ToUtf8(TrimRight(c.category.name.str())));
+    const std::string name = XmlEscaped(ToUtf8(o.page, TrimRight(c.category.name.str())));
     const std::string share = Trim(FormatNumber(c.share, 6, false)) + " %";
     const double w = Units(c.out) / Units(f.outByCategory.front().out) * kShareBarWidth;
     s += Text(kPlotLeft, y + 13, "start", name);
@@ -248,7 +249,8 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
 }
 
 std::string ChartHtml(const YearFigures& f, const PictureOptions& o) {
-  const std::string money = XmlEscaped(Cp437ToUtf8(std::string(1, static_cast<char>(o.currency))));
+  const std::string money =
+      XmlEscaped(ToUtf8(o.page, std::string(1, static_cast<char>(o.currency))));
   std::string svg = ChartSvg(f, o);
   svg.erase(0, svg.find("<svg"));  // no XML declaration inside the page
 

@@ -16,12 +16,14 @@
 
 #include "ledger/currency.h"
 #include "ledger/month_figures.h"
+#include "platform/cp437.h"
 
 namespace coinspring {
 
 struct PictureOptions {
-  std::string userName;  // code page 437, as in the settings (blanks around it dropped)
+  std::string userName;  // code page bytes, as in the settings (blanks around it dropped)
   std::uint8_t currency = '$';
+  CodePage page = CodePage::Cp437;  // of the name, the currency and the category names
 };
 
 // Colours of the picture, for those who look at its pixels.

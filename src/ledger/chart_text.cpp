@@ -19,15 +19,18 @@ class LineCells {
  public:
   explicit LineCells(int width)
       : text_(static_cast<std::size_t>(width), ' '),
-        ink_(static_cast<std::size_t>(width), ChartInk::Text) {}
+        ink_(static_cast<std::size_t>(width), ChartInk::Text),
+        drawing_(static_cast<std::size_t>(width), false) {}
 
   // Writes text from a 1-based column; what runs past the end is cut.
-  void put(int col, std::string_view text, ChartInk ink) {
+  // `drawing` for bars and rules, which are code page 437 characters.
+  void put(int col, std::string_view text, ChartInk ink, bool drawing = false) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const int at = col + static_cast<int>(i);
       if (at < 1 || at > static_cast<int>(text_.size())) continue;
       text_[static_cast<std::size_t>(at - 1)] = text[i];
       ink_[static_cast<std::size_t>(at - 1)] = ink;
+      drawing_[static_cast<std::size_t>(at - 1)] = drawing;
     }
   }
   // Text that ends at a column.
@@ -38,7 +41,8 @@ class LineCells {
   ChartLine spans() const {
     ChartLine line;
     for (std::size_t i = 0; i < text_.size(); ++i) {
-      if (line.empty() || line.back().ink != ink_[i]) line.push_back({"", ink_[i]});
+      if (line.empty() || line.back().ink != ink_[i] || line.back().drawing != drawing_[i])
+        line.push_back({"", ink_[i], drawing_[i]});
       line.back().text += text_[i];
     }
     return line;
@@ -47,14 +51,15 @@ class LineCells {
  private:
   std::string text_;
   std::vector<ChartInk> ink_;
+  std::vector<bool> drawing_;
 };
 
 void PutBar(LineCells& cells, int col, Currency value, Currency largest, int width, ChartInk ink) {
   const std::string bar = BarText(BarHalves(value, largest, width), width);
   const std::size_t drawn = bar.find(static_cast<char>(kShade));
   const std::size_t end = drawn == std::string::npos ? bar.size() : drawn;
-  cells.put(col, std::string_view(bar).substr(0, end), ink);
-  cells.put(col + static_cast<int>(end), std::string_view(bar).substr(end), ChartInk::Track);
+  cells.put(col, std::string_view(bar).substr(0, end), ink, true);
+  cells.put(col + static_cast<int>(end), std::string_view(bar).substr(end), ChartInk::Track, true);
 }
 
 // The currency character and the amount mask; `ink` for the amount. With
@@ -150,7 +155,7 @@ std::vector<ChartLine> ChartLines(const YearFigures& f, const ChartOptions& opti
 
   LineCells rule(k.width);
   rule.put(2, std::string(static_cast<std::size_t>(k.width - 2), static_cast<char>(kRuleCharacter)),
-           ChartInk::Text);
+           ChartInk::Text, true);
   lines.push_back(rule.spans());
 
   LineCells totals(k.width);
@@ -206,7 +211,7 @@ std::string ChartText(const YearFigures& f, ChartOptions options) {
       const std::string part = i + 1 == keep ? TrimRight(line[i].text) : line[i].text;
       const std::string_view ansi = options.color ? AnsiOf(line[i].ink) : "";
       text += ansi;
-      text += Cp437ToUtf8(part);
+      text += line[i].drawing ? Cp437ToUtf8(part) : ToUtf8(options.page, part);
       if (!ansi.empty()) text += "\x1b[0m";
     }
     out += text + "\n";

@@ -2,9 +2,11 @@
 // terminal: a heading, one row per month with a bar of money in and a bar
 // of money out (scaled to the largest month) and the month's in, out and
 // net, a rule, the totals, and the categories with the most money out with
-// their share. The lines are code page 437 text in spans that say how each
-// piece is coloured; the screen paints them in its colour table, ChartText
-// turns them into UTF-8 with ANSI colours.
+// their share. The lines are code page text in spans that say how each
+// piece is coloured and whether it is drawing (the bars and the rule, code
+// page 437 whatever the setting) or text (names and the currency character,
+// in the user's code page); the screen paints them in its colour table,
+// ChartText turns them into UTF-8 with ANSI colours.
 //
 //   std::vector<ChartLine> lines = ChartLines(figures, {.width = 80, .currency = '$'});
 //   std::cout << ChartText(figures, {.width = 100, .currency = '$', .color = true});
@@ -16,6 +18,7 @@
 
 #include "ledger/currency.h"
 #include "ledger/month_figures.h"
+#include "platform/cp437.h"
 
 namespace coinspring {
 
@@ -30,8 +33,9 @@ enum class ChartInk {
 };
 
 struct ChartSpan {
-  std::string text;  // code page 437
+  std::string text;  // code page bytes
   ChartInk ink = ChartInk::Text;
+  bool drawing = false;  // bars and the rule: code page 437 characters
 };
 using ChartLine = std::vector<ChartSpan>;
 
@@ -50,6 +54,8 @@ struct ChartOptions {
   // A minus before a net below zero (text without colour would lose the
   // sign); the screen shows it by colour only.
   bool signedNet = false;
+  // ChartText only: the code page of the names and the currency character.
+  CodePage page = CodePage::Cp437;
 };
 
 // The columns of a chart `width` wide (1-based): the month name, the two

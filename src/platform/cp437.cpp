@@ -164,6 +164,12 @@ CodePage CodePageOfEnvironment() {
   return ParseCodePage(value).value_or(CodePage::Cp437);
 }
 
+std::optional<std::string> CodePageOfEnvironmentFault() {
+  const char* value = std::getenv("COINSPRING_CODEPAGE");
+  if (value == nullptr || *value == '\0' || ParseCodePage(value)) return std::nullopt;
+  return "COINSPRING_CODEPAGE must be 437 or 858, not \"" + std::string(value) + "\"";
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {

@@ -88,8 +88,14 @@ enum class CodePage : int {
 std::optional<CodePage> ParseCodePage(std::string_view text);
 
 // The code page named by COINSPRING_CODEPAGE; 437 when it is unset, empty or
-// names no code page this program knows.
+// names no code page this program knows (the programs refuse to start with
+// such a value: see CodePageOfEnvironmentFault).
 CodePage CodePageOfEnvironment();
+
+// What is wrong with COINSPRING_CODEPAGE when it is set to a value that
+// names no code page this program knows: "COINSPRING_CODEPAGE must be 437
+// or 858, not "850"". Nothing when it is unset, empty, 437 or 858.
+std::optional<std::string> CodePageOfEnvironmentFault();
 
 // The same conversions for any code page. Code page 437 gives what the
 // functions above give. Bytes below 128 are the same in every code page.

@@ -30,15 +30,9 @@ constexpr std::string_view kInputPastEnd = "Input past end of file";
 // More lines than a window position can count are not shown.
 constexpr std::uint64_t kMaxLines = 1 << 30;
 
-// The lines of the browsed file, read afresh. A missing file is "File not
-// found" (or "Path not found"); an empty one has no lines.
+// The lines of the browsed file, read afresh.
 std::vector<std::string> ReadLines(Session& s, const fs::path& file) {
-  FileInfo info;
-  if (const int err = s.files.Stat(file, info); err < 0)
-    throw StoreError(file, FailureText(s.files, -err, file));
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(s.files, file);
-  return SplitTextLines(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return ReadBrowsedLines(s.files, file);
 }
 
 class Browser {
@@ -277,6 +271,14 @@ class Browser {
 };
 
 }  // namespace
+
+std::vector<std::string> ReadBrowsedLines(FileOps& files, const fs::path& file) {
+  FileInfo info;
+  if (const int err = files.Stat(file, info); err < 0) throw SystemFailure(files, file, -err);
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(files, file);
+  return SplitTextLines(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 std::vector<std::string> SplitTextLines(std::string_view bytes) {
   if (const std::size_t eof = bytes.find('\x1A'); eof != std::string_view::npos)

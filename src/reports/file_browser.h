@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/file_ops.h"
 #include "platform/cp437.h"
 #include "session.h"
 
@@ -37,6 +38,11 @@ void BrowseFile(Session& s, const std::filesystem::path& file, int windowSize = 
 // without an end counts too); the text stops at a Ctrl-Z (the DOS end of a
 // file). Nothing for an empty file.
 std::vector<std::string> SplitTextLines(std::string_view bytes);
+
+// The lines of a file (SplitTextLines), read afresh. A file that cannot be
+// read throws StoreError with the system's errno: a missing one is "File
+// not found" (or "Path not found"); an empty one has no lines.
+std::vector<std::string> ReadBrowsedLines(FileOps& files, const std::filesystem::path& file);
 
 // A line as code page bytes for the screen: a line that is valid UTF-8 with
 // characters beyond ASCII is converted (characters the code page lacks show

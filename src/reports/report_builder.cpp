@@ -59,7 +59,7 @@ void BuildReport(Session& s, const ReportRequest& request) {
   try {
     text = ReportText(options, categories, sections);
   } catch (const std::overflow_error& e) {
-    throw StoreError(income.spelled(), e.what());
+    throw StoreError(income.spelled(), e.what(), StoreFailure::Damaged);
   }
 
   if (!options.forScreen) {

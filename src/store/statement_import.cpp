@@ -35,7 +35,7 @@ std::string CodePoint(char32_t cp) {
 }
 
 // Why a text cannot be stored, in the words the own CSV's import uses.
-std::string FaultReason(const std::string& what, const StrictCp437& text) {
+std::string FaultReason(const std::string& what, const StrictCp437& text, CodePage page) {
   switch (text.fault) {
     case TextFault::InvalidUtf8:
       return what + " is not valid UTF-8";
@@ -45,7 +45,7 @@ std::string FaultReason(const std::string& what, const StrictCp437& text) {
       std::string shown;
       AppendUtf8(shown, text.character);
       return what + " has \"" + shown + "\" (" + CodePoint(text.character) +
-             "), a character that code page 437 lacks";
+             "), a character that code page " + std::to_string(static_cast<int>(page)) + " lacks";
     }
     case TextFault::None:
       break;
@@ -233,7 +233,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     StatementRead read;
     switch (format) {
       case StatementFormat::Csv: {
-        const CsvImport own = ReadEntriesCsv(text, givenCategories, request.year);
+        const CsvImport own = ReadEntriesCsv(text, givenCategories, request.year, request.page);
         for (const CsvRowError& e : own.errors) problems.push_back({name, e.line, e.reason});
         YearBooks& books = booksOf(request.year);
         books.incoming.insert(books.incoming.end(), own.entries.begin(), own.entries.end());
@@ -272,14 +272,14 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     YearBooks& books = booksOf(row.year);
     const std::string yearText = std::to_string(row.year);
 
-    const StrictCp437 note = Utf8ToCp437Strict(TrimBlanks(row.description));
+    const StrictCp437 note = FromUtf8Strict(request.page, TrimBlanks(row.description));
     if (note.fault != TextFault::None) {
-      bad(FaultReason("the note", note));
+      bad(FaultReason("the note", note, request.page));
       continue;
     }
     std::optional<FixedText<kCodeWidth>> code;
     if (!row.code.empty()) {
-      const StrictCp437 c = Utf8ToCp437Strict(row.code);
+      const StrictCp437 c = FromUtf8Strict(request.page, row.code);
       if (c.fault != TextFault::None || c.text.empty() || c.text.size() > kCodeWidth) {
         bad("code \"" + ShownText(row.code) + "\" is not a category code of one or two characters");
         continue;
@@ -302,9 +302,10 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
       const std::string part(TrimBlanks(colon == std::string::npos
                                             ? std::string_view(account)
                                             : std::string_view(account).substr(colon + 1)));
-      const StrictCp437 name = Utf8ToCp437Strict(part);
+      const StrictCp437 name = FromUtf8Strict(request.page, part);
       if (name.fault != TextFault::None) {
-        bad(FaultReason("the category of the account \"" + ShownText(account) + "\"", name));
+        bad(FaultReason("the category of the account \"" + ShownText(account) + "\"", name,
+                        request.page));
         continue;
       }
       if (name.text.empty()) {
@@ -368,7 +369,8 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
   return outcome;
 }
 
-std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool dryRun) {
+std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool dryRun,
+                                            CodePage page) {
   std::vector<std::string> lines;
   if (!outcome.problems.empty()) {
     for (const StatementProblem& p : outcome.problems)
@@ -390,8 +392,8 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
                       std::to_string(y.copiedCategories) + " categories of " +
                       std::to_string(y.categoriesFrom));
     for (const CategoryRecord& c : y.newCategories)
-      lines.push_back("new category " + Cp437ToUtf8(c.code.view()) + " " +
-                      Cp437ToUtf8(c.name.trimmed()) +
+      lines.push_back("new category " + ToUtf8(page, c.code.view()) + " " +
+                      ToUtf8(page, c.name.trimmed()) +
                       (dryRun ? " would be added to " : " added to ") + categories);
   }
   if (outcome.years.empty())

@@ -17,6 +17,7 @@
 #include "ledger/data_lock.h"
 #include "ledger/file_ops.h"
 #include "ledger/records.h"
+#include "platform/cp437.h"
 #include "store/csv_rules.h"
 
 namespace coinspring {
@@ -38,6 +39,7 @@ struct ImportRequest {
   bool newCategories = false;   // a category no one has is added
   std::string defaultCategory;  // the category of a transaction no rule places
   bool dryRun = false;
+  CodePage page = CodePageOfEnvironment();  // of the notes, codes and names stored
 };
 
 struct YearImport {
@@ -72,7 +74,9 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
 
 // The lines that tell an outcome: per year what was (or would be) added,
 // what was there already, new files and new categories; or the bad rows.
-std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool dryRun);
+// The names of new categories are shown from code page `page`.
+std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool dryRun,
+                                            CodePage page = CodePageOfEnvironment());
 
 // The ledger with `incoming` added where it holds no equal entry (same date,
 // code, amount and note, counted with multiplicity): those go in at their
@@ -81,7 +85,7 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
 std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
                                   std::span<const LedgerRecord> incoming, int& added, int& skipped);
 
-// A free code for a new category named `name` (code page 437): the first
+// A free code for a new category named `name` (code page bytes): the first
 // two letters of the name in capitals, else the first letter with a later
 // one, else any two letters, else two characters that are free.
 std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken);

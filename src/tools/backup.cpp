@@ -99,8 +99,9 @@ std::vector<std::string> MatchingFiles(FileOps& files, const fs::path& dir,
   return names;
 }
 
-[[noreturn]] void Fail(FileOps& files, const fs::path& path, int errnum) {
-  throw StoreError(path, FailureText(files, errnum, path));
+[[noreturn]] void Fail(FileOps& files, const fs::path& path, int errnum,
+                       StoreFailure kind = StoreFailure::Refused) {
+  throw SystemFailure(files, path, errnum, kind);
 }
 
 // Writes all bytes from the start of the file; 0 or the errno of the
@@ -132,13 +133,8 @@ int CreateWorkFile(FileOps& files, const fs::path& folder, mode_t mode, fs::path
   return fd;
 }
 
-// One backup copy: the source's bytes go to a new work file beside the
-// target, which is fsynced and then renamed over the target's name, and the
-// folder is synced. Whatever stood under that name (an older copy, a link,
-// a link to nowhere) is replaced by the copy; nothing is written through it.
-// On a failure before the rename the work file is removed and the older
-// copy stays as it was. The copy is private to the user: 0600, or the
-// source's bits where those are stricter.
+}  // namespace
+
 void WriteBackupCopy(FileOps& files, const fs::path& source, const fs::path& target) {
   FileInfo sourceInfo;
   if (const int err = files.Stat(source, sourceInfo); err < 0) Fail(files, source, -err);
@@ -167,8 +163,11 @@ void WriteBackupCopy(FileOps& files, const fs::path& source, const fs::path& tar
   if (const int err = files.Close(fd); err < 0) failAndRemove(target, -err);
   if (const int err = files.Rename(work, target); err < 0) failAndRemove(target, -err);
   // Only the synced folder makes the new name survive a crash.
-  if (const int err = files.SyncDirectory(folder); err < 0) Fail(files, target, -err);
+  if (const int err = files.SyncDirectory(folder); err < 0)
+    Fail(files, target, -err, StoreFailure::NotDurable);
 }
+
+namespace {
 
 // What "copy *.ext X:" prints and does: the names of the files as they are
 // copied, then their number; at the first failure its text, and the rest is

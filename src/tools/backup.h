@@ -3,6 +3,9 @@
 // restore: the copies are ordinary files.
 #pragma once
 
+#include <filesystem>
+
+#include "ledger/file_ops.h"
 #include "platform/drives.h"
 #include "session.h"
 
@@ -22,5 +25,17 @@ void BackupToFloppy(Session& s);
 
 // The same with the drive letters looked up in `env`.
 void BackupToFloppy(Session& s, const Environment& env);
+
+// One backup copy: the source's bytes go to a new work file beside the
+// target, which is fsynced and then renamed over the target's name, and the
+// folder is synced. Whatever stood under that name (an older copy, a link,
+// a link to nowhere) is replaced by the copy; nothing is written through it.
+// On a failure before the rename the work file is removed and the older
+// copy stays as it was. The copy is private to the user: 0600, or the
+// source's bits where those are stricter. Throws StoreError with the
+// system's errno (StoreFailure::NotDurable when only the folder's sync
+// after the rename failed).
+void WriteBackupCopy(FileOps& files, const std::filesystem::path& source,
+                     const std::filesystem::path& target);
 
 }  // namespace coinspring

@@ -42,12 +42,13 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // directory.
 constexpr std::string_view kTemplateWorkFile = "template.$$$";
 
-// Reads the whole macro file through the store's file operations, piece by
-// piece, so that a huge or damaged file costs no more memory than its data
-// lines.
+}  // namespace
+
+// Piece by piece, so that a huge or damaged file costs no more memory than
+// its data lines.
 std::string ReadMacroRecords(FileOps& files, const fs::path& file, CodePage page) {
   const int fd = files.Open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
-  if (fd < 0) throw StoreError(file, FailureText(files, -fd, file));
+  if (fd < 0) throw SystemFailure(files, file, -fd);
   int failure = 0;
   bool notRegular = false;
   MacroLineReader reader(page);
@@ -66,10 +67,12 @@ std::string ReadMacroRecords(FileOps& files, const fs::path& file, CodePage page
   }
   files.Close(fd);
   if (notRegular) throw StoreError(file, std::string(kAccessError));
-  if (failure != 0) throw StoreError(file, FailureText(files, failure, file));
+  if (failure != 0) throw SystemFailure(files, file, failure);
   reader.Finish();
   return reader.records();
 }
+
+namespace {
 
 // The record `line` (1-based) of a group read from the work file, or
 // nothing when the file has fewer records.

@@ -85,6 +85,11 @@ class MacroLineReader {
 // The work file records of a whole macro file's bytes.
 std::string MacroRecords(std::string_view bytes, CodePage page = CodePage::Cp437);
 
+// The same of a macro file, read through the store's file operations. Throws
+// StoreError naming the file: the system's failure (its errno) or
+// kAccessError for a file that is no regular file.
+std::string ReadMacroRecords(FileOps& files, const std::filesystem::path& file, CodePage page);
+
 // The entry of one group: the chosen date, the code record, and the amount
 // and note records when the file has them (a missing amount is 0, a missing
 // note blank). Throws std::overflow_error(kOverflow) for an amount that does

@@ -77,6 +77,40 @@ TEST_F(ChartScreenTest, MonthsBarsFiguresAndTotals) {
   EXPECT_EQ(console.text(24, 21, 40), "Cash flow 2026, January through December");
 }
 
+// With code page 858 a category name and the currency character are the
+// user's text: the euro sign at 0xD5 shows as the euro, while the bars, the
+// rule and the top bar's frame stay the drawing characters of 437 (0xD5 of
+// 437 is a frame corner).
+TEST_F(ChartScreenTest, NamesAndTheCurrencyShowInTheUsersCodePage) {
+  console.setCodePage(CodePage::Cp858);
+  session.personal.setCurrency(0xD5);
+  WriteCategories({Category("FO", "Food \xD5          "), Category("RE", "Rent            "),
+                   Category("SA", "Salary          ")});
+  Year();
+  PaintChart(session, *LoadChart(session));
+  const ChartColumns k = ChartColumnsFor(80);
+  // Shown as the terminal shows a cell: Text in the code page, Drawing in 437.
+  auto shown = [&](int row, int col) {
+    const Cell& cell = console.cell(row, col);
+    return cell.glyphs == Glyphs::Text ? ToUnicode(console.codePage(), cell.ch)
+                                       : Cp437ToUnicode(cell.ch);
+  };
+  ASSERT_EQ(console.text(19, 2, 6), "Food \xD5");
+  EXPECT_EQ(shown(19, 7), U'\u20AC');
+  EXPECT_EQ(shown(19, 2), U'F');
+  // The currency before every amount: months, totals, the category.
+  EXPECT_EQ(console.cell(5, k.figures + 1).ch, 0xD5);
+  EXPECT_EQ(shown(5, k.figures + 1), U'\u20AC');
+  EXPECT_EQ(shown(16, k.figures + 1), U'\u20AC');
+  EXPECT_EQ(shown(19, k.shareAmount + 1), U'\u20AC');
+  // Drawing: a full bar, the track, the rule, the top bar's frame.
+  EXPECT_EQ(shown(5, k.inBar), U'\u2588');
+  EXPECT_EQ(shown(7, k.inBar), U'\u2591');
+  EXPECT_EQ(shown(15, 2), U'\u2500');
+  EXPECT_EQ(console.cell(1, 7).ch, 0xB3);
+  EXPECT_EQ(shown(1, 7), U'\u2502');
+}
+
 TEST_F(ChartScreenTest, UsesTheColumnsOfAWiderTerminal) {
   Year();
   console.setWidth(132);

@@ -112,5 +112,30 @@ TEST(Chart, AnEmptyLedgerAndALedgerOfOneMonth) {
   p.quit();
 }
 
+// With code page 858 a category name's 0xD5 is the euro sign on the
+// terminal, while the bars keep the blocks of 437.
+TEST(Chart, NamesShowInCodePage858AndTheBarsStayBlocks) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p("xterm-256color", "", {{"COINSPRING_CODEPAGE", "858"}});
+  const std::string yy = ThisYear().substr(2);
+  WriteFile(p.data() / (ThisYear() + "CATS.DAT"),
+            CategoryBytes("FO", "Fuel \xD5          ") + CategoryBytes("SA", "Salary          "));
+  WriteFile(p.data() / (ThisYear() + "CWL.DAT"),
+            LedgerBytes("03-02-" + yy, "FO", -2900000, "") +
+                LedgerBytes("03-01-" + yy, "SA", 10000000, ""));
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKey("F8");
+  ASSERT_TRUE(t.waitForText("Largest categories of money out"));
+  EXPECT_EQ(Cells(t, 19, 1, 17), " Fuel \u20AC          ");
+  // 290.00 of 1,000.00: seven half cells of twelve.
+  EXPECT_EQ(Cells(t, 5, 19, 12),
+            "\u2588\u2588\u2588\u258C\u2591\u2591\u2591\u2591\u2591\u2591\u2591\u2591");
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForTextGone("Largest categories of money out"));
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  p.quit();
+}
+
 }  // namespace
 }  // namespace coinspring::e2e

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ledger/personal_record.h"
+#include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "reports/snapshot_console.h"
 #include "reports/work_file_names.h"
@@ -452,6 +454,39 @@ TEST(BrowserText, LinesAndRecords) {
   EXPECT_EQ(BrowserRecord("tab\there"), PadField("tab\there", 80));
   EXPECT_EQ(BrowserRecord(std::string(100, 'x')), std::string(80, 'x'));
   EXPECT_EQ(PrintoutOf({"a", "b"}), "a\r\nb\r\n\x0C\r\n");
+}
+
+// The browsed file that cannot be read gives the system's failure with its
+// errno: missing ("File not found", or "Path not found" without its
+// folder), or refused.
+TEST_F(BrowserTest, AFileThatCannotBeReadKeepsTheErrno) {
+  namespace fs = std::filesystem;
+  const fs::path file = dir.path() / "REPORT.TXT";
+  Write("REPORT.TXT", "one\r\ntwo\r\n");
+  struct Case {
+    fs::path file;
+    test::FileOp op;
+    int errnum;
+    const char* text;
+    bool folderMissing;
+  };
+  for (const Case& c :
+       {Case{dir.path() / "NONE.TXT", test::FileOp::Stat, 0, "File not found", false},
+        Case{dir.path() / "gone" / "NONE.TXT", test::FileOp::Stat, 0, "Path not found", true},
+        Case{file, test::FileOp::Stat, EACCES, "Permission denied", false},
+        Case{file, test::FileOp::PRead, EIO, "Device I/O error", false}}) {
+    SCOPED_TRACE(c.text);
+    if (c.errnum != 0) files.Fail(c.op, 1, c.errnum, c.file);
+    try {
+      ReadBrowsedLines(files, c.file);
+      ADD_FAILURE() << "no failure";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.errnum(), c.errnum != 0 ? c.errnum : ENOENT);
+      EXPECT_EQ(e.folderMissing(), c.folderMissing);
+      EXPECT_STREQ(e.what(), c.text);
+    }
+  }
+  EXPECT_EQ(ReadBrowsedLines(files, file), (std::vector<std::string>{"one", "two"}));
 }
 
 }  // namespace

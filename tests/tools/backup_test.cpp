@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/main_screen.h"
+#include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
@@ -382,6 +383,36 @@ TEST_F(BackupTest, ALongListMovesTheScreenUp) {
   EXPECT_EQ(TrimRight(console.text(23)), "File not found - *.MCR");
   EXPECT_EQ(TrimRight(console.text(22)), "        24 file(s) copied");
   EXPECT_EQ(TrimRight(console.text(21)), "PERSONAL.DAT");
+}
+
+// A copy that fails tells the system's failure as it is: its errno and
+// whether anything was changed, not only the text.
+TEST_F(BackupTest, AFailedCopyKeepsTheErrnoAndKind) {
+  const fs::path source = dir.path() / "2026CWL.DAT", copy = target() / "2026CWL.DAT";
+  struct Case {
+    FileOp op;
+    int errnum;
+    StoreFailure kind;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{FileOp::Stat, ENOENT, StoreFailure::Refused, "File not found"},
+        Case{FileOp::PWrite, ENOSPC, StoreFailure::Refused, "Disk full"},
+        Case{FileOp::FSync, EIO, StoreFailure::Refused, "Device I/O error"},
+        Case{FileOp::Rename, EROFS, StoreFailure::Refused, "Disk write-protected"},
+        // The copy has its name; only its durability is in doubt.
+        Case{FileOp::SyncDirectory, EIO, StoreFailure::NotDurable, "Device I/O error"}}) {
+    SCOPED_TRACE(test::NameOf(c.op));
+    files.Fail(c.op, 1, c.errnum);
+    try {
+      WriteBackupCopy(files, source, copy);
+      ADD_FAILURE() << "no failure";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.errnum(), c.errnum);
+      EXPECT_EQ(e.kind(), c.kind);
+      EXPECT_STREQ(e.what(), c.text);
+    }
+  }
 }
 
 }  // namespace

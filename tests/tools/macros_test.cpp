@@ -573,5 +573,38 @@ TEST_F(MacroMenuTest, F3OnTheMainScreenOpensTheMenu) {
   EXPECT_EQ(Ledger(), std::vector<LedgerRecord>{Posted("ST", 5 * kUnit, "from the macro")});
 }
 
+// A macro file that cannot be read gives the system's failure with its
+// errno, and "Path not found" when its folder is missing too.
+TEST_F(MacroTest, AnUnreadableMacroFileKeepsTheErrno) {
+  const fs::path file = WriteMacro("PAY.MCR", "ST\r\n5\r\nfrom the macro\r\n");
+  struct Case {
+    FileOp op;
+    int errnum;
+    const char* text;
+  };
+  for (const Case& c : {Case{FileOp::Open, EACCES, "Permission denied"},
+                        Case{FileOp::FStat, EIO, "Device I/O error"},
+                        Case{FileOp::PRead, EIO, "Device I/O error"}}) {
+    SCOPED_TRACE(test::NameOf(c.op));
+    files.Fail(c.op, 1, c.errnum, file);
+    try {
+      ReadMacroRecords(files, file, CodePage::Cp437);
+      ADD_FAILURE() << "no failure";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.path(), file);
+      EXPECT_EQ(e.errnum(), c.errnum);
+      EXPECT_STREQ(e.what(), c.text);
+    }
+  }
+  try {
+    ReadMacroRecords(files, dir.path() / "gone" / "PAY.MCR", CodePage::Cp437);
+    ADD_FAILURE() << "no failure";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.errnum(), ENOENT);
+    EXPECT_TRUE(e.folderMissing());
+    EXPECT_STREQ(e.what(), "Path not found");
+  }
+}
+
 }  // namespace
 }  // namespace coinspring
