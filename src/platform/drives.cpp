@@ -54,14 +54,19 @@ std::string DriveVariable(char letter) {
 }
 
 MediaMounts SystemMediaMounts(const Environment& env) {
-  MediaMounts media{"/proc/self/mounts", {}};
+  // For tests: a folder that stands for the root of the file system here.
+  fs::path root = "/";
+  if (const std::optional<std::string> testRoot = env("COINSPRING_MEDIA_ROOT");
+      testRoot && !testRoot->empty())
+    root = *testRoot;
+  MediaMounts media{root / "proc/self/mounts", {}};
   std::optional<std::string> user = env("USER");
   if (!user || user->empty()) user = env("LOGNAME");
   // A name with a separator would reach some other folder.
   if (user && !user->empty() && user->find('/') == std::string::npos && *user != "." &&
       *user != "..") {
-    media.roots.push_back(fs::path("/media") / *user);
-    media.roots.push_back(fs::path("/run/media") / *user);
+    media.roots.push_back(root / "media" / *user);
+    media.roots.push_back(root / "run/media" / *user);
   }
   return media;
 }

@@ -37,7 +37,9 @@ struct MediaMounts {
 
 // This system's: /proc/self/mounts, and /media/USER and /run/media/USER for
 // the user that $USER (else $LOGNAME) of `env` names; no folders when
-// neither is set.
+// neither is set. For tests, COINSPRING_MEDIA_ROOT of `env` names a folder
+// that stands for the root: its proc/self/mounts, media/USER and
+// run/media/USER are taken instead.
 MediaMounts SystemMediaMounts(const Environment& env);
 
 // The mount points of a mount table (one mount a line: device, mount point,

@@ -1001,6 +1001,110 @@ TEST(CwlImportCrash, KilledAtEveryCallLeavesEachYearOldOrNew) {
   }
 }
 
+// cwl on the folder a killed category change left, before the program is
+// started again: nobody holds the lock, so cwl completes a change whose note
+// is there and reports the new books; without the note it reports the books
+// the files hold, old or new, and changes nothing. cwl check finds nothing
+// either way. The ledger is in date order and stays so when FO becomes XF
+// (each entry has a day of its own), so that check has nothing to say.
+void WriteOrderedFolder(const fs::path& dir) {
+  WriteStartingFolder(dir);
+  const std::string yy = Yy();
+  WriteFile(dir / (Year() + "CWL.DAT"), LedgerBytes("03-01-" + yy, "RE", -5000000, "march") +
+                                            LedgerBytes("02-01-" + yy, "SA", 10000000, "wage") +
+                                            LedgerBytes("01-15-" + yy, "FO", -125000, "bread"));
+}
+
+struct CwlOutput {
+  int status = -1;
+  std::string text;  // standard output, then standard error
+};
+
+CwlOutput CwlOn(const fs::path& dir, const std::string& words) {
+  const std::string command =
+      std::string(CWL_BINARY) + " " + words + " --data-dir '" + dir.string() + "' 2>&1";
+  CwlOutput out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.text.append(buffer, n);
+  const int status = ::pclose(pipe);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+class CwlAfterKillTest : public CrashFixture {};
+
+TEST_F(CwlAfterKillTest, ARenameKilledAtEveryCallIsCompletedOrLeftWholeByCwl) {
+  Command rename;
+  for (const Command& c : Commands())
+    if (c.outcome == Outcome::CategoryChange) rename = c;
+  ASSERT_FALSE(rename.steps.empty());
+  // The change ends on "Done!", before its two seconds are over: the kills
+  // come before it.
+  rename.steps.pop_back();
+
+  TempDir base{"coinspring-crash-base"};
+  WriteOrderedFolder(base.path());
+  const Snapshot old = Take(base.path());
+  const CwlOutput oldReport = CwlOn(base.path(), "report --full");
+  ASSERT_EQ(oldReport.status, 0) << oldReport.text;
+  ASSERT_EQ(CwlOn(base.path(), "check").status, 0);
+  std::uint64_t all0 = 0, all1 = 0;
+  {
+    auto t = Run(base.path(), 0, nullptr, &all0, nullptr);
+    ASSERT_TRUE(RunSteps(*t, rename)) << t->screen();
+    ASSERT_TRUE(t->waitForTextGone("Done!"));
+    all1 = counter_.all();
+    ASSERT_TRUE(QuitCleanly(*t));
+  }
+  const Snapshot neu = Take(base.path());
+  const CwlOutput newReport = CwlOn(base.path(), "report --full");
+  ASSERT_EQ(newReport.status, 0) << newReport.text;
+  ASSERT_NE(newReport.text, oldReport.text);
+  const CwlOutput newCheck = CwlOn(base.path(), "check");
+  ASSERT_EQ(newCheck.status, 0) << newCheck.text;
+
+  int tried = 0, noted = 0, completed = 0;
+  for (std::uint64_t k = all0 + 1; k <= all1; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    TempDir dir{"coinspring-crash-run"};
+    WriteOrderedFolder(dir.path());
+    {
+      auto t = Run(dir.path(), k, nullptr, nullptr, nullptr);
+      RunSteps(*t, rename);
+      ASSERT_TRUE(t->waitForExit()) << "not killed at call " << k;
+      ASSERT_EQ(t->exitSignal(), SIGKILL);
+    }
+    ++tried;
+    const Snapshot now = Take(dir.path());
+    const bool withNote = now.count(kNote) > 0;
+    noted += withNote;
+    const CwlOutput report = CwlOn(dir.path(), "report --full");
+    EXPECT_EQ(report.status, 0) << report.text;
+    const Snapshot after = Take(dir.path());
+    if (withNote) {
+      EXPECT_EQ(report.text, newReport.text) << "the report of a left note is not the new one";
+      EXPECT_EQ(DataOf(after), DataOf(neu)) << "cwl did not complete the change";
+      EXPECT_EQ(after.count(kNote), 0u) << "cwl left the note";
+      completed += DataOf(now) != DataOf(neu);
+    } else {
+      EXPECT_TRUE(DataOf(now) == DataOf(old) || DataOf(now) == DataOf(neu))
+          << "without the note, the files are not old together or new together";
+      EXPECT_EQ(report.text, DataOf(now) == DataOf(neu) ? newReport.text : oldReport.text)
+          << "the report is not that of the files";
+      EXPECT_EQ(DataOf(after), DataOf(now)) << "cwl changed a data file";
+    }
+    const CwlOutput check = CwlOn(dir.path(), "check");
+    EXPECT_EQ(check.status, 0) << check.text;
+    EXPECT_EQ(DataOf(Take(dir.path())), DataOf(after)) << "cwl check changed a data file";
+  }
+  EXPECT_GT(noted, 0) << "no kill left the note";
+  std::cout << "crash: CwlAfterKill: " << tried << " kills, " << noted << " left the note, "
+            << completed << " changes completed by cwl\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, CrashTest, ::testing::ValuesIn(Commands()),
                          [](const auto& p) { return CaseName(p.param); });
 
