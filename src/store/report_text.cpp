@@ -45,15 +45,29 @@ bool RepeatsEarlierCode(std::span<const CategoryRecord> categories, std::size_t 
   return false;
 }
 
+// The report's text, written twice: a first pass only counts the bytes so
+// the second writes them into a string of exactly that size (a growing
+// string of a large full report would hold up to twice its size).
 class Lines {
  public:
-  void add(std::string_view line) {
-    text_ += line;
+  explicit Lines(bool counting) : counting_(counting) {}
+  // One line of the pieces, in order.
+  template <typename... Pieces>
+  void add(const Pieces&... pieces) {
+    if (counting_) {
+      size_ += (std::string_view(pieces).size() + ... + kLineEnd.size());
+      return;
+    }
+    (text_.append(std::string_view(pieces)), ...);
     text_ += kLineEnd;
   }
+  std::size_t size() const { return size_; }
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
   std::string take() { return std::move(text_); }
 
  private:
+  bool counting_;
+  std::size_t size_ = 0;
   std::string text_;
 };
 
@@ -90,22 +104,34 @@ void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecor
   out.add(kRule);
   out.add(std::string(28, ' ') + std::string(title));
   out.add(kRule);
-  // The records of each code in their order, found in one pass.
-  std::vector<std::vector<std::size_t>> ofCode(kCodeIndexes);
-  for (std::size_t k = 0; k < records.size(); ++k) ofCode[CodeIndex(records[k].code)].push_back(k);
+  // The records of each category in their order, as indexes sorted by
+  // counting: the records of category i are order[at[i]..at[i + 1]). A
+  // record of a code no category has is left out.
+  const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
+  std::vector<std::uint32_t> at(categories.size() + 1, 0);
+  for (const LedgerRecord& r : records) {
+    const int category = categoryOf[CodeIndex(r.code)];
+    if (category >= 0) ++at[static_cast<std::size_t>(category) + 1];
+  }
+  for (std::size_t i = 0; i < categories.size(); ++i) at[i + 1] += at[i];
+  std::vector<std::uint32_t> order(at.back());
+  {
+    std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      const int category = categoryOf[CodeIndex(records[k].code)];
+      if (category >= 0)
+        order[next[static_cast<std::size_t>(category)]++] = static_cast<std::uint32_t>(k);
+    }
+  }
+  const std::string currency(1, static_cast<char>(o.currency));
   for (std::size_t i = 0; i < categories.size(); ++i) {
-    if (RepeatsEarlierCode(categories, i)) continue;
-    bool headed = false;
-    for (const std::size_t k : ofCode[CodeIndex(categories[i].code)]) {
-      const LedgerRecord& r = records[k];
-      if (!headed) {
-        out.add("");
-        out.add(" Category: " + categories[i].name.str());
-        out.add("");
-        headed = true;
-      }
-      out.add(" " + r.date.str() + "  " + static_cast<char>(o.currency) + FormatAmount(r.amount) +
-              "  " + r.note.str());
+    if (at[i] == at[i + 1]) continue;
+    out.add("");
+    out.add(" Category: ", categories[i].name.view());
+    out.add("");
+    for (std::uint32_t j = at[i]; j < at[i + 1]; ++j) {
+      const LedgerRecord& r = records[order[j]];
+      out.add(" ", r.date.view(), "  ", currency, FormatAmount(r.amount), "  ", r.note.view());
     }
   }
 }
@@ -168,15 +194,14 @@ int BarLength(Currency share, Currency largest) {
   return static_cast<int>(std::min<WideAmount>(length, kBarWidth));
 }
 
-std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> categories,
-                       const ReportSections& sections) {
-  const Currency totalIn = Total(sections.income);
-  const Currency totalOut = Total(sections.expense);
+namespace {
+
+void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRecord> categories,
+                 const ReportSections& sections, Currency totalIn, Currency totalOut) {
   const std::string currency(1, static_cast<char>(o.currency));
   std::string userName = o.userName;
   userName.resize(28, ' ');
 
-  Lines out;
   out.add("Cashflow Record for " + userName + "           Printed: " + o.today);
   out.add(kRule);
   out.add("For the period " + o.firstMonth + "/" + o.twoDigitYear + " through " + o.lastMonth +
@@ -223,6 +248,19 @@ std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> c
   out.add(kRule);
   out.add("  END");
   if (!o.forScreen) out.add(std::string(1, kFormFeed));
+}
+
+}  // namespace
+
+std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> categories,
+                       const ReportSections& sections) {
+  const Currency totalIn = Total(sections.income);
+  const Currency totalOut = Total(sections.expense);
+  Lines count(true);
+  WriteReport(count, o, categories, sections, totalIn, totalOut);
+  Lines out(false);
+  out.reserve(count.size());
+  WriteReport(out, o, categories, sections, totalIn, totalOut);
   return out.take();
 }
 
