@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -45,6 +46,11 @@ struct Session : Books {
   // through it (the colours in use are the canvas's).
   PersonalRecord personal;
   bool personalLoaded = false;  // whether `personal` was read (or made new) this run
+  // Work the start leaves until the main screen has been painted once (the
+  // settings file's date stamp), so the user sees the ledger sooner. Run
+  // once, right after that paint; true when it drew over the screen and the
+  // screen must be painted again.
+  std::function<bool()> afterFirstPaint;
 
   int selectedRecord = 0;
   std::string searchText;

@@ -49,11 +49,15 @@ void LoadRows(Session& s, CategoryView& view, const WorkFile& work, int first) {
 CategoryView LoadCategoryView(Session& s, const std::string& code, WorkFile& work) {
   CategoryView view;
   const FixedText<kCodeWidth> wanted(code);
-  const std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
+  // The ledger as its bytes, each record unpacked in turn: the whole
+  // ledger is never held unpacked.
+  const std::vector<std::uint8_t> ledger =
+      ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
   std::vector<LedgerRecord> matching;
-  for (std::size_t i = 0; i < ledger.size(); ++i) {
-    if (ledger[i].code != wanted) continue;
-    matching.push_back(ledger[i]);
+  for (std::size_t i = 0; (i + 1) * kLedgerRecordLength <= ledger.size(); ++i) {
+    const LedgerRecord entry = UnpackLedger(ledger.data() + i * kLedgerRecordLength);
+    if (entry.code != wanted) continue;
+    matching.push_back(entry);
     view.source.push_back(static_cast<int>(i) + 1);
   }
   view.matches = static_cast<int>(matching.size());

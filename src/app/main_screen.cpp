@@ -1,6 +1,7 @@
 #include "app/main_screen.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/category_view.h"
 #include "app/chart_screen.h"
@@ -232,6 +233,8 @@ void MainScreen(Session& s) {
     TellFailures(s, view);
     bool optionsBar = false;
     PaintMainScreen(s, view, optionsBar);
+    if (s.afterFirstPaint && std::exchange(s.afterFirstPaint, nullptr)())
+      PaintMainScreen(s, view, optionsBar);
 
     bool rebuild = false;
     while (!rebuild) {

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/main_screen.h"
 #include "ledger/records.h"
@@ -42,13 +43,16 @@ RunResult RunProgram(Console& console, Clock& clock, FileOps& files,
   ClearScreen(c);
   RunResult result;
   try {
-    LoadPersonalSettings(s);
+    // The date stamp is written once the main screen has been painted.
+    LoadPersonalSettings(s, StampWrite::AfterFirstPaint);
     CompletePendingCategoryChange(s);
     MainScreen(s);
   } catch (const ProgramExit& e) {
     result.status = e.status;
     result.message = e.message;
   }
+  // A run that ended before the main screen was painted still stamps the date.
+  if (s.afterFirstPaint) std::exchange(s.afterFirstPaint, nullptr)();
   SetColor(c, 7, 0);
   ClearScreen(c);
   return result;

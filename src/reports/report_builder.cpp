@@ -45,8 +45,11 @@ void BuildReport(Session& s, const ReportRequest& request) {
 
   InfoBox(s, 11, "Building report... please wait...");
   const std::vector<CategoryRecord> categories = ReadCategories(s.files, request.categoryList);
-  const std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
-  const ReportSections sections = SplitForRequest(categories, ledger, request, s.ledgerPath());
+  // Each big buffer is let go as soon as the next step no longer needs it:
+  // the ledger once split, the sections once the text is made.
+  std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
+  ReportSections sections = SplitForRequest(categories, ledger, request, s.ledgerPath());
+  std::vector<LedgerRecord>().swap(ledger);
   WorkFile income(s.files, s.dataDir, s.scratchFile(std::string(kIncomeWorkFile)));
   WorkFile expense(s.files, s.dataDir, s.scratchFile(std::string(kExpenseWorkFile)));
   income.Write(PackLedgerRecords(sections.income));
@@ -61,6 +64,7 @@ void BuildReport(Session& s, const ReportRequest& request) {
   } catch (const std::overflow_error& e) {
     throw StoreError(income.spelled(), e.what(), StoreFailure::Damaged);
   }
+  sections = {};
 
   if (!options.forScreen) {
     DeliverReport(s.files, s.dataDir, request.destination, text, ReportFileFormOfEnvironment(),

@@ -59,7 +59,7 @@ void HideScreen(Session& s) {
   LoadPersonalSettings(s);
 }
 
-void LoadPersonalSettings(Session& s) {
+void LoadPersonalSettings(Session& s, StampWrite when) {
   Canvas& c = s.canvas;
   const auto file = s.personalPath();
   const std::string today = s.clock.today();
@@ -81,11 +81,23 @@ void LoadPersonalSettings(Session& s) {
       data.empty() ? PersonalRecord::NewFile(today) : PersonalRecord::FromFileBytes(data);
   const std::string previousStart = record.lastStart();
   record.setLastStart(today);
-  try {
-    WritePersonalRecord(s.files, file, record, std::move(data));
-  } catch (const StoreError& e) {
-    // Without a settings file the program still runs on the built-in settings.
-    TellFailure(c, e);
+  // Without a settings file the program still runs on the built-in settings.
+  if (when == StampWrite::AfterFirstPaint) {
+    s.afterFirstPaint = [&s, file, record, read = std::move(data)]() mutable {
+      try {
+        WritePersonalRecord(s.files, file, record, std::move(read));
+      } catch (const StoreError& e) {
+        TellFailure(s.canvas, e);
+        return true;
+      }
+      return false;
+    };
+  } else {
+    try {
+      WritePersonalRecord(s.files, file, record, std::move(data));
+    } catch (const StoreError& e) {
+      TellFailure(c, e);
+    }
   }
 
   if (record.passcode() != 0) AskPasscode(c, record.passcode());

@@ -18,7 +18,11 @@ namespace coinspring {
 // command): the ledger is never shown past a passcode that was not checked.
 // Only a settings file that does not exist and cannot be created lets the
 // program run on the built-in settings.
-void LoadPersonalSettings(Session& s);
+//
+// With StampWrite::AfterFirstPaint (the start) the settings file is written
+// by s.afterFirstPaint instead, which tells a failure the same way.
+enum class StampWrite { Now, AfterFirstPaint };
+void LoadPersonalSettings(Session& s, StampWrite when = StampWrite::Now);
 
 // The hide command, a screen lock: the screen cleared in light grey on black
 // with "any key...", then, after a key, LoadPersonalSettings (the passcode

@@ -25,52 +25,79 @@ Currency Total(std::span<const LedgerRecord> records) {
   return total;
 }
 
-// The subtotal of every code among the records, each summed in record
-// order (a sum that would leave the range keeps its last value), in one
-// pass over the records.
-std::vector<Currency> Subtotals(std::span<const LedgerRecord> records) {
-  std::vector<Currency> totals(kCodeIndexes, 0);
+// One section's records by category, worked out once for both passes
+// over the text: per category of the list (the first of its code; a
+// repeat gets nothing) its subtotal, summed in record order (a sum that
+// would leave the range keeps its last value), and, for the line items,
+// the records of category i as indexes order[at[i]..at[i + 1]) in record
+// order. A record of a code no category has is left out.
+struct SectionIndex {
+  std::vector<Currency> subtotals;
+  std::vector<std::uint32_t> at, order;
+};
+
+SectionIndex IndexSection(std::span<const int> categoryOf, std::size_t categoryCount,
+                          std::span<const LedgerRecord> records, bool withOrder) {
+  SectionIndex index;
+  index.subtotals.assign(categoryCount, 0);
+  index.at.assign(categoryCount + 1, 0);
   for (const LedgerRecord& r : records) {
-    Currency& total = totals[CodeIndex(r.code)];
+    const int category = categoryOf[CodeIndex(r.code)];
+    if (category < 0) continue;
+    Currency& total = index.subtotals[static_cast<std::size_t>(category)];
     total = AddCurrency(total, r.amount).value_or(total);
+    ++index.at[static_cast<std::size_t>(category) + 1];
   }
-  return totals;
+  for (std::size_t i = 0; i < categoryCount; ++i) index.at[i + 1] += index.at[i];
+  if (!withOrder) return index;
+  index.order.resize(index.at.back());
+  std::vector<std::uint32_t> next(index.at.begin(), index.at.end() - 1);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const int category = categoryOf[CodeIndex(records[k].code)];
+    if (category >= 0)
+      index.order[next[static_cast<std::size_t>(category)]++] = static_cast<std::uint32_t>(k);
+  }
+  return index;
 }
 
-// Whether an earlier category of the list has this one's code: such a
-// category collects nothing and gets no line.
-bool RepeatsEarlierCode(std::span<const CategoryRecord> categories, std::size_t i) {
-  for (std::size_t j = 0; j < i; ++j)
-    if (categories[j].code == categories[i].code) return true;
-  return false;
-}
-
+// The report's text, written twice: a first pass only counts the bytes so
+// the second writes them into a string of exactly that size (a growing
+// string of a large full report would hold up to twice its size).
 class Lines {
  public:
-  void add(std::string_view line) {
-    text_ += line;
+  explicit Lines(bool counting) : counting_(counting) {}
+  // One line of the pieces, in order.
+  template <typename... Pieces>
+  void add(const Pieces&... pieces) {
+    if (counting_) {
+      size_ += (std::string_view(pieces).size() + ... + kLineEnd.size());
+      return;
+    }
+    (text_.append(std::string_view(pieces)), ...);
     text_ += kLineEnd;
   }
+  std::size_t size() const { return size_; }
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
   std::string take() { return std::move(text_); }
 
  private:
+  bool counting_;
+  std::size_t size_ = 0;
   std::string text_;
 };
 
 // One summary section: a line per category with a subtotal above zero.
 void Summary(Lines& out, const ReportOptions& o, std::span<const CategoryRecord> categories,
-             std::span<const LedgerRecord> records, Currency total) {
+             const SectionIndex& index, Currency total) {
   // The largest share, from the largest subtotal; none for a zero total.
-  const std::vector<Currency> subtotals = Subtotals(records);
   Currency largestSubtotal = 0;
-  for (const CategoryRecord& cat : categories)
-    largestSubtotal = std::max(largestSubtotal, subtotals[CodeIndex(cat.code)]);
+  for (const Currency subtotal : index.subtotals)
+    largestSubtotal = std::max(largestSubtotal, subtotal);
   const Currency largest = total == 0 ? 0 : ShareOf(largestSubtotal, total);
 
   const std::uint8_t bar = o.forScreen ? kScreenBar : kPrinterBar;
   for (std::size_t i = 0; i < categories.size(); ++i) {
-    if (RepeatsEarlierCode(categories, i)) continue;
-    const Currency subtotal = subtotals[CodeIndex(categories[i].code)];
+    const Currency subtotal = index.subtotals[i];
     if (subtotal == 0) continue;
     const Currency share = ShareOf(subtotal, total);
     std::string line = categories[i].name.str();
@@ -85,27 +112,21 @@ void Summary(Lines& out, const ReportOptions& o, std::span<const CategoryRecord>
 
 // The line items of one section, under a heading per category.
 void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecord> categories,
-               std::span<const LedgerRecord> records, std::string_view title) {
+               std::span<const LedgerRecord> records, const SectionIndex& index,
+               std::string_view title) {
   out.add("");
   out.add(kRule);
   out.add(std::string(28, ' ') + std::string(title));
   out.add(kRule);
-  // The records of each code in their order, found in one pass.
-  std::vector<std::vector<std::size_t>> ofCode(kCodeIndexes);
-  for (std::size_t k = 0; k < records.size(); ++k) ofCode[CodeIndex(records[k].code)].push_back(k);
+  const std::string currency(1, static_cast<char>(o.currency));
   for (std::size_t i = 0; i < categories.size(); ++i) {
-    if (RepeatsEarlierCode(categories, i)) continue;
-    bool headed = false;
-    for (const std::size_t k : ofCode[CodeIndex(categories[i].code)]) {
-      const LedgerRecord& r = records[k];
-      if (!headed) {
-        out.add("");
-        out.add(" Category: " + categories[i].name.str());
-        out.add("");
-        headed = true;
-      }
-      out.add(" " + r.date.str() + "  " + static_cast<char>(o.currency) + FormatAmount(r.amount) +
-              "  " + r.note.str());
+    if (index.at[i] == index.at[i + 1]) continue;
+    out.add("");
+    out.add(" Category: ", categories[i].name.view());
+    out.add("");
+    for (std::uint32_t j = index.at[i]; j < index.at[i + 1]; ++j) {
+      const LedgerRecord& r = records[index.order[j]];
+      out.add(" ", r.date.view(), "  ", currency, FormatAmount(r.amount), "  ", r.note.view());
     }
   }
 }
@@ -168,15 +189,15 @@ int BarLength(Currency share, Currency largest) {
   return static_cast<int>(std::min<WideAmount>(length, kBarWidth));
 }
 
-std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> categories,
-                       const ReportSections& sections) {
-  const Currency totalIn = Total(sections.income);
-  const Currency totalOut = Total(sections.expense);
+namespace {
+
+void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRecord> categories,
+                 const ReportSections& sections, const SectionIndex& moneyIn,
+                 const SectionIndex& moneyOut, Currency totalIn, Currency totalOut) {
   const std::string currency(1, static_cast<char>(o.currency));
   std::string userName = o.userName;
   userName.resize(28, ' ');
 
-  Lines out;
   out.add("Cashflow Record for " + userName + "           Printed: " + o.today);
   out.add(kRule);
   out.add("For the period " + o.firstMonth + "/" + o.twoDigitYear + " through " + o.lastMonth +
@@ -194,7 +215,7 @@ std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> c
   out.add("");
   out.add(kColumns);
   out.add("");
-  Summary(out, o, categories, sections.expense, totalOut);
+  Summary(out, o, categories, moneyOut, totalOut);
   out.add("");
   out.add(" Total Money OUT -> " + currency + FormatAmount(totalOut));
   out.add("");
@@ -203,7 +224,7 @@ std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> c
   out.add("");
   out.add(kColumns);
   out.add("");
-  Summary(out, o, categories, sections.income, totalIn);
+  Summary(out, o, categories, moneyIn, totalIn);
   out.add("");
   out.add(" Total Money IN ->  " + currency + FormatAmount(totalIn));
   out.add("");
@@ -215,15 +236,34 @@ std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> c
     out.add(" a DEFICIT of    " + currency + FormatAmount(totalOut - totalIn));
 
   if (o.full) {
-    LineItems(out, o, categories, sections.expense, "Line items - money OUT");
-    LineItems(out, o, categories, sections.income, "Line items - money IN");
+    LineItems(out, o, categories, sections.expense, moneyOut, "Line items - money OUT");
+    LineItems(out, o, categories, sections.income, moneyIn, "Line items - money IN");
   }
 
   out.add("");
   out.add(kRule);
   out.add("  END");
   if (!o.forScreen) out.add(std::string(1, kFormFeed));
-  return out.take();
+}
+
+}  // namespace
+
+std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> categories,
+                       const ReportSections& sections) {
+  const Currency totalIn = Total(sections.income);
+  const Currency totalOut = Total(sections.expense);
+  SectionIndex in, out;
+  {
+    const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
+    in = IndexSection(categoryOf, categories.size(), sections.income, o.full);
+    out = IndexSection(categoryOf, categories.size(), sections.expense, o.full);
+  }
+  Lines count(true);
+  WriteReport(count, o, categories, sections, in, out, totalIn, totalOut);
+  Lines text(false);
+  text.reserve(count.size());
+  WriteReport(text, o, categories, sections, in, out, totalIn, totalOut);
+  return text.take();
 }
 
 }  // namespace coinspring

@@ -1,9 +1,14 @@
 #include "app/startup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "settings/personal_settings.h"
+#include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 
@@ -68,6 +73,78 @@ TEST_F(StartupTest, ThirdWrongPasscodeEndsTheRun) {
   EXPECT_EQ(console.pendingKeys(), 0u);
   // The ledger files were never opened.
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "2027CWL.DAT"));
+}
+
+// File operations that keep what was on the screen when the settings file
+// or its work file ("tempset.$$$") was first opened for writing.
+class ScreenAtSettingsWrite : public test::FaultyFileOps {
+ public:
+  explicit ScreenAtSettingsWrite(const MemoryConsole& con) : console_(con) {}
+  int Open(const std::filesystem::path& file, int flags, mode_t mode) override {
+    if (screen.empty() && (flags & (O_WRONLY | O_RDWR)) != 0 &&
+        (file.filename() == "PERSONAL.DAT" || file.filename() == "tempset.$$$"))
+      screen = console_.dump();
+    return FaultyFileOps::Open(file, flags, mode);
+  }
+  std::string screen;  // empty: no write was opened
+
+ private:
+  const MemoryConsole& console_;
+};
+
+class StampAfterPaintTest : public StartupTest {
+ protected:
+  StampAfterPaintTest() {
+    PersonalRecord r = PersonalRecord::NewFile("12-01-2026");
+    r.setReminderMode(kRemindNever);
+    WritePersonalRecord(SystemFileOps(), settings(), r);
+    before = test::ReadBytes(settings());
+    // The year's files exist, so the start writes nothing else.
+    for (const char* name : {"2027CWL.DAT", "2027CATS.DAT"})
+      test::WriteBytes(dir.path() / name, {});
+  }
+  std::filesystem::path settings() const { return dir.path() / "PERSONAL.DAT"; }
+  ScreenAtSettingsWrite files{console};
+  std::vector<std::uint8_t> before;
+};
+
+TEST_F(StampAfterPaintTest, TheMainScreenIsPaintedBeforeTheDateIsStamped) {
+  console.press({Key::Char(27), Key::Char(13)});  // quit, confirmed
+  EXPECT_EQ(RunProgram(console, clock, files, dir.path(), {}).status, 0);
+  ASSERT_FALSE(files.screen.empty()) << "the settings file was never written";
+  // The whole main screen was up: the status line, the ledger box's bottom
+  // row and the function bar.
+  EXPECT_NE(files.screen.find("records for all categories"), std::string::npos) << files.screen;
+  EXPECT_NE(files.screen.find("F1"), std::string::npos) << files.screen;
+  EXPECT_EQ(ReadPersonalRecord(SystemFileOps(), settings()).lastStart(), "01-02-2027");
+}
+
+TEST_F(StampAfterPaintTest, AFailedStampIsToldOverThePaintedScreenWhichIsThenPaintedAgain) {
+  files.Fail(test::FileOp::PWrite, 1, ENOSPC);
+  // The script runs out at the failure box.
+  EXPECT_THROW(RunProgram(console, clock, files, dir.path(), {}), ScriptExhausted);
+  EXPECT_NE(console.find("tempset.$$$").first, 0) << console.dump();
+  EXPECT_EQ(test::ReadBytes(settings()), before);  // the old file, whole
+
+  MemoryConsole again;
+  ScreenAtSettingsWrite files2{again};
+  files2.Fail(test::FileOp::PWrite, 1, ENOSPC);
+  again.press(Key::Char('x'));  // the failure box
+  // The script runs out at the main screen's keys, on the whole screen again.
+  EXPECT_THROW(RunProgram(again, clock, files2, dir.path(), {}), ScriptExhausted);
+  EXPECT_EQ(again.find("tempset.$$$").first, 0) << again.dump();
+  EXPECT_NE(again.find("records for all categories").first, 0) << again.dump();
+  EXPECT_EQ(again.pendingKeys(), 0u);
+  EXPECT_EQ(test::ReadBytes(settings()), before);
+}
+
+TEST_F(StampAfterPaintTest, ARunEndedAtThePasscodeStillStampsTheDate) {
+  PersonalRecord r = ReadPersonalRecord(SystemFileOps(), settings());
+  r.setPasscode(1);
+  WritePersonalRecord(SystemFileOps(), settings(), r);
+  console.press({Key::Char(13), Key::Char(13), Key::Char(13)});
+  EXPECT_NE(RunProgram(console, clock, files, dir.path(), {}).status, 0);
+  EXPECT_EQ(ReadPersonalRecord(SystemFileOps(), settings()).lastStart(), "01-02-2027");
 }
 
 }  // namespace

@@ -53,11 +53,15 @@ TEST(Program, FirstStartShowsRemindersThenTheMainScreenAndQuitsCleanly) {
   ASSERT_TRUE(t.waitForText("Don't Forget..."));
   EXPECT_TRUE(t.waitForText("00-00-0000 your mom's birthday (for example)"));
   EXPECT_TRUE(t.waitForText("No editor specified on command line. Will try: EDIT"));
-  EXPECT_EQ(std::filesystem::file_size(p.data() / "PERSONAL.DAT"), 640u);
 
   t.sendKey("x");
   const std::string year = ThisYear();
   ASSERT_TRUE(t.waitForText(" 0  " + year + " records for all categories"));
+  // The settings file is made once the main screen is up.
+  const auto settings = p.data() / "PERSONAL.DAT";
+  for (int i = 0; i < 50 && !std::filesystem::exists(settings); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(std::filesystem::file_size(settings), 640u);
   // The bars, the title at column 20 of row 25, the category panel.
   EXPECT_EQ(Cells(t, 1, 1, 15), " <ESC>│←↕→│<F1>");
   EXPECT_NE(t.line(1).find("<TAB>OPTIONS"), std::string::npos);

@@ -369,6 +369,31 @@ TEST(ReportText, ALargeLedgerGroupsAsTheCategoryByCategoryReading) {
   EXPECT_EQ(printed, items);
 }
 
+// Sections handed in as they come (not grouped, a code of no category
+// among them): the line items still go category by category in the list's
+// order, in the sections' order within a category, and a code of no
+// category is not listed. The text is made in a string of its own size.
+TEST(ReportText, LineItemsOfUngroupedSectionsGoUnderTheirCategories) {
+  const std::vector<CategoryRecord> cats = {{"SA", "Salary"}, {"FO", "Food"}, {"SA", "Pay"}};
+  ReportSections sections;
+  sections.expense = {Entry("01-05-26", "FO", 100, "b"), Entry("01-06-26", "XX", 200, "x"),
+                      Entry("01-07-26", "FO", 300, "c")};
+  sections.income = {Entry("01-08-26", "FO", 400, "f"), Entry("01-09-26", "SA", 500, "s"),
+                     Entry("01-10-26", "FO", 600, "g")};
+  ReportOptions o = ExampleOptions();
+  o.full = true;
+  const std::string text = ReportText(o, cats, sections);
+  EXPECT_LE(text.capacity(), text.size() + 32);
+  std::vector<std::string> printed;
+  for (const std::string& line : LinesOf(text))
+    if (line.starts_with(" Category: ") || line.starts_with(" 01-"))
+      printed.push_back(line.substr(0, 20));
+  EXPECT_EQ(printed, (std::vector<std::string>{" Category: Food     ", " 01-05-26  $        ",
+                                               " 01-07-26  $        ", " Category: Salary   ",
+                                               " 01-09-26  $        ", " Category: Food     ",
+                                               " 01-08-26  $        ", " 01-10-26  $        "}));
+}
+
 TEST(ReportText, TotalsBeyondTheRangeAreRefused) {
   const Currency max = std::numeric_limits<Currency>::max();
   LedgerRecord a = Entry("02-01-26", "SA", 0, ""), b = a;
