@@ -1,6 +1,8 @@
 #include "store/statement_import.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -96,10 +98,70 @@ std::vector<CategoryRecord> CategoriesOf(FileOps& files, const fs::path& dir, in
   return ReadCategories(files, file);
 }
 
-std::string LedgerKey(const LedgerRecord& r) {
-  const LedgerBytes bytes = PackLedger(r);
-  return std::string(bytes.begin(), bytes.end());
+// A 64-bit hash of a record's stored bytes: equal records are equal bytes.
+std::uint64_t HashOfBytes(const LedgerBytes& bytes) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
 }
+
+// The ledger's records by their bytes, each distinct one with how many
+// times it is held: an open-addressed table, as the ledger is many records
+// and each is looked up once.
+class HeldRecords {
+ public:
+  explicit HeldRecords(std::span<const LedgerRecord> ledger) {
+    std::size_t size = 16;
+    while (size < 2 * ledger.size()) size *= 2;
+    slots_.assign(size, kEmpty);
+    mask_ = size - 1;
+    keys_.reserve(ledger.size());
+    counts_.reserve(ledger.size());
+    for (const LedgerRecord& r : ledger) {
+      const LedgerBytes bytes = PackLedger(r);
+      std::uint32_t& slot = Find(bytes, HashOfBytes(bytes));
+      if (slot == kEmpty) {
+        slot = static_cast<std::uint32_t>(keys_.size());
+        keys_.push_back(bytes);
+        counts_.push_back(0);
+      }
+      ++counts_[slot];
+    }
+  }
+
+  // Takes one held record equal to `r`; false when none is left.
+  bool Take(const LedgerRecord& r) {
+    const LedgerBytes bytes = PackLedger(r);
+    const std::uint32_t slot = Find(bytes, HashOfBytes(bytes));
+    if (slot == kEmpty || counts_[slot] == 0) return false;
+    --counts_[slot];
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+  std::uint32_t& Find(const LedgerBytes& bytes, std::uint64_t hash) {
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      std::uint32_t& slot = slots_[at];
+      if (slot == kEmpty || keys_[slot] == bytes) return slot;
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;  // index into keys_, or kEmpty
+  std::size_t mask_ = 0;
+  std::vector<LedgerBytes> keys_;
+  std::vector<int> counts_;
+};
 
 }  // namespace
 
@@ -114,16 +176,12 @@ std::optional<StatementFormat> StatementFormatNamed(std::string_view word) {
 std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
                                   std::span<const LedgerRecord> incoming, int& added,
                                   int& skipped) {
-  std::unordered_map<std::string, int> held;
-  held.reserve(ledger.size());
-  for (const LedgerRecord& r : ledger) ++held[LedgerKey(r)];
+  HeldRecords held(ledger);
   std::vector<LedgerRecord> fresh;
   fresh.reserve(incoming.size());
   added = skipped = 0;
   for (const LedgerRecord& r : incoming) {
-    const auto it = held.find(LedgerKey(r));
-    if (it != held.end() && it->second > 0) {
-      --it->second;
+    if (held.Take(r)) {
       ++skipped;
     } else {
       fresh.push_back(r);
