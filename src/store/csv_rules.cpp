@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <locale>
 
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
@@ -151,8 +152,11 @@ std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separato
           field += text[i++];
         }
       }
-      while (i < text.size() && text[i] != separator && text[i] != '\r' && text[i] != '\n')
-        field += text[i++];
+      std::size_t end = i;
+      while (end < text.size() && text[end] != separator && text[end] != '\r' && text[end] != '\n')
+        ++end;
+      field.append(text.data() + i, end - i);
+      i = end;
       record.fields.push_back(std::move(field));
       field.clear();
       if (i < text.size() && text[i] == separator) {
@@ -379,6 +383,7 @@ CsvRules CsvRules::Parse(FileOps& files, std::string_view text, const std::strin
                          std::vector<StatementProblem>& problems) {
   CsvRules rules;
   rules.ParseInto(files, text, name, baseDir, problems, 0);
+  rules.Prepare();
   return rules;
 }
 
@@ -436,6 +441,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
       t = Trim(t.substr(e));
     }
     m.pattern = compile(at, t);
+    m.patternText = std::string(t);
     return m;
   };
 
@@ -555,26 +561,85 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
   flushTop();
 }
 
+void CsvRules::Prepare() {
+  lowerFieldNames_.clear();
+  columnAssignments_.clear();
+  for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
+    std::string f = Lower(fieldNames_[i]);
+    if (IsHledgerField(f)) columnAssignments_.push_back({f, "%" + std::to_string(i + 1)});
+    lowerFieldNames_.push_back(std::move(f));
+  }
+  // The regexes fold case through the ctype facet of the locale they were
+  // made with; a literal pattern is folded the same way.
+  const std::locale locale;
+  const auto& ctype = std::use_facet<std::ctype<char>>(locale);
+  for (std::size_t c = 0; c < fold_.size(); ++c)
+    fold_[c] = ctype.tolower(static_cast<char>(static_cast<unsigned char>(c)));
+  wholeRecordPatterns_ = false;
+  for (Block& block : blocks_)
+    for (Matcher& m : block.matchers) {
+      if (!m.pattern) continue;
+      if (m.field.empty()) wholeRecordPatterns_ = true;
+      const std::string_view source = m.patternText;
+      if (source.empty() || source.find_first_of("^$\\.*+?()[]{}|") != std::string_view::npos ||
+          m.pattern->getloc() != locale)
+        continue;
+      std::string folded(source);
+      for (char& ch : folded) ch = fold_[static_cast<unsigned char>(ch)];
+      m.literal = std::move(folded);
+    }
+}
+
+namespace {
+
+// `ref` equals `lower` (already lowered) when its capitals are lowered.
+bool EqualsLowered(std::string_view ref, std::string_view lower) {
+  if (ref.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < ref.size(); ++i) {
+    const char c = ref[i] >= 'A' && ref[i] <= 'Z' ? static_cast<char>(ref[i] - 'A' + 'a') : ref[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Whether `text`, each byte folded by `fold`, holds `needle` (folded).
+bool HoldsFolded(std::string_view text, std::string_view needle,
+                 const std::array<char, 256>& fold) {
+  if (needle.size() > text.size()) return false;
+  const std::size_t last = text.size() - needle.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    std::size_t j = 0;
+    while (j < needle.size() && fold[static_cast<unsigned char>(text[i + j])] == needle[j]) ++j;
+    if (j == needle.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
                                   const std::map<std::string, std::string>& named,
-                                  const std::string& recordText) const {
+                                  std::string_view recordText) const {
   // The value of a field reference (a name of the fields list, a name given
   // by the reader, or a 1-based column), blanks around it stripped.
-  auto fieldValue = [&](const std::string& ref) -> std::optional<std::string> {
+  auto fieldValue = [&](std::string_view ref) -> std::optional<std::string_view> {
     if (!ref.empty() && std::all_of(ref.begin(), ref.end(), IsDigit)) {
-      const std::size_t n = std::stoul(ref.substr(0, 6));
-      if (n >= 1 && n <= fields.size()) return std::string(Trim(fields[n - 1]));
+      std::size_t n = 0;
+      for (std::size_t k = 0; k < ref.size() && k < 6; ++k)
+        n = n * 10 + static_cast<std::size_t>(ref[k] - '0');
+      if (n >= 1 && n <= fields.size()) return Trim(fields[n - 1]);
       return std::nullopt;
     }
-    const std::string lower = Lower(ref);
-    for (std::size_t i = 0; i < fieldNames_.size(); ++i)
-      if (Lower(fieldNames_[i]) == lower && !fieldNames_[i].empty())
-        return i < fields.size() ? std::string(Trim(fields[i])) : std::string();
-    if (const auto it = named.find(lower); it != named.end()) return std::string(Trim(it->second));
+    for (std::size_t i = 0; i < lowerFieldNames_.size(); ++i)
+      if (!lowerFieldNames_[i].empty() && EqualsLowered(ref, lowerFieldNames_[i]))
+        return i < fields.size() ? Trim(fields[i]) : std::string_view();
+    if (named.empty()) return std::nullopt;
+    if (const auto it = named.find(Lower(ref)); it != named.end()) return Trim(it->second);
     return std::nullopt;
   };
-  auto interpolate = [&](const std::string& value) {
+  auto interpolate = [&](std::string_view value) {
     std::string out;
+    out.reserve(value.size() + 16);
     for (std::size_t i = 0; i < value.size();) {
       if (value[i] == '%') {
         std::size_t e = i + 1;
@@ -582,7 +647,8 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
                                     value[e] == '_' || value[e] == '-'))
           ++e;
         if (e > i + 1) {
-          if (const std::optional<std::string> v = fieldValue(value.substr(i + 1, e - i - 1))) {
+          if (const std::optional<std::string_view> v =
+                  fieldValue(value.substr(i + 1, e - i - 1))) {
             out += *v;
             i = e;
             continue;
@@ -595,17 +661,27 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   };
   auto matches = [&](const Matcher& m) {
     if (!m.pattern) return false;
-    if (m.field.empty()) return std::regex_search(recordText, *m.pattern);
-    const std::optional<std::string> v = fieldValue(m.field);
-    return std::regex_search(v.value_or(std::string()), *m.pattern);
+    const std::string_view text =
+        m.field.empty() ? recordText : fieldValue(m.field).value_or(std::string_view());
+    if (m.literal) return HoldsFolded(text, *m.literal, fold_);
+    static constexpr char kNothing[] = "";
+    const char* begin = text.empty() ? kNothing : text.data();
+    return std::regex_search(begin, begin + text.size(), *m.pattern);
   };
 
+  // The assignments before interpolation, the last of each field winning.
+  std::vector<std::pair<const std::string*, const std::string*>> raw;
+  raw.reserve(columnAssignments_.size() + 8);
+  auto assign = [&](const Assignment& a) {
+    for (auto& [field, value] : raw)
+      if (*field == a.field) {
+        value = &a.value;
+        return;
+      }
+    raw.emplace_back(&a.field, &a.value);
+  };
+  for (const Assignment& a : columnAssignments_) assign(a);
   Outcome outcome;
-  std::map<std::string, std::string> raw;  // assignments before interpolation
-  for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
-    const std::string f = Lower(fieldNames_[i]);
-    if (IsHledgerField(f)) raw[f] = "%" + std::to_string(i + 1);
-  }
   bool skipped = false;
   for (const Block& block : blocks_) {
     if (!block.matchers.empty()) {
@@ -624,10 +700,10 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
       if (block.end) outcome.end = true;
       if (block.skip && !skipped) skipped = true;
     }
-    for (const Assignment& a : block.assignments) raw[a.field] = a.value;
+    for (const Assignment& a : block.assignments) assign(a);
   }
   outcome.skip = skipped;
-  for (const auto& [field, value] : raw) outcome.values[field] = interpolate(value);
+  for (const auto& [field, value] : raw) outcome.values.emplace(*field, interpolate(*value));
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 // No console; include files are read through FileOps.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -112,14 +113,21 @@ class CsvRules {
     }
   };
   Outcome Apply(const std::vector<std::string>& fields,
-                const std::map<std::string, std::string>& named,
-                const std::string& recordText) const;
+                const std::map<std::string, std::string>& named, std::string_view recordText) const;
+
+  // Whether some pattern is matched against the whole record: without one,
+  // Apply never looks at `recordText` and a reader need not build it.
+  bool matchesWholeRecords() const { return wholeRecordPatterns_; }
 
  private:
   struct Matcher {
     std::string field;  // empty: the whole record
     std::shared_ptr<std::regex> pattern;
+    std::string patternText;  // as the rules file writes it
     bool andWithPrevious = false;
+    // A pattern of plain characters only, its case folded as the regex
+    // folds it: found by a substring search, as the regex would find it.
+    std::optional<std::string> literal;
   };
   struct Assignment {
     std::string field;
@@ -134,6 +142,9 @@ class CsvRules {
   void ParseInto(FileOps& files, std::string_view text, const std::string& name,
                  const std::filesystem::path& baseDir, std::vector<StatementProblem>& problems,
                  int depth);
+  // What Apply takes from the whole file: the lowered field names, the
+  // assignments the fields list makes, the literal patterns.
+  void Prepare();
 
   int skip_ = 0;
   char separator_ = ',';
@@ -142,6 +153,10 @@ class CsvRules {
   bool newestFirst_ = false;
   std::vector<std::string> fieldNames_;  // the fields list, by position
   std::vector<Block> blocks_;            // in the order of the file
+  std::vector<std::string> lowerFieldNames_;
+  std::vector<Assignment> columnAssignments_;  // field -> "%N" of its column
+  bool wholeRecordPatterns_ = false;
+  std::array<char, 256> fold_{};  // the regexes' case folding of each byte
 };
 
 // The rules' values turned into a row: date, amount (amount, amount1,

@@ -261,7 +261,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
 
   // Every statement read, in the order given.
   struct PendingRow {
-    std::string file;
+    const std::string* file;  // as the request names it
     StatementRow row;
   };
   std::vector<PendingRow> rows;
@@ -315,13 +315,14 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
         break;
     }
     problems.insert(problems.end(), read.problems.begin(), read.problems.end());
-    for (StatementRow& row : read.rows) rows.push_back({name, std::move(row)});
+    rows.reserve(rows.size() + read.rows.size());
+    for (StatementRow& row : read.rows) rows.push_back({&name, std::move(row)});
   }
 
   for (const PendingRow& pending : rows) {
     const StatementRow& row = pending.row;
     auto bad = [&](std::string reason) {
-      problems.push_back({pending.file, row.line, std::move(reason)});
+      problems.push_back({*pending.file, row.line, std::move(reason)});
     };
     if (row.year < kFirstYear || row.year > kLastYear) {
       bad("the year " + std::to_string(row.year) + " has no data files (1000 to 9999)");
