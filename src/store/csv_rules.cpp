@@ -105,69 +105,77 @@ std::string ShownText(std::string_view text) {
   return out;
 }
 
-std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator) {
+SeparatedReader::SeparatedReader(std::string_view text, char separator)
+    : text_(text), separator_(separator) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    text.remove_prefix(kByteOrderMark.size());
-  std::vector<SeparatedRecord> records;
-  std::size_t i = 0;
-  int line = 1;
+  if (text_.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text_.remove_prefix(kByteOrderMark.size());
+}
+
+bool SeparatedReader::Next(SeparatedRecord& record) {
+  const std::string_view text = text_;
+  std::size_t& i = at_;
   // Steps over one line end at text[i] (CR LF, LF or CR) and counts it.
   auto lineEnd = [&]() {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     ++i;
-    ++line;
+    ++line_;
   };
-  while (i < text.size()) {
-    if (text[i] == '\r' || text[i] == '\n') {  // an empty line
-      lineEnd();
-      continue;
-    }
-    SeparatedRecord record;
-    record.line = line;
-    std::string field;
-    bool done = false;
-    while (!done) {
-      if (i < text.size() && text[i] == '"') {
-        ++i;
-        for (;;) {
-          if (i >= text.size()) {
-            record.unterminatedQuote = true;
-            break;
-          }
-          if (text[i] == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-              field += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          if (text[i] == '\r' || text[i] == '\n') {
-            field += ' ';
-            lineEnd();
+  while (i < text.size() && (text[i] == '\r' || text[i] == '\n')) lineEnd();  // empty lines
+  if (i >= text.size()) return false;
+  record.line = line_;
+  record.unterminatedQuote = false;
+  std::size_t count = 0;
+  bool done = false;
+  while (!done) {
+    if (count == record.fields.size()) record.fields.emplace_back();
+    std::string& field = record.fields[count++];
+    field.clear();
+    if (i < text.size() && text[i] == '"') {
+      ++i;
+      for (;;) {
+        if (i >= text.size()) {
+          record.unterminatedQuote = true;
+          break;
+        }
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            i += 2;
             continue;
           }
-          field += text[i++];
+          ++i;
+          break;
         }
-      }
-      std::size_t end = i;
-      while (end < text.size() && text[end] != separator && text[end] != '\r' && text[end] != '\n')
-        ++end;
-      field.append(text.data() + i, end - i);
-      i = end;
-      record.fields.push_back(std::move(field));
-      field.clear();
-      if (i < text.size() && text[i] == separator) {
-        ++i;
-      } else {
-        if (i < text.size()) lineEnd();
-        done = true;
+        if (text[i] == '\r' || text[i] == '\n') {
+          field += ' ';
+          lineEnd();
+          continue;
+        }
+        field += text[i++];
       }
     }
-    records.push_back(std::move(record));
+    std::size_t end = i;
+    while (end < text.size() && text[end] != separator_ && text[end] != '\r' && text[end] != '\n')
+      ++end;
+    field.append(text.data() + i, end - i);
+    i = end;
+    if (i < text.size() && text[i] == separator_) {
+      ++i;
+    } else {
+      if (i < text.size()) lineEnd();
+      done = true;
+    }
   }
+  record.fields.resize(count);
+  return true;
+}
+
+std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator) {
+  std::vector<SeparatedRecord> records;
+  SeparatedReader reader(text, separator);
+  SeparatedRecord record;
+  while (reader.Next(record)) records.push_back(record);
   return records;
 }
 
@@ -295,7 +303,8 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
 std::optional<Currency> ParseStatementAmount(std::string_view text, std::optional<char> mark,
                                              std::string& reason) {
   reason.clear();
-  const std::string shown = "amount \"" + ShownText(Trim(text)) + "\"";
+  // How the reasons quote the text, made only for a reason.
+  const auto shown = [text] { return "amount \"" + ShownText(Trim(text)) + "\""; };
   int minus = 0;
   bool parens = false;
   std::string number;  // digits and the marks '.' and ','
@@ -304,7 +313,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
     const char c = text[i];
     if (IsDigit(c)) {
       if (afterDigits) {
-        reason = shown + " is not a number";
+        reason = shown() + " is not a number";
         return std::nullopt;
       }
       number += c;
@@ -331,7 +340,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
   }
   if (!digitsSeen) {
     if (!Trim(text).empty() && Trim(text).find_first_not_of("+-() ") != std::string_view::npos)
-      reason = shown + " is not a number";
+      reason = shown() + " is not a number";
     return std::nullopt;
   }
   // Which mark is the decimal one.
@@ -348,7 +357,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
     }
   }
   if (decimal != 0 && std::count(number.begin(), number.end(), decimal) > 1) {
-    reason = shown + " is not a number";
+    reason = shown() + " is not a number";
     return std::nullopt;
   }
   std::string whole, fraction;
@@ -360,7 +369,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
       (inFraction ? fraction : whole) += c;
   }
   if (fraction.size() > 4) {
-    reason = shown + " has more than four decimals";
+    reason = shown() + " has more than four decimals";
     return std::nullopt;
   }
   fraction.resize(4, '0');
@@ -368,7 +377,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
   for (char c : whole + fraction) {
     const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
     if (value > (static_cast<std::uint64_t>(std::numeric_limits<Currency>::max()) - digit) / 10) {
-      reason = shown + " is too large";
+      reason = shown() + " is too large";
       return std::nullopt;
     }
     value = value * 10 + digit;

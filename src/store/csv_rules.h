@@ -57,6 +57,21 @@ struct SeparatedRecord {
 // quote is one quote) may hold separators and line breaks.
 std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator);
 
+// The records of SplitSeparated one at a time, each read into the storage
+// of the one before: no record list, no allocation per field.
+class SeparatedReader {
+ public:
+  SeparatedReader(std::string_view text, char separator);
+  // The next record into `record`; false after the last.
+  bool Next(SeparatedRecord& record);
+
+ private:
+  std::string_view text_;
+  char separator_;
+  std::size_t at_ = 0;
+  int line_ = 1;
+};
+
 // A date of the statement.
 struct StatementDate {
   int year = 0, month = 0, day = 0;

@@ -5,13 +5,13 @@ namespace coinspring {
 StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
                                const CsvRules& rules, const std::string& defaultCategory) {
   StatementRead read;
-  const std::vector<SeparatedRecord> records = SplitSeparated(text, rules.separator());
-  read.rows.reserve(records.size());
+  SeparatedReader reader(text, rules.separator());
   const bool wholeRecords = rules.matchesWholeRecords();
   const std::map<std::string, std::string> noNames;
   std::string joined;
-  for (std::size_t r = static_cast<std::size_t>(rules.skip()); r < records.size(); ++r) {
-    const SeparatedRecord& record = records[r];
+  SeparatedRecord record;
+  for (std::size_t r = 0; reader.Next(record); ++r) {
+    if (r < static_cast<std::size_t>(rules.skip())) continue;
     if (record.unterminatedQuote) {
       read.problems.push_back({name, record.line, "a quoted field is not closed"});
       continue;
