@@ -570,6 +570,52 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
   flushTop();
 }
 
+void CsvRules::ClassifyPattern(Matcher& m) const {
+  constexpr std::string_view kSpecial = "^$\\.*+?()[]{}|";
+  auto plain = [&](std::string_view t) {
+    return !t.empty() && t.find_first_of(kSpecial) == std::string_view::npos;
+  };
+  auto folded = [&](std::string_view t) {
+    std::string out(t);
+    for (char& ch : out) ch = fold_[static_cast<unsigned char>(ch)];
+    return out;
+  };
+  const std::string_view p = m.patternText;
+  const bool atStart = !p.empty() && p.front() == '^';
+  std::string_view core = p.substr(atStart ? 1 : 0);
+  const bool atEnd = !core.empty() && core.back() == '$';
+  if (atEnd) core.remove_suffix(1);
+  if (plain(core)) {
+    m.plain = atStart && atEnd ? Matcher::Plain::Whole
+              : atStart        ? Matcher::Plain::AtStart
+              : atEnd          ? Matcher::Plain::AtEnd
+                               : Matcher::Plain::Anywhere;
+    m.literals = {folded(core)};
+    return;
+  }
+  if (!atStart && !atEnd && p.find('|') != std::string_view::npos) {
+    // Alternatives of plain text: found when one of them is.
+    std::vector<std::string> pieces;
+    std::string_view rest = p;
+    for (;;) {
+      const std::size_t bar = rest.find('|');
+      const std::string_view piece = rest.substr(0, bar);
+      if (!plain(piece)) return;
+      pieces.push_back(folded(piece));
+      if (bar == std::string_view::npos) break;
+      rest.remove_prefix(bar + 1);
+    }
+    m.plain = Matcher::Plain::Anywhere;
+    m.literals = std::move(pieces);
+    return;
+  }
+  // ^ (not quantified) holds only at the text's start, and without an
+  // alternative every match starts there.
+  if (atStart && p.find('|') == std::string_view::npos &&
+      (p.size() < 2 || std::string_view("*+?{").find(p[1]) == std::string_view::npos))
+    m.fromStart = true;
+}
+
 void CsvRules::Prepare() {
   lowerFieldNames_.clear();
   columnAssignments_.clear();
@@ -589,13 +635,8 @@ void CsvRules::Prepare() {
     for (Matcher& m : block.matchers) {
       if (!m.pattern) continue;
       if (m.field.empty()) wholeRecordPatterns_ = true;
-      const std::string_view source = m.patternText;
-      if (source.empty() || source.find_first_of("^$\\.*+?()[]{}|") != std::string_view::npos ||
-          m.pattern->getloc() != locale)
-        continue;
-      std::string folded(source);
-      for (char& ch : folded) ch = fold_[static_cast<unsigned char>(ch)];
-      m.literal = std::move(folded);
+      if (m.pattern->getloc() != locale) continue;
+      ClassifyPattern(m);
     }
 }
 
@@ -672,10 +713,30 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     if (!m.pattern) return false;
     const std::string_view text =
         m.field.empty() ? recordText : fieldValue(m.field).value_or(std::string_view());
-    if (m.literal) return HoldsFolded(text, *m.literal, fold_);
+    auto same = [&](std::string_view part, const std::string& literal) {
+      for (std::size_t k = 0; k < literal.size(); ++k)
+        if (fold_[static_cast<unsigned char>(part[k])] != literal[k]) return false;
+      return true;
+    };
+    switch (m.plain) {
+      case Matcher::Plain::Anywhere:
+        return std::any_of(m.literals.begin(), m.literals.end(),
+                           [&](const std::string& l) { return HoldsFolded(text, l, fold_); });
+      case Matcher::Plain::AtStart:
+        return text.size() >= m.literals[0].size() && same(text, m.literals[0]);
+      case Matcher::Plain::AtEnd:
+        return text.size() >= m.literals[0].size() &&
+               same(text.substr(text.size() - m.literals[0].size()), m.literals[0]);
+      case Matcher::Plain::Whole:
+        return text.size() == m.literals[0].size() && same(text, m.literals[0]);
+      case Matcher::Plain::No:
+        break;
+    }
     static constexpr char kNothing[] = "";
     const char* begin = text.empty() ? kNothing : text.data();
-    return std::regex_search(begin, begin + text.size(), *m.pattern);
+    return std::regex_search(
+        begin, begin + text.size(), *m.pattern,
+        m.fromStart ? std::regex_constants::match_continuous : std::regex_constants::match_default);
   };
 
   // The assignments before interpolation, the last of each field winning.

@@ -140,9 +140,13 @@ class CsvRules {
     std::shared_ptr<std::regex> pattern;
     std::string patternText;  // as the rules file writes it
     bool andWithPrevious = false;
-    // A pattern of plain characters only, its case folded as the regex
-    // folds it: found by a substring search, as the regex would find it.
-    std::optional<std::string> literal;
+    // A pattern of plain characters (or plain alternatives, or one plain
+    // text after ^ or before $), their case folded as the regex folds it:
+    // found by comparing bytes, where the regex would find it.
+    enum class Plain { No, Anywhere, AtStart, AtEnd, Whole };
+    Plain plain = Plain::No;
+    std::vector<std::string> literals;  // Anywhere: any of them; else one
+    bool fromStart = false;             // ^ without |: tried at the start only
   };
   struct Assignment {
     std::string field;
@@ -160,6 +164,7 @@ class CsvRules {
   // What Apply takes from the whole file: the lowered field names, the
   // assignments the fields list makes, the literal patterns.
   void Prepare();
+  void ClassifyPattern(Matcher& m) const;
 
   int skip_ = 0;
   char separator_ = ',';
