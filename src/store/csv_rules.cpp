@@ -773,14 +773,15 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     for (const Assignment& a : block.assignments) assign(a);
   }
   outcome.skip = skipped;
-  for (const auto& [field, value] : raw) outcome.values.emplace(*field, interpolate(*value));
+  outcome.values.reserve(raw.size());
+  for (const auto& [field, value] : raw) outcome.values.emplace_back(*field, interpolate(*value));
   return outcome;
 }
 
 std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
                                          std::string& reason) {
   StatementRow row;
-  const std::string dateText = o.get("date");
+  const std::string_view dateText = o.view("date");
   const std::optional<StatementDate> date = ParseStatementDate(dateText, rules.dateFormat());
   if (!date) {
     reason = "date \"" + ShownText(dateText) + "\" does not fit " +
@@ -797,7 +798,7 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
   auto amountOf = [&](const std::string& single, const std::string& in,
                       const std::string& out) -> std::optional<std::optional<Currency>> {
     if (o.has(single)) {
-      std::optional<Currency> a = ParseStatementAmount(o.get(single), rules.decimalMark(), reason);
+      std::optional<Currency> a = ParseStatementAmount(o.view(single), rules.decimalMark(), reason);
       if (!a) {
         if (reason.empty()) reason = "the amount is empty";
         return std::optional<Currency>();
@@ -807,9 +808,9 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
     if (!o.has(in) && !o.has(out)) return std::nullopt;
     std::string inReason, outReason;
     const std::optional<Currency> a =
-        ParseStatementAmount(o.get(in), rules.decimalMark(), inReason);
+        ParseStatementAmount(o.view(in), rules.decimalMark(), inReason);
     const std::optional<Currency> b =
-        ParseStatementAmount(o.get(out), rules.decimalMark(), outReason);
+        ParseStatementAmount(o.view(out), rules.decimalMark(), outReason);
     if (!inReason.empty() || !outReason.empty()) {
       reason = !inReason.empty() ? inReason : outReason;
       return std::optional<Currency>();
@@ -834,8 +835,8 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
   if (!*amount) return std::nullopt;
   row.amount = **amount;
   row.description = o.get("description");
-  row.code = std::string(Trim(o.get("code")));
-  row.account = std::string(Trim(o.get("account2")));
+  row.code = std::string(Trim(o.view("code")));
+  row.account = std::string(Trim(o.view("account2")));
   return row;
 }
 
@@ -855,8 +856,8 @@ bool ApplyRulesToRow(const CsvRules& rules,
   const CsvRules::Outcome o = rules.Apply({}, byName, record);
   if (o.skip || o.end) return false;
   if (o.has("description")) row.description = o.get("description");
-  if (o.has("account2")) row.account = std::string(Trim(o.get("account2")));
-  if (o.has("code")) row.code = std::string(Trim(o.get("code")));
+  if (o.has("account2")) row.account = std::string(Trim(o.view("account2")));
+  if (o.has("code")) row.code = std::string(Trim(o.view("code")));
   return true;
 }
 

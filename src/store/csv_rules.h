@@ -118,14 +118,21 @@ class CsvRules {
   // columns). `recordText` is what whole-record patterns are matched
   // against.
   struct Outcome {
-    std::map<std::string, std::string> values;  // hledger field name -> value
-    bool skip = false;                          // a skip rule matched
-    bool end = false;                           // an end rule matched
-    bool has(const std::string& f) const { return values.count(f) != 0; }
-    std::string get(const std::string& f) const {
-      const auto it = values.find(f);
-      return it == values.end() ? std::string() : it->second;
+    // hledger field name -> value, each field once: a record sets a few.
+    std::vector<std::pair<std::string, std::string>> values;
+    bool skip = false;  // a skip rule matched
+    bool end = false;   // an end rule matched
+    const std::string* find(std::string_view f) const {
+      for (const auto& [field, value] : values)
+        if (field == f) return &value;
+      return nullptr;
     }
+    bool has(std::string_view f) const { return find(f) != nullptr; }
+    std::string_view view(std::string_view f) const {
+      const std::string* v = find(f);
+      return v ? std::string_view(*v) : std::string_view();
+    }
+    std::string get(std::string_view f) const { return std::string(view(f)); }
   };
   Outcome Apply(const std::vector<std::string>& fields,
                 const std::map<std::string, std::string>& named, std::string_view recordText) const;

@@ -84,6 +84,9 @@ struct YearBooks {
   // The first category of each name, the name in capitals: rows are many,
   // categories few.
   std::unordered_map<std::string, FixedText<kCodeWidth>> byName;
+  // The category each account already placed went to: the same account
+  // always comes to the same category, and a statement repeats a few.
+  std::unordered_map<std::string, FixedText<kCodeWidth>> byAccount;
   void Index(const CategoryRecord& c) {
     std::string key(TrimBlanks(c.name.trimmed()));
     for (char& ch : key) ch = Upper(ch);
@@ -329,7 +332,6 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
       continue;
     }
     YearBooks& books = booksOf(row.year);
-    const std::string yearText = std::to_string(row.year);
 
     const StrictCp437 note = FromUtf8Strict(request.page, TrimBlanks(row.description));
     if (note.fault != TextFault::None) {
@@ -348,52 +350,58 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
         for (const CategoryRecord& category : books.categories)
           if (!code && category.code == FixedText<kCodeWidth>(candidate)) code = category.code;
       if (!code) {
-        bad("no category of " + yearText + " has the code \"" + ShownText(row.code) + "\"");
+        bad("no category of " + std::to_string(row.year) + " has the code \"" +
+            ShownText(row.code) + "\"");
         continue;
       }
     } else {
-      const std::string account = !row.account.empty() ? row.account : request.defaultCategory;
+      const std::string& account = !row.account.empty() ? row.account : request.defaultCategory;
       if (account.empty()) {
         bad("no rule gives it a category (account2 or code), and no default category is given");
         continue;
       }
-      const std::size_t colon = account.rfind(':');
-      const std::string part(TrimBlanks(colon == std::string::npos
-                                            ? std::string_view(account)
-                                            : std::string_view(account).substr(colon + 1)));
-      const StrictCp437 name = FromUtf8Strict(request.page, part);
-      if (name.fault != TextFault::None) {
-        bad(FaultReason("the category of the account \"" + ShownText(account) + "\"", name,
-                        request.page));
-        continue;
-      }
-      if (name.text.empty()) {
-        bad("the account \"" + ShownText(account) + "\" names no category");
-        continue;
-      }
-      const std::string wanted = name.text.substr(0, kCategoryNameWidth);
-      std::string key = wanted;
-      for (char& ch : key) ch = Upper(ch);
-      if (const auto it = books.byName.find(key); it != books.byName.end()) code = it->second;
-      if (!code && request.newCategories) {
-        const std::string free = FreeCategoryCode(wanted, books.categories);
-        if (!free.empty()) {
-          CategoryRecord added{free, wanted};
-          books.categories.insert(
-              std::upper_bound(books.categories.begin(), books.categories.end(), added,
-                               [](const CategoryRecord& a, const CategoryRecord& b) {
-                                 return a.code.view() < b.code.view();
-                               }),
-              added);
-          books.import.newCategories.push_back(added);
-          books.Index(added);
-          code = added.code;
+      if (const auto known = books.byAccount.find(account); known != books.byAccount.end()) {
+        code = known->second;
+      } else {
+        const std::size_t colon = account.rfind(':');
+        const std::string part(TrimBlanks(colon == std::string::npos
+                                              ? std::string_view(account)
+                                              : std::string_view(account).substr(colon + 1)));
+        const StrictCp437 name = FromUtf8Strict(request.page, part);
+        if (name.fault != TextFault::None) {
+          bad(FaultReason("the category of the account \"" + ShownText(account) + "\"", name,
+                          request.page));
+          continue;
         }
-      }
-      if (!code) {
-        bad("no category of " + yearText + " is named \"" + ShownText(part) + "\" (the account " +
-            ShownText(account) + ")");
-        continue;
+        if (name.text.empty()) {
+          bad("the account \"" + ShownText(account) + "\" names no category");
+          continue;
+        }
+        const std::string wanted = name.text.substr(0, kCategoryNameWidth);
+        std::string key = wanted;
+        for (char& ch : key) ch = Upper(ch);
+        if (const auto it = books.byName.find(key); it != books.byName.end()) code = it->second;
+        if (!code && request.newCategories) {
+          const std::string free = FreeCategoryCode(wanted, books.categories);
+          if (!free.empty()) {
+            CategoryRecord added{free, wanted};
+            books.categories.insert(
+                std::upper_bound(books.categories.begin(), books.categories.end(), added,
+                                 [](const CategoryRecord& a, const CategoryRecord& b) {
+                                   return a.code.view() < b.code.view();
+                                 }),
+                added);
+            books.import.newCategories.push_back(added);
+            books.Index(added);
+            code = added.code;
+          }
+        }
+        if (!code) {
+          bad("no category of " + std::to_string(row.year) + " is named \"" + ShownText(part) +
+              "\" (the account " + ShownText(account) + ")");
+          continue;
+        }
+        books.byAccount.emplace(account, *code);
       }
     }
     LedgerRecord entry;
