@@ -709,6 +709,8 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     }
     return out;
   };
+  std::string foldedRecord;
+  bool recordFolded = false;
   auto matches = [&](const Matcher& m) {
     if (!m.pattern) return false;
     const std::string_view text =
@@ -719,9 +721,23 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
       return true;
     };
     switch (m.plain) {
-      case Matcher::Plain::Anywhere:
-        return std::any_of(m.literals.begin(), m.literals.end(),
-                           [&](const std::string& l) { return HoldsFolded(text, l, fold_); });
+      case Matcher::Plain::Anywhere: {
+        // The whole record folded once for all its plain patterns.
+        std::string_view folded;
+        if (m.field.empty()) {
+          if (!recordFolded) {
+            foldedRecord.resize(recordText.size());
+            for (std::size_t k = 0; k < recordText.size(); ++k)
+              foldedRecord[k] = fold_[static_cast<unsigned char>(recordText[k])];
+            recordFolded = true;
+          }
+          folded = foldedRecord;
+        }
+        return std::any_of(m.literals.begin(), m.literals.end(), [&](const std::string& l) {
+          return m.field.empty() ? folded.find(l) != std::string_view::npos
+                                 : HoldsFolded(text, l, fold_);
+        });
+      }
       case Matcher::Plain::AtStart:
         return text.size() >= m.literals[0].size() && same(text, m.literals[0]);
       case Matcher::Plain::AtEnd:
