@@ -260,7 +260,7 @@ void StartUp(benchmark::State& state) {
 // column) into a ledger of 2n entries, from reading the files to the one
 // durable rewrite. The counter "rewrites" is its time in rewrites of the
 // merged ledger (measured after, "rewrite_ms"), which stays a small
-// constant when the import is a sort and a merge. `kind` picks the rules.
+// constant when the import is a sort and a merge. `kind` picks the rules'
 // if blocks, each row matched against them all.
 enum class ImportRules { OneLiteral, Usual };
 
