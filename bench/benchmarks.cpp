@@ -256,12 +256,15 @@ void StartUp(benchmark::State& state) {
   }
 }
 
-// A bank statement of n rows (CSV with a rules file: an if block, the
-// category from a column) into a ledger of 2n entries, from reading the
-// files to the one durable rewrite. The counter "rewrites" is its time in
-// rewrites of the merged ledger, which stays a small constant when the
-// import is a sort and a merge.
-void ImportStatementsBench(benchmark::State& state) {
+// A bank statement of n rows (CSV with a rules file, the category from a
+// column) into a ledger of 2n entries, from reading the files to the one
+// durable rewrite. The counter "rewrites" is its time in rewrites of the
+// merged ledger (measured after, "rewrite_ms"), which stays a small
+// constant when the import is a sort and a merge. `kind` picks the rules'
+// if blocks, each row matched against them all.
+enum class ImportRules { OneLiteral, Usual };
+
+void ImportStatementsBench(benchmark::State& state, ImportRules kind) {
   const auto n = static_cast<int>(state.range(0));
   const auto& ledger = Ledger(2 * n, LedgerOrder::Sorted);
   Bench b(ledger);
@@ -274,10 +277,27 @@ void ImportStatementsBench(benchmark::State& state) {
            ";" + c.name.trimmed() + "\n";
   }
   const fs::path statement = b.dir.path() / "statement.csv", rules = b.dir.path() / "bank.rules";
-  const std::string rulesText =
+  std::string rulesText =
       "skip 1\nseparator ;\nfields date, payee, amount, cat\ndate-format %d.%m.%Y\n"
-      "decimal-mark ,\ndescription %payee\naccount2 expenses:%cat\n"
-      "if QUIXOTIC\n account2 income:Refunds\n";
+      "decimal-mark ,\ndescription %payee\naccount2 expenses:%cat\n";
+  if (kind == ImportRules::OneLiteral) {
+    rulesText += "if QUIXOTIC\n account2 income:Refunds\n";
+  } else {
+    // The usual bank's rules: a few if blocks, patterns on one field and
+    // on the whole record, literal and regular, one AND'ed pair.
+    auto name = [&](std::size_t i) { return std::string(ledger.categories[i].name.trimmed()); };
+    rulesText += "if %payee ^Shop 1[0-9]*7$\n account2 expenses:" + name(3) +
+                 "\n"
+                 "if REWE\nEDEKA\nALDI\n account2 expenses:" +
+                 name(5) +
+                 "\n"
+                 "if %amount ^-4\n& %payee 9$\n description %payee (large)\n"
+                 "if Gehalt|Lohn\n account2 income:" +
+                 name(7) +
+                 "\n"
+                 "if %payee Shop 12\n description %payee, the twelves\n"
+                 "if QUIXOTIC\n skip\n";
+  }
   ReplaceFileAtomically(SystemFileOps(), statement,
                         std::span(reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()),
                         "t.$$$");
@@ -313,6 +333,7 @@ void ImportStatementsBench(benchmark::State& state) {
     ReplaceLedger(SystemFileOps(), b.session.ledgerPath(), merged, kSortWorkFile);
   const double rewrite = std::chrono::duration<double>(Clock::now() - start).count() / 5;
   if (runs > 0 && rewrite > 0) state.counters["rewrites"] = importSeconds / runs / rewrite;
+  state.counters["rewrite_ms"] = rewrite * 1000;
   state.SetComplexityN(n);
 }
 
@@ -336,6 +357,7 @@ const std::vector<Target>& Targets() {
       {"CategoryView/32767", "category view, 1,000 entries", 5},
       {"StartUp/32767", "start-up to the first main screen", 50},
       {"ImportStatements/10000", "import 10,000 rows into 20,000", 100},
+      {"ImportStatementsRules/10000", "import 10,000, usual rules", 100},
   };
   return targets;
 }
@@ -451,13 +473,17 @@ void RegisterAll() {
   add("CategoryView", CategoryView);
   add("StartUp", StartUp);
   // The scaling of the import: n rows into 2n entries, fitted to n log n.
-  benchmark::RegisterBenchmark("ImportStatements", ImportStatementsBench)
-      ->Arg(2500)
-      ->Arg(5000)
-      ->Arg(10000)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Complexity(benchmark::oNLogN);
+  for (const auto& [label, kind] : {std::pair{"ImportStatements", ImportRules::OneLiteral},
+                                    std::pair{"ImportStatementsRules", ImportRules::Usual}}) {
+    const ImportRules k = kind;
+    benchmark::RegisterBenchmark(label, [k](benchmark::State& s) { ImportStatementsBench(s, k); })
+        ->Arg(2500)
+        ->Arg(5000)
+        ->Arg(10000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Complexity(benchmark::oNLogN);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <locale>
 
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
@@ -104,66 +105,77 @@ std::string ShownText(std::string_view text) {
   return out;
 }
 
-std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator) {
+SeparatedReader::SeparatedReader(std::string_view text, char separator)
+    : text_(text), separator_(separator) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    text.remove_prefix(kByteOrderMark.size());
-  std::vector<SeparatedRecord> records;
-  std::size_t i = 0;
-  int line = 1;
+  if (text_.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text_.remove_prefix(kByteOrderMark.size());
+}
+
+bool SeparatedReader::Next(SeparatedRecord& record) {
+  const std::string_view text = text_;
+  std::size_t& i = at_;
   // Steps over one line end at text[i] (CR LF, LF or CR) and counts it.
   auto lineEnd = [&]() {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     ++i;
-    ++line;
+    ++line_;
   };
-  while (i < text.size()) {
-    if (text[i] == '\r' || text[i] == '\n') {  // an empty line
-      lineEnd();
-      continue;
-    }
-    SeparatedRecord record;
-    record.line = line;
-    std::string field;
-    bool done = false;
-    while (!done) {
-      if (i < text.size() && text[i] == '"') {
-        ++i;
-        for (;;) {
-          if (i >= text.size()) {
-            record.unterminatedQuote = true;
-            break;
-          }
-          if (text[i] == '"') {
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-              field += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          if (text[i] == '\r' || text[i] == '\n') {
-            field += ' ';
-            lineEnd();
+  while (i < text.size() && (text[i] == '\r' || text[i] == '\n')) lineEnd();  // empty lines
+  if (i >= text.size()) return false;
+  record.line = line_;
+  record.unterminatedQuote = false;
+  std::size_t count = 0;
+  bool done = false;
+  while (!done) {
+    if (count == record.fields.size()) record.fields.emplace_back();
+    std::string& field = record.fields[count++];
+    field.clear();
+    if (i < text.size() && text[i] == '"') {
+      ++i;
+      for (;;) {
+        if (i >= text.size()) {
+          record.unterminatedQuote = true;
+          break;
+        }
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            i += 2;
             continue;
           }
-          field += text[i++];
+          ++i;
+          break;
         }
-      }
-      while (i < text.size() && text[i] != separator && text[i] != '\r' && text[i] != '\n')
+        if (text[i] == '\r' || text[i] == '\n') {
+          field += ' ';
+          lineEnd();
+          continue;
+        }
         field += text[i++];
-      record.fields.push_back(std::move(field));
-      field.clear();
-      if (i < text.size() && text[i] == separator) {
-        ++i;
-      } else {
-        if (i < text.size()) lineEnd();
-        done = true;
       }
     }
-    records.push_back(std::move(record));
+    std::size_t end = i;
+    while (end < text.size() && text[end] != separator_ && text[end] != '\r' && text[end] != '\n')
+      ++end;
+    field.append(text.data() + i, end - i);
+    i = end;
+    if (i < text.size() && text[i] == separator_) {
+      ++i;
+    } else {
+      if (i < text.size()) lineEnd();
+      done = true;
+    }
   }
+  record.fields.resize(count);
+  return true;
+}
+
+std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator) {
+  std::vector<SeparatedRecord> records;
+  SeparatedReader reader(text, separator);
+  SeparatedRecord record;
+  while (reader.Next(record)) records.push_back(record);
   return records;
 }
 
@@ -291,7 +303,8 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
 std::optional<Currency> ParseStatementAmount(std::string_view text, std::optional<char> mark,
                                              std::string& reason) {
   reason.clear();
-  const std::string shown = "amount \"" + ShownText(Trim(text)) + "\"";
+  // How the reasons quote the text, made only for a reason.
+  const auto shown = [text] { return "amount \"" + ShownText(Trim(text)) + "\""; };
   int minus = 0;
   bool parens = false;
   std::string number;  // digits and the marks '.' and ','
@@ -300,7 +313,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
     const char c = text[i];
     if (IsDigit(c)) {
       if (afterDigits) {
-        reason = shown + " is not a number";
+        reason = shown() + " is not a number";
         return std::nullopt;
       }
       number += c;
@@ -327,7 +340,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
   }
   if (!digitsSeen) {
     if (!Trim(text).empty() && Trim(text).find_first_not_of("+-() ") != std::string_view::npos)
-      reason = shown + " is not a number";
+      reason = shown() + " is not a number";
     return std::nullopt;
   }
   // Which mark is the decimal one.
@@ -344,7 +357,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
     }
   }
   if (decimal != 0 && std::count(number.begin(), number.end(), decimal) > 1) {
-    reason = shown + " is not a number";
+    reason = shown() + " is not a number";
     return std::nullopt;
   }
   std::string whole, fraction;
@@ -356,7 +369,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
       (inFraction ? fraction : whole) += c;
   }
   if (fraction.size() > 4) {
-    reason = shown + " has more than four decimals";
+    reason = shown() + " has more than four decimals";
     return std::nullopt;
   }
   fraction.resize(4, '0');
@@ -364,7 +377,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
   for (char c : whole + fraction) {
     const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
     if (value > (static_cast<std::uint64_t>(std::numeric_limits<Currency>::max()) - digit) / 10) {
-      reason = shown + " is too large";
+      reason = shown() + " is too large";
       return std::nullopt;
     }
     value = value * 10 + digit;
@@ -379,6 +392,7 @@ CsvRules CsvRules::Parse(FileOps& files, std::string_view text, const std::strin
                          std::vector<StatementProblem>& problems) {
   CsvRules rules;
   rules.ParseInto(files, text, name, baseDir, problems, 0);
+  rules.Prepare();
   return rules;
 }
 
@@ -436,6 +450,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
       t = Trim(t.substr(e));
     }
     m.pattern = compile(at, t);
+    m.patternText = std::string(t);
     return m;
   };
 
@@ -555,26 +570,126 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
   flushTop();
 }
 
+void CsvRules::ClassifyPattern(Matcher& m) const {
+  constexpr std::string_view kSpecial = "^$\\.*+?()[]{}|";
+  auto plain = [&](std::string_view t) {
+    return !t.empty() && t.find_first_of(kSpecial) == std::string_view::npos;
+  };
+  auto folded = [&](std::string_view t) {
+    std::string out(t);
+    for (char& ch : out) ch = fold_[static_cast<unsigned char>(ch)];
+    return out;
+  };
+  const std::string_view p = m.patternText;
+  const bool atStart = !p.empty() && p.front() == '^';
+  std::string_view core = p.substr(atStart ? 1 : 0);
+  const bool atEnd = !core.empty() && core.back() == '$';
+  if (atEnd) core.remove_suffix(1);
+  if (plain(core)) {
+    m.plain = atStart && atEnd ? Matcher::Plain::Whole
+              : atStart        ? Matcher::Plain::AtStart
+              : atEnd          ? Matcher::Plain::AtEnd
+                               : Matcher::Plain::Anywhere;
+    m.literals = {folded(core)};
+    return;
+  }
+  if (!atStart && !atEnd && p.find('|') != std::string_view::npos) {
+    // Alternatives of plain text: found when one of them is.
+    std::vector<std::string> pieces;
+    std::string_view rest = p;
+    for (;;) {
+      const std::size_t bar = rest.find('|');
+      const std::string_view piece = rest.substr(0, bar);
+      if (!plain(piece)) return;
+      pieces.push_back(folded(piece));
+      if (bar == std::string_view::npos) break;
+      rest.remove_prefix(bar + 1);
+    }
+    m.plain = Matcher::Plain::Anywhere;
+    m.literals = std::move(pieces);
+    return;
+  }
+  // ^ (not quantified) holds only at the text's start, and without an
+  // alternative every match starts there.
+  if (atStart && p.find('|') == std::string_view::npos &&
+      (p.size() < 2 || std::string_view("*+?{").find(p[1]) == std::string_view::npos))
+    m.fromStart = true;
+}
+
+void CsvRules::Prepare() {
+  lowerFieldNames_.clear();
+  columnAssignments_.clear();
+  for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
+    std::string f = Lower(fieldNames_[i]);
+    if (IsHledgerField(f)) columnAssignments_.push_back({f, "%" + std::to_string(i + 1)});
+    lowerFieldNames_.push_back(std::move(f));
+  }
+  // The regexes fold case through the ctype facet of the locale they were
+  // made with; a literal pattern is folded the same way.
+  const std::locale locale;
+  const auto& ctype = std::use_facet<std::ctype<char>>(locale);
+  for (std::size_t c = 0; c < fold_.size(); ++c)
+    fold_[c] = ctype.tolower(static_cast<char>(static_cast<unsigned char>(c)));
+  wholeRecordPatterns_ = false;
+  for (Block& block : blocks_)
+    for (Matcher& m : block.matchers) {
+      if (!m.pattern) continue;
+      if (m.field.empty()) wholeRecordPatterns_ = true;
+      if (m.pattern->getloc() != locale) continue;
+      ClassifyPattern(m);
+    }
+}
+
+namespace {
+
+// `ref` equals `lower` (already lowered) when its capitals are lowered.
+bool EqualsLowered(std::string_view ref, std::string_view lower) {
+  if (ref.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < ref.size(); ++i) {
+    const char c = ref[i] >= 'A' && ref[i] <= 'Z' ? static_cast<char>(ref[i] - 'A' + 'a') : ref[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Whether `text`, each byte folded by `fold`, holds `needle` (folded).
+bool HoldsFolded(std::string_view text, std::string_view needle,
+                 const std::array<char, 256>& fold) {
+  if (needle.size() > text.size()) return false;
+  const std::size_t last = text.size() - needle.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    std::size_t j = 0;
+    while (j < needle.size() && fold[static_cast<unsigned char>(text[i + j])] == needle[j]) ++j;
+    if (j == needle.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
                                   const std::map<std::string, std::string>& named,
-                                  const std::string& recordText) const {
+                                  std::string_view recordText) const {
   // The value of a field reference (a name of the fields list, a name given
   // by the reader, or a 1-based column), blanks around it stripped.
-  auto fieldValue = [&](const std::string& ref) -> std::optional<std::string> {
+  auto fieldValue = [&](std::string_view ref) -> std::optional<std::string_view> {
     if (!ref.empty() && std::all_of(ref.begin(), ref.end(), IsDigit)) {
-      const std::size_t n = std::stoul(ref.substr(0, 6));
-      if (n >= 1 && n <= fields.size()) return std::string(Trim(fields[n - 1]));
+      std::size_t n = 0;
+      for (std::size_t k = 0; k < ref.size() && k < 6; ++k)
+        n = n * 10 + static_cast<std::size_t>(ref[k] - '0');
+      if (n >= 1 && n <= fields.size()) return Trim(fields[n - 1]);
       return std::nullopt;
     }
-    const std::string lower = Lower(ref);
-    for (std::size_t i = 0; i < fieldNames_.size(); ++i)
-      if (Lower(fieldNames_[i]) == lower && !fieldNames_[i].empty())
-        return i < fields.size() ? std::string(Trim(fields[i])) : std::string();
-    if (const auto it = named.find(lower); it != named.end()) return std::string(Trim(it->second));
+    for (std::size_t i = 0; i < lowerFieldNames_.size(); ++i)
+      if (!lowerFieldNames_[i].empty() && EqualsLowered(ref, lowerFieldNames_[i]))
+        return i < fields.size() ? Trim(fields[i]) : std::string_view();
+    if (named.empty()) return std::nullopt;
+    if (const auto it = named.find(Lower(ref)); it != named.end()) return Trim(it->second);
     return std::nullopt;
   };
-  auto interpolate = [&](const std::string& value) {
+  auto interpolate = [&](std::string_view value) {
     std::string out;
+    out.reserve(value.size() + 16);
     for (std::size_t i = 0; i < value.size();) {
       if (value[i] == '%') {
         std::size_t e = i + 1;
@@ -582,7 +697,8 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
                                     value[e] == '_' || value[e] == '-'))
           ++e;
         if (e > i + 1) {
-          if (const std::optional<std::string> v = fieldValue(value.substr(i + 1, e - i - 1))) {
+          if (const std::optional<std::string_view> v =
+                  fieldValue(value.substr(i + 1, e - i - 1))) {
             out += *v;
             i = e;
             continue;
@@ -593,19 +709,65 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     }
     return out;
   };
+  std::string foldedRecord;
+  bool recordFolded = false;
   auto matches = [&](const Matcher& m) {
     if (!m.pattern) return false;
-    if (m.field.empty()) return std::regex_search(recordText, *m.pattern);
-    const std::optional<std::string> v = fieldValue(m.field);
-    return std::regex_search(v.value_or(std::string()), *m.pattern);
+    const std::string_view text =
+        m.field.empty() ? recordText : fieldValue(m.field).value_or(std::string_view());
+    auto same = [&](std::string_view part, const std::string& literal) {
+      for (std::size_t k = 0; k < literal.size(); ++k)
+        if (fold_[static_cast<unsigned char>(part[k])] != literal[k]) return false;
+      return true;
+    };
+    switch (m.plain) {
+      case Matcher::Plain::Anywhere: {
+        // The whole record folded once for all its plain patterns.
+        std::string_view folded;
+        if (m.field.empty()) {
+          if (!recordFolded) {
+            foldedRecord.resize(recordText.size());
+            for (std::size_t k = 0; k < recordText.size(); ++k)
+              foldedRecord[k] = fold_[static_cast<unsigned char>(recordText[k])];
+            recordFolded = true;
+          }
+          folded = foldedRecord;
+        }
+        return std::any_of(m.literals.begin(), m.literals.end(), [&](const std::string& l) {
+          return m.field.empty() ? folded.find(l) != std::string_view::npos
+                                 : HoldsFolded(text, l, fold_);
+        });
+      }
+      case Matcher::Plain::AtStart:
+        return text.size() >= m.literals[0].size() && same(text, m.literals[0]);
+      case Matcher::Plain::AtEnd:
+        return text.size() >= m.literals[0].size() &&
+               same(text.substr(text.size() - m.literals[0].size()), m.literals[0]);
+      case Matcher::Plain::Whole:
+        return text.size() == m.literals[0].size() && same(text, m.literals[0]);
+      case Matcher::Plain::No:
+        break;
+    }
+    static constexpr char kNothing[] = "";
+    const char* begin = text.empty() ? kNothing : text.data();
+    return std::regex_search(
+        begin, begin + text.size(), *m.pattern,
+        m.fromStart ? std::regex_constants::match_continuous : std::regex_constants::match_default);
   };
 
+  // The assignments before interpolation, the last of each field winning.
+  std::vector<std::pair<const std::string*, const std::string*>> raw;
+  raw.reserve(columnAssignments_.size() + 8);
+  auto assign = [&](const Assignment& a) {
+    for (auto& [field, value] : raw)
+      if (*field == a.field) {
+        value = &a.value;
+        return;
+      }
+    raw.emplace_back(&a.field, &a.value);
+  };
+  for (const Assignment& a : columnAssignments_) assign(a);
   Outcome outcome;
-  std::map<std::string, std::string> raw;  // assignments before interpolation
-  for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
-    const std::string f = Lower(fieldNames_[i]);
-    if (IsHledgerField(f)) raw[f] = "%" + std::to_string(i + 1);
-  }
   bool skipped = false;
   for (const Block& block : blocks_) {
     if (!block.matchers.empty()) {
@@ -624,17 +786,18 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
       if (block.end) outcome.end = true;
       if (block.skip && !skipped) skipped = true;
     }
-    for (const Assignment& a : block.assignments) raw[a.field] = a.value;
+    for (const Assignment& a : block.assignments) assign(a);
   }
   outcome.skip = skipped;
-  for (const auto& [field, value] : raw) outcome.values[field] = interpolate(value);
+  outcome.values.reserve(raw.size());
+  for (const auto& [field, value] : raw) outcome.values.emplace_back(*field, interpolate(*value));
   return outcome;
 }
 
 std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
                                          std::string& reason) {
   StatementRow row;
-  const std::string dateText = o.get("date");
+  const std::string_view dateText = o.view("date");
   const std::optional<StatementDate> date = ParseStatementDate(dateText, rules.dateFormat());
   if (!date) {
     reason = "date \"" + ShownText(dateText) + "\" does not fit " +
@@ -651,7 +814,7 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
   auto amountOf = [&](const std::string& single, const std::string& in,
                       const std::string& out) -> std::optional<std::optional<Currency>> {
     if (o.has(single)) {
-      std::optional<Currency> a = ParseStatementAmount(o.get(single), rules.decimalMark(), reason);
+      std::optional<Currency> a = ParseStatementAmount(o.view(single), rules.decimalMark(), reason);
       if (!a) {
         if (reason.empty()) reason = "the amount is empty";
         return std::optional<Currency>();
@@ -661,9 +824,9 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
     if (!o.has(in) && !o.has(out)) return std::nullopt;
     std::string inReason, outReason;
     const std::optional<Currency> a =
-        ParseStatementAmount(o.get(in), rules.decimalMark(), inReason);
+        ParseStatementAmount(o.view(in), rules.decimalMark(), inReason);
     const std::optional<Currency> b =
-        ParseStatementAmount(o.get(out), rules.decimalMark(), outReason);
+        ParseStatementAmount(o.view(out), rules.decimalMark(), outReason);
     if (!inReason.empty() || !outReason.empty()) {
       reason = !inReason.empty() ? inReason : outReason;
       return std::optional<Currency>();
@@ -688,8 +851,8 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
   if (!*amount) return std::nullopt;
   row.amount = **amount;
   row.description = o.get("description");
-  row.code = std::string(Trim(o.get("code")));
-  row.account = std::string(Trim(o.get("account2")));
+  row.code = std::string(Trim(o.view("code")));
+  row.account = std::string(Trim(o.view("account2")));
   return row;
 }
 
@@ -709,8 +872,8 @@ bool ApplyRulesToRow(const CsvRules& rules,
   const CsvRules::Outcome o = rules.Apply({}, byName, record);
   if (o.skip || o.end) return false;
   if (o.has("description")) row.description = o.get("description");
-  if (o.has("account2")) row.account = std::string(Trim(o.get("account2")));
-  if (o.has("code")) row.code = std::string(Trim(o.get("code")));
+  if (o.has("account2")) row.account = std::string(Trim(o.view("account2")));
+  if (o.has("code")) row.code = std::string(Trim(o.view("code")));
   return true;
 }
 

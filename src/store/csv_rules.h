@@ -7,6 +7,7 @@
 // No console; include files are read through FileOps.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -56,6 +57,21 @@ struct SeparatedRecord {
 // quote is one quote) may hold separators and line breaks.
 std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator);
 
+// The records of SplitSeparated one at a time, each read into the storage
+// of the one before: no record list, no allocation per field.
+class SeparatedReader {
+ public:
+  SeparatedReader(std::string_view text, char separator);
+  // The next record into `record`; false after the last.
+  bool Next(SeparatedRecord& record);
+
+ private:
+  std::string_view text_;
+  char separator_;
+  std::size_t at_ = 0;
+  int line_ = 1;
+};
+
 // A date of the statement.
 struct StatementDate {
   int year = 0, month = 0, day = 0;
@@ -102,24 +118,42 @@ class CsvRules {
   // columns). `recordText` is what whole-record patterns are matched
   // against.
   struct Outcome {
-    std::map<std::string, std::string> values;  // hledger field name -> value
-    bool skip = false;                          // a skip rule matched
-    bool end = false;                           // an end rule matched
-    bool has(const std::string& f) const { return values.count(f) != 0; }
-    std::string get(const std::string& f) const {
-      const auto it = values.find(f);
-      return it == values.end() ? std::string() : it->second;
+    // hledger field name -> value, each field once: a record sets a few.
+    std::vector<std::pair<std::string, std::string>> values;
+    bool skip = false;  // a skip rule matched
+    bool end = false;   // an end rule matched
+    const std::string* find(std::string_view f) const {
+      for (const auto& [field, value] : values)
+        if (field == f) return &value;
+      return nullptr;
     }
+    bool has(std::string_view f) const { return find(f) != nullptr; }
+    std::string_view view(std::string_view f) const {
+      const std::string* v = find(f);
+      return v ? std::string_view(*v) : std::string_view();
+    }
+    std::string get(std::string_view f) const { return std::string(view(f)); }
   };
   Outcome Apply(const std::vector<std::string>& fields,
-                const std::map<std::string, std::string>& named,
-                const std::string& recordText) const;
+                const std::map<std::string, std::string>& named, std::string_view recordText) const;
+
+  // Whether some pattern is matched against the whole record: without one,
+  // Apply never looks at `recordText` and a reader need not build it.
+  bool matchesWholeRecords() const { return wholeRecordPatterns_; }
 
  private:
   struct Matcher {
     std::string field;  // empty: the whole record
     std::shared_ptr<std::regex> pattern;
+    std::string patternText;  // as the rules file writes it
     bool andWithPrevious = false;
+    // A pattern of plain characters (or plain alternatives, or one plain
+    // text after ^ or before $), their case folded as the regex folds it:
+    // found by comparing bytes, where the regex would find it.
+    enum class Plain { No, Anywhere, AtStart, AtEnd, Whole };
+    Plain plain = Plain::No;
+    std::vector<std::string> literals;  // Anywhere: any of them; else one
+    bool fromStart = false;             // ^ without |: tried at the start only
   };
   struct Assignment {
     std::string field;
@@ -134,6 +168,10 @@ class CsvRules {
   void ParseInto(FileOps& files, std::string_view text, const std::string& name,
                  const std::filesystem::path& baseDir, std::vector<StatementProblem>& problems,
                  int depth);
+  // What Apply takes from the whole file: the lowered field names, the
+  // assignments the fields list makes, the literal patterns.
+  void Prepare();
+  void ClassifyPattern(Matcher& m) const;
 
   int skip_ = 0;
   char separator_ = ',';
@@ -142,6 +180,10 @@ class CsvRules {
   bool newestFirst_ = false;
   std::vector<std::string> fieldNames_;  // the fields list, by position
   std::vector<Block> blocks_;            // in the order of the file
+  std::vector<std::string> lowerFieldNames_;
+  std::vector<Assignment> columnAssignments_;  // field -> "%N" of its column
+  bool wholeRecordPatterns_ = false;
+  std::array<char, 256> fold_{};  // the regexes' case folding of each byte
 };
 
 // The rules' values turned into a row: date, amount (amount, amount1,

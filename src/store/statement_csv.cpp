@@ -5,19 +5,26 @@ namespace coinspring {
 StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
                                const CsvRules& rules, const std::string& defaultCategory) {
   StatementRead read;
-  const std::vector<SeparatedRecord> records = SplitSeparated(text, rules.separator());
-  for (std::size_t r = static_cast<std::size_t>(rules.skip()); r < records.size(); ++r) {
-    const SeparatedRecord& record = records[r];
+  SeparatedReader reader(text, rules.separator());
+  const bool wholeRecords = rules.matchesWholeRecords();
+  const std::map<std::string, std::string> noNames;
+  std::string joined;
+  SeparatedRecord record;
+  for (std::size_t r = 0; reader.Next(record); ++r) {
+    if (r < static_cast<std::size_t>(rules.skip())) continue;
     if (record.unterminatedQuote) {
       read.problems.push_back({name, record.line, "a quoted field is not closed"});
       continue;
     }
     // Whole-record patterns see the fields without their quotes, joined by
-    // commas whatever the separator.
-    std::string joined;
-    for (std::size_t i = 0; i < record.fields.size(); ++i)
-      joined += (i == 0 ? "" : ",") + record.fields[i];
-    const CsvRules::Outcome outcome = rules.Apply(record.fields, {}, joined);
+    // commas whatever the separator; built only when there are such.
+    joined.clear();
+    if (wholeRecords)
+      for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        if (i > 0) joined += ',';
+        joined += record.fields[i];
+      }
+    const CsvRules::Outcome outcome = rules.Apply(record.fields, noNames, joined);
     if (outcome.end) break;
     if (outcome.skip) continue;
     std::string reason;

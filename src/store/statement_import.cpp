@@ -1,6 +1,8 @@
 #include "store/statement_import.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
@@ -82,6 +84,9 @@ struct YearBooks {
   // The first category of each name, the name in capitals: rows are many,
   // categories few.
   std::unordered_map<std::string, FixedText<kCodeWidth>> byName;
+  // The category each account already placed went to: the same account
+  // always comes to the same category, and a statement repeats a few.
+  std::unordered_map<std::string, FixedText<kCodeWidth>> byAccount;
   void Index(const CategoryRecord& c) {
     std::string key(TrimBlanks(c.name.trimmed()));
     for (char& ch : key) ch = Upper(ch);
@@ -96,10 +101,70 @@ std::vector<CategoryRecord> CategoriesOf(FileOps& files, const fs::path& dir, in
   return ReadCategories(files, file);
 }
 
-std::string LedgerKey(const LedgerRecord& r) {
-  const LedgerBytes bytes = PackLedger(r);
-  return std::string(bytes.begin(), bytes.end());
+// A 64-bit hash of a record's stored bytes: equal records are equal bytes.
+std::uint64_t HashOfBytes(const LedgerBytes& bytes) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
 }
+
+// The ledger's records by their bytes, each distinct one with how many
+// times it is held: an open-addressed table, as the ledger is many records
+// and each is looked up once.
+class HeldRecords {
+ public:
+  explicit HeldRecords(std::span<const LedgerRecord> ledger) {
+    std::size_t size = 16;
+    while (size < 2 * ledger.size()) size *= 2;
+    slots_.assign(size, kEmpty);
+    mask_ = size - 1;
+    keys_.reserve(ledger.size());
+    counts_.reserve(ledger.size());
+    for (const LedgerRecord& r : ledger) {
+      const LedgerBytes bytes = PackLedger(r);
+      std::uint32_t& slot = Find(bytes, HashOfBytes(bytes));
+      if (slot == kEmpty) {
+        slot = static_cast<std::uint32_t>(keys_.size());
+        keys_.push_back(bytes);
+        counts_.push_back(0);
+      }
+      ++counts_[slot];
+    }
+  }
+
+  // Takes one held record equal to `r`; false when none is left.
+  bool Take(const LedgerRecord& r) {
+    const LedgerBytes bytes = PackLedger(r);
+    const std::uint32_t slot = Find(bytes, HashOfBytes(bytes));
+    if (slot == kEmpty || counts_[slot] == 0) return false;
+    --counts_[slot];
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+  std::uint32_t& Find(const LedgerBytes& bytes, std::uint64_t hash) {
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      std::uint32_t& slot = slots_[at];
+      if (slot == kEmpty || keys_[slot] == bytes) return slot;
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;  // index into keys_, or kEmpty
+  std::size_t mask_ = 0;
+  std::vector<LedgerBytes> keys_;
+  std::vector<int> counts_;
+};
 
 }  // namespace
 
@@ -114,16 +179,12 @@ std::optional<StatementFormat> StatementFormatNamed(std::string_view word) {
 std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
                                   std::span<const LedgerRecord> incoming, int& added,
                                   int& skipped) {
-  std::unordered_map<std::string, int> held;
-  held.reserve(ledger.size());
-  for (const LedgerRecord& r : ledger) ++held[LedgerKey(r)];
+  HeldRecords held(ledger);
   std::vector<LedgerRecord> fresh;
   fresh.reserve(incoming.size());
   added = skipped = 0;
   for (const LedgerRecord& r : incoming) {
-    const auto it = held.find(LedgerKey(r));
-    if (it != held.end() && it->second > 0) {
-      --it->second;
+    if (held.Take(r)) {
       ++skipped;
     } else {
       fresh.push_back(r);
@@ -203,7 +264,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
 
   // Every statement read, in the order given.
   struct PendingRow {
-    std::string file;
+    const std::string* file;  // as the request names it
     StatementRow row;
   };
   std::vector<PendingRow> rows;
@@ -257,20 +318,20 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
         break;
     }
     problems.insert(problems.end(), read.problems.begin(), read.problems.end());
-    for (StatementRow& row : read.rows) rows.push_back({name, std::move(row)});
+    rows.reserve(rows.size() + read.rows.size());
+    for (StatementRow& row : read.rows) rows.push_back({&name, std::move(row)});
   }
 
   for (const PendingRow& pending : rows) {
     const StatementRow& row = pending.row;
     auto bad = [&](std::string reason) {
-      problems.push_back({pending.file, row.line, std::move(reason)});
+      problems.push_back({*pending.file, row.line, std::move(reason)});
     };
     if (row.year < kFirstYear || row.year > kLastYear) {
       bad("the year " + std::to_string(row.year) + " has no data files (1000 to 9999)");
       continue;
     }
     YearBooks& books = booksOf(row.year);
-    const std::string yearText = std::to_string(row.year);
 
     const StrictCp437 note = FromUtf8Strict(request.page, TrimBlanks(row.description));
     if (note.fault != TextFault::None) {
@@ -289,52 +350,58 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
         for (const CategoryRecord& category : books.categories)
           if (!code && category.code == FixedText<kCodeWidth>(candidate)) code = category.code;
       if (!code) {
-        bad("no category of " + yearText + " has the code \"" + ShownText(row.code) + "\"");
+        bad("no category of " + std::to_string(row.year) + " has the code \"" +
+            ShownText(row.code) + "\"");
         continue;
       }
     } else {
-      const std::string account = !row.account.empty() ? row.account : request.defaultCategory;
+      const std::string& account = !row.account.empty() ? row.account : request.defaultCategory;
       if (account.empty()) {
         bad("no rule gives it a category (account2 or code), and no default category is given");
         continue;
       }
-      const std::size_t colon = account.rfind(':');
-      const std::string part(TrimBlanks(colon == std::string::npos
-                                            ? std::string_view(account)
-                                            : std::string_view(account).substr(colon + 1)));
-      const StrictCp437 name = FromUtf8Strict(request.page, part);
-      if (name.fault != TextFault::None) {
-        bad(FaultReason("the category of the account \"" + ShownText(account) + "\"", name,
-                        request.page));
-        continue;
-      }
-      if (name.text.empty()) {
-        bad("the account \"" + ShownText(account) + "\" names no category");
-        continue;
-      }
-      const std::string wanted = name.text.substr(0, kCategoryNameWidth);
-      std::string key = wanted;
-      for (char& ch : key) ch = Upper(ch);
-      if (const auto it = books.byName.find(key); it != books.byName.end()) code = it->second;
-      if (!code && request.newCategories) {
-        const std::string free = FreeCategoryCode(wanted, books.categories);
-        if (!free.empty()) {
-          CategoryRecord added{free, wanted};
-          books.categories.insert(
-              std::upper_bound(books.categories.begin(), books.categories.end(), added,
-                               [](const CategoryRecord& a, const CategoryRecord& b) {
-                                 return a.code.view() < b.code.view();
-                               }),
-              added);
-          books.import.newCategories.push_back(added);
-          books.Index(added);
-          code = added.code;
+      if (const auto known = books.byAccount.find(account); known != books.byAccount.end()) {
+        code = known->second;
+      } else {
+        const std::size_t colon = account.rfind(':');
+        const std::string part(TrimBlanks(colon == std::string::npos
+                                              ? std::string_view(account)
+                                              : std::string_view(account).substr(colon + 1)));
+        const StrictCp437 name = FromUtf8Strict(request.page, part);
+        if (name.fault != TextFault::None) {
+          bad(FaultReason("the category of the account \"" + ShownText(account) + "\"", name,
+                          request.page));
+          continue;
         }
-      }
-      if (!code) {
-        bad("no category of " + yearText + " is named \"" + ShownText(part) + "\" (the account " +
-            ShownText(account) + ")");
-        continue;
+        if (name.text.empty()) {
+          bad("the account \"" + ShownText(account) + "\" names no category");
+          continue;
+        }
+        const std::string wanted = name.text.substr(0, kCategoryNameWidth);
+        std::string key = wanted;
+        for (char& ch : key) ch = Upper(ch);
+        if (const auto it = books.byName.find(key); it != books.byName.end()) code = it->second;
+        if (!code && request.newCategories) {
+          const std::string free = FreeCategoryCode(wanted, books.categories);
+          if (!free.empty()) {
+            CategoryRecord added{free, wanted};
+            books.categories.insert(
+                std::upper_bound(books.categories.begin(), books.categories.end(), added,
+                                 [](const CategoryRecord& a, const CategoryRecord& b) {
+                                   return a.code.view() < b.code.view();
+                                 }),
+                added);
+            books.import.newCategories.push_back(added);
+            books.Index(added);
+            code = added.code;
+          }
+        }
+        if (!code) {
+          bad("no category of " + std::to_string(row.year) + " is named \"" + ShownText(part) +
+              "\" (the account " + ShownText(account) + ")");
+          continue;
+        }
+        books.byAccount.emplace(account, *code);
       }
     }
     LedgerRecord entry;
