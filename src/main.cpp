@@ -15,6 +15,7 @@
 #include "ledger/data_lock.h"
 #include "ledger/file_ops.h"
 #include "ledger/record_file.h"
+#include "platform/child_signals.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/signals.h"

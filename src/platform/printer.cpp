@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/signals.h"
+#include "platform/child_signals.h"
 
 namespace coinspring {
 

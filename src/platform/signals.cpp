@@ -43,12 +43,6 @@ int g_installs = 0;
 bool g_hooksRegistered = false;
 std::terminate_handler g_previousTerminate = nullptr;
 
-// The dispositions of SIGPIPE and SIGXFSZ before IgnoreWriteFailureSignals,
-// for child commands.
-struct sigaction g_writeSignalsFound[2];
-bool g_writeSignalsIgnored = false;
-constexpr int kWriteSignals[2] = {SIGPIPE, SIGXFSZ};
-
 bool Valid(int sig) { return sig > 0 && sig < kSignalLimit; }
 
 template <typename F>
@@ -170,30 +164,6 @@ void ArmTerminalRestore(int fd, std::string_view resetSequence, int ttyFd, const
   if (modes != nullptr) g_modes = *modes;
   g_cleanup = cleanup;
   g_armed.store(true, std::memory_order_release);
-}
-
-void IgnoreWriteFailureSignals() {
-  if (g_writeSignalsIgnored) return;
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  for (int i = 0; i < 2; ++i) sigaction(kWriteSignals[i], &ignore, &g_writeSignalsFound[i]);
-  g_writeSignalsIgnored = true;
-}
-
-void ResetSignalsForChild() {
-  if (!g_writeSignalsIgnored) return;
-  for (int i = 0; i < 2; ++i) {
-    // A handler would not survive the exec; what the program was started
-    // with (the default, or an ignore it inherited) does.
-    struct sigaction found = g_writeSignalsFound[i];
-    if (found.sa_handler != SIG_IGN) {
-      found = {};
-      found.sa_handler = SIG_DFL;
-      sigemptyset(&found.sa_mask);
-    }
-    sigaction(kWriteSignals[i], &found, nullptr);
-  }
 }
 
 void DisarmTerminalRestore() { g_armed.store(false, std::memory_order_release); }

@@ -5,9 +5,8 @@
 // SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL), by std::exit, or by an uncaught
 // exception. The terminal console arms it while it owns the terminal.
 //
-// The program itself ignores SIGPIPE and SIGXFSZ (IgnoreWriteFailureSignals)
-// so that a write into a closed pipe or beyond the file-size limit fails
-// with EPIPE or EFBIG, which the program reports, instead of ending it.
+// SIGPIPE and SIGXFSZ, when the program ignores them (platform/
+// child_signals.h), are left ignored.
 //
 // A signal handler only writes a reset sequence prepared in advance and
 // restores the saved terminal modes (both async-signal-safe), then hands the
@@ -28,14 +27,6 @@ namespace coinspring {
 void InstallTerminalRestoreHandlers();
 // Puts back the signal dispositions found by the first install.
 void UninstallTerminalRestoreHandlers();
-
-// Ignores SIGPIPE and SIGXFSZ for the whole process. Call it before
-// InstallTerminalRestoreHandlers, which then leaves the two ignored.
-void IgnoreWriteFailureSignals();
-// In a child process between fork and exec (async-signal-safe): puts SIGPIPE
-// and SIGXFSZ back to what the program was started with, so that a child
-// command meets the usual limits.
-void ResetSignalsForChild();
 
 // Arms the restore: on a signal, write `resetSequence` to `fd` and, when
 // `modes` is given, set them on `ttyFd`; at exit or on terminate, call

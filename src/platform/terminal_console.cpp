@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/child_signals.h"
 #include "platform/cp437.h"
 #include "platform/signals.h"
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/child_signals.h"
+
 namespace coinspring {
 namespace {
 

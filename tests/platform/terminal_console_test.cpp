@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/child_signals.h"
 #include "platform/signals.h"
 
 namespace coinspring {
