@@ -82,23 +82,20 @@ void LoadPersonalSettings(Session& s, StampWrite when) {
   const std::string previousStart = record.lastStart();
   record.setLastStart(today);
   // Without a settings file the program still runs on the built-in settings.
-  if (when == StampWrite::AfterFirstPaint) {
-    s.afterFirstPaint = [&s, file, record, read = std::move(data)]() mutable {
-      try {
-        WritePersonalRecord(s.files, file, record, std::move(read));
-      } catch (const StoreError& e) {
-        TellFailure(s.canvas, e);
-        return true;
-      }
-      return false;
-    };
-  } else {
+  // True when a failure was told over the screen.
+  auto stamp = [&s, file, record, read = std::move(data)]() mutable {
     try {
-      WritePersonalRecord(s.files, file, record, std::move(data));
+      WritePersonalRecord(s.files, file, record, std::move(read));
     } catch (const StoreError& e) {
-      TellFailure(c, e);
+      TellFailure(s.canvas, e);
+      return true;
     }
-  }
+    return false;
+  };
+  if (when == StampWrite::AfterFirstPaint)
+    s.afterFirstPaint = std::move(stamp);
+  else
+    stamp();
 
   if (record.passcode() != 0) AskPasscode(c, record.passcode());
 
