@@ -12,19 +12,37 @@
 namespace coinspring::e2e {
 namespace {
 
-// Ins, an expense of the first category, today's date, the amount: up to the
-// note field, which offers the newest entry's note.
-void UpToTheNote(TmuxSession& t, const std::string& amount) {
+// Ins, an expense of the first category: up to the date field, which offers
+// today's date.
+void UpToTheDate(TmuxSession& t) {
   t.sendKey("IC");
   ASSERT_TRUE(t.waitForText("Expense or (I)ncome?"));
   t.sendKey("e");
   ASSERT_TRUE(t.waitForText("SELECT Category"));
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText(TodayInLedger()));
+}
+
+// Ins, an expense of the first category, today's date, the amount: up to the
+// note field, which offers the newest entry's note.
+void UpToTheNote(TmuxSession& t, const std::string& amount) {
+  ASSERT_NO_FATAL_FAILURE(UpToTheDate(t));
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText("Amount"));
   t.typeLine(amount);
   ASSERT_TRUE(t.waitForText("scroll through old notes"));
+}
+
+// F6 with `typed` over the text `offered`: the search shows `found`, and
+// Escape goes back to the list.
+void Search(TmuxSession& t, const std::string& offered, const std::string& typed,
+            const std::string& found) {
+  t.sendKey("F6");
+  ASSERT_TRUE(t.waitForText(offered));
+  t.typeLine(typed);
+  ASSERT_TRUE(t.waitForText(found));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
 }
 
 void Save(TmuxSession& t) {
@@ -75,12 +93,7 @@ TEST(Typing, AnImpossibleDateRingsAndStartsAgain) {
   WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            ");
   TmuxSession& t = p.launch();
   ASSERT_TRUE(t.waitForText(" 0  " + year + " records for all categories"));
-  t.sendKey("IC");
-  ASSERT_TRUE(t.waitForText("Expense or (I)ncome?"));
-  t.sendKey("e");
-  ASSERT_TRUE(t.waitForText("SELECT Category"));
-  t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText(TodayInLedger()));
+  ASSERT_NO_FATAL_FAILURE(UpToTheDate(t));
   t.type("0431");
   // The check fails: today's date is offered again.
   std::this_thread::sleep_for(300ms);
@@ -171,19 +184,11 @@ TEST(Typing, TheMacroNameAndTheSearchTextAreReplacedByWhatIsTyped) {
   TmuxSession& t = p.launch();
   ASSERT_TRUE(t.waitForText(" 2  " + year + " records for all categories"));
 
-  t.sendKey("F6");
-  ASSERT_TRUE(t.waitForText("Find what?:"));
-  t.typeLine("tesco");
-  ASSERT_TRUE(t.waitForText("Searching For -> TESCO : Looking at record:  1  of  2"));
-  t.sendKey("Escape");
-  ASSERT_TRUE(t.waitForText("records for all categories"));
+  ASSERT_NO_FATAL_FAILURE(
+      Search(t, "Find what?:", "tesco", "Searching For -> TESCO : Looking at record:  1  of  2"));
   // The last text is offered; "lid" typed over it searches for LID.
-  t.sendKey("F6");
-  ASSERT_TRUE(t.waitForText("Find what?:   TESCO"));
-  t.typeLine("lid");
-  ASSERT_TRUE(t.waitForText("Searching For -> LID : Looking at record:  2  of  2"));
-  t.sendKey("Escape");
-  ASSERT_TRUE(t.waitForText("records for all categories"));
+  ASSERT_NO_FATAL_FAILURE(Search(t, "Find what?:   TESCO", "lid",
+                                 "Searching For -> LID : Looking at record:  2  of  2"));
 
   t.sendKey("F3");
   ASSERT_TRUE(t.waitForText(" Coinspring Macro Menu "));
