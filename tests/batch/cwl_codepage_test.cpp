@@ -2,19 +2,13 @@
 // COINSPRING_CODEPAGE, else 437) through every command that shows or takes
 // text, and an unknown COINSPRING_CODEPAGE refused by cwl and coinspring.
 // Each case runs the built program with the variable set as asked.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch/run_program.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
@@ -31,21 +25,7 @@ constexpr std::string_view kFrameCorner = "\xE2\x95\x92";    // U+2552, 0xD5 of 
 constexpr std::string_view kFullBlock = "\xE2\x96\x88";      // U+2588, 0xDB of 437
 constexpr std::string_view kLeftHalfBlock = "\xE2\x96\x8C";  // U+258C, 0xDD of 437
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
+using Ran = RunResult;
 
 // Runs `program args...` with COINSPRING_CODEPAGE set to `codePage` (unset
 // for nothing) and COLUMNS=80; standard input from `input`, output and
@@ -53,37 +33,10 @@ void WriteText(const fs::path& file, const std::string& text) {
 Ran RunWith(const std::string& program, const std::vector<std::string>& args,
             const std::optional<std::string>& codePage, const fs::path& scratch,
             const std::string& input = "") {
-  const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
-  WriteText(in, input);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int i = ::open(in.c_str(), O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (codePage)
-      ::setenv("COINSPRING_CODEPAGE", codePage->c_str(), 1);
-    else
-      ::unsetenv("COINSPRING_CODEPAGE");
-    ::setenv("COLUMNS", "80", 1);
-    ::unsetenv("COINSPRING_REPORT_TEXT");
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  Ran r;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    r.status = WEXITSTATUS(status);
-  r.out = ReadText(out);
-  r.err = ReadText(err);
-  return r;
+  return RunProgram(program, args, scratch, input, {}, false,
+                    {{"COINSPRING_CODEPAGE", codePage},
+                     {"COLUMNS", "80"},
+                     {"COINSPRING_REPORT_TEXT", std::nullopt}});
 }
 
 bool Has(const std::string& text, std::string_view part) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 
+#include "batch/run_program.h"
 #include "ledger/data_lock.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
@@ -38,59 +39,7 @@ namespace fs = std::filesystem;
 
 using test::Names;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-// Runs `program args...` with `input` on standard input, in the directory
-// `cwd` (none: this process's), as the unprivileged user when asked;
-// standard output and error go to files in `scratch`.
-Result RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const fs::path& scratch, const std::string& input = "", const fs::path& cwd = {},
-                  bool unprivileged = false) {
-  const fs::path in = scratch / "stdin", out = scratch / "stdout", err = scratch / "stderr";
-  WriteText(in, input);
-  // Output still buffered goes out once, from here, not again from the child.
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int i = ::open(in.c_str(), O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    if (unprivileged && ::geteuid() == 0 &&
-        (::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0))
-      ::_exit(125);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  Result r;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    r.status = WEXITSTATUS(status);
-  r.out = ReadText(out);
-  r.err = ReadText(err);
-  return r;
-}
+using Result = RunResult;
 
 class CwlTest : public SessionTest {
  protected:

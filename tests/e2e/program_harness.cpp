@@ -1,5 +1,6 @@
 #include "e2e/program_harness.h"
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 
@@ -12,6 +13,16 @@ std::string ThisYear() {
   std::tm local{};
   localtime_r(&now, &local);
   return std::to_string(local.tm_year + 1900);
+}
+
+std::string TodayInLedger() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
+                local.tm_year % 100);
+  return text;
 }
 
 std::string LedgerBytes(const std::string& date, const std::string& code, std::int64_t amount,

@@ -18,6 +18,8 @@ inline const std::string kProgram = COINSPRING_BINARY;
 
 // The year of the system date, as the program takes it at start-up.
 std::string ThisYear();
+// Today as the program's dates hold it: "MM-DD-YY".
+std::string TodayInLedger();
 
 // One 58-byte ledger record: date, code, amount x 10,000 little-endian, note.
 std::string LedgerBytes(const std::string& date, const std::string& code, std::int64_t amount,

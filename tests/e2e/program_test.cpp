@@ -519,17 +519,6 @@ TEST(Program, ADataFileThatIsADirectoryIsToldThenFixedGivesACleanScreen) {
   p.quit();
 }
 
-// Today as the program's dates hold it: "MM-DD-YY".
-std::string TodayInLedger() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
-                local.tm_year % 100);
-  return text;
-}
-
 TEST(Program, KeepingALedgerFromAnEmptyFolder) {
   COINSPRING_REQUIRE_TMUX();
   Program p;

@@ -76,8 +76,7 @@ TEST(SharedFolder, EveryReadDuringACategoryRenameIsTheOldOrTheNewBooks) {
   ASSERT_TRUE(t.waitForText(" SELECT... "));
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText("Category Name?"));
-  t.type("Groceries");
-  t.sendKey("Enter");
+  t.typeLine("Groceries");
   ASSERT_TRUE(t.waitForText("Two-Letter code?"));
   t.type("xf");
 
@@ -169,8 +168,7 @@ TEST(SharedFolder, ASecondWindowAndAnImportAreRefusedWhileAnEntryIsOpenAndF2Stil
 
   // The note of the open entry becomes "paid", and F2 saves it.
   t.sendKeys({"Down", "Down", "Down", "Enter"});
-  t.type("paid");
-  t.sendKey("Enter");
+  t.typeLine("paid");
   ASSERT_TRUE(t.waitForText("paid"));
   t.sendKey("F2");
   ASSERT_TRUE(t.waitForTextGone("<F2>SAVE CHANGES"));

@@ -12,17 +12,6 @@
 namespace coinspring::e2e {
 namespace {
 
-// Today as the program's dates hold it: "MM-DD-YY".
-std::string Today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
-                local.tm_year % 100);
-  return text;
-}
-
 // Counts the bells of the session's pane: tmux runs a hook for each alert,
 // which appends a line to a file.
 class Bells {
@@ -67,7 +56,7 @@ TEST(TextInput, CharactersTheCodePageLacksRingAndTheRestIsTaken) {
   t.sendKey("e");
   ASSERT_TRUE(t.waitForText("SELECT Category"));
   t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText(Today()));
+  ASSERT_TRUE(t.waitForText(TodayInLedger()));
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText("Amount"));
   t.type("€");
@@ -85,7 +74,7 @@ TEST(TextInput, CharactersTheCodePageLacksRingAndTheRestIsTaken) {
   ASSERT_TRUE(t.waitForTextGone("SAVE? (Y/n)"));
   ASSERT_TRUE(t.waitForTextGone("Hold on"));
   ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
-  EXPECT_EQ(Cells(t, 3, 5, 40), Today() + " $          5.00  FO  abka      ");
+  EXPECT_EQ(Cells(t, 3, 5, 40), TodayInLedger() + " $          5.00  FO  abka      ");
 
   // On the main screen such a character is no command and no bell.
   const std::string before = t.screen();
@@ -96,7 +85,7 @@ TEST(TextInput, CharactersTheCodePageLacksRingAndTheRestIsTaken) {
   p.quit();
 
   EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
-            LedgerBytes(Today(), "FO", -5 * 10000, "abka"));
+            LedgerBytes(TodayInLedger(), "FO", -5 * 10000, "abka"));
 }
 
 }  // namespace

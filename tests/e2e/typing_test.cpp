@@ -12,30 +12,37 @@
 namespace coinspring::e2e {
 namespace {
 
-std::string Today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
-                local.tm_year % 100);
-  return text;
-}
-
-// Ins, an expense of the first category, today's date, the amount: up to the
-// note field, which offers the newest entry's note.
-void UpToTheNote(TmuxSession& t, const std::string& amount) {
+// Ins, an expense of the first category: up to the date field, which offers
+// today's date.
+void UpToTheDate(TmuxSession& t) {
   t.sendKey("IC");
   ASSERT_TRUE(t.waitForText("Expense or (I)ncome?"));
   t.sendKey("e");
   ASSERT_TRUE(t.waitForText("SELECT Category"));
   t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText(Today()));
+  ASSERT_TRUE(t.waitForText(TodayInLedger()));
+}
+
+// Ins, an expense of the first category, today's date, the amount: up to the
+// note field, which offers the newest entry's note.
+void UpToTheNote(TmuxSession& t, const std::string& amount) {
+  ASSERT_NO_FATAL_FAILURE(UpToTheDate(t));
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText("Amount"));
-  t.type(amount);
-  t.sendKey("Enter");
+  t.typeLine(amount);
   ASSERT_TRUE(t.waitForText("scroll through old notes"));
+}
+
+// F6 with `typed` over the text `offered`: the search shows `found`, and
+// Escape goes back to the list.
+void Search(TmuxSession& t, const std::string& offered, const std::string& typed,
+            const std::string& found) {
+  t.sendKey("F6");
+  ASSERT_TRUE(t.waitForText(offered));
+  t.typeLine(typed);
+  ASSERT_TRUE(t.waitForText(found));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
 }
 
 void Save(TmuxSession& t) {
@@ -86,23 +93,17 @@ TEST(Typing, AnImpossibleDateRingsAndStartsAgain) {
   WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            ");
   TmuxSession& t = p.launch();
   ASSERT_TRUE(t.waitForText(" 0  " + year + " records for all categories"));
-  t.sendKey("IC");
-  ASSERT_TRUE(t.waitForText("Expense or (I)ncome?"));
-  t.sendKey("e");
-  ASSERT_TRUE(t.waitForText("SELECT Category"));
-  t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText(Today()));
+  ASSERT_NO_FATAL_FAILURE(UpToTheDate(t));
   t.type("0431");
   // The check fails: today's date is offered again.
   std::this_thread::sleep_for(300ms);
-  ASSERT_TRUE(t.waitForText(Today()));
+  ASSERT_TRUE(t.waitForText(TodayInLedger()));
   EXPECT_EQ(t.screen().find("04-31-"), std::string::npos) << t.screen();
   t.type("1231");
   ASSERT_TRUE(t.waitForText("12-31-" + year.substr(2)));
   t.sendKey("Escape");
   ASSERT_TRUE(t.waitForText("Amount"));
-  t.type("1");
-  t.sendKey("Enter");
+  t.typeLine("1");
   ASSERT_TRUE(t.waitForText("scroll through old notes"));
   t.type("year end");
   ASSERT_NO_FATAL_FAILURE(Save(t));
@@ -125,8 +126,7 @@ TEST(Typing, TheEuroWithCodePage858FromSetupThroughARestartIntoAUtf8Report) {
   ASSERT_TRUE(t.waitForText("Current User name: Tester"));
   EXPECT_EQ(Cells(t, 2, 6, 2), "╔═");  // frames stay frames
   t.sendKeys({"Down", "Down", "Down", "Enter"});
-  t.type("€");
-  t.sendKey("Enter");
+  t.typeLine("€");
   ASSERT_TRUE(t.waitForText("Currency Character = €"));
   EXPECT_EQ(static_cast<unsigned char>(ReadBytes(p.data() / "PERSONAL.DAT")[94]), 0xD5);
   t.sendKey("Escape");
@@ -138,11 +138,11 @@ TEST(Typing, TheEuroWithCodePage858FromSetupThroughARestartIntoAUtf8Report) {
   ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
   p.quit();
   EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
-            LedgerBytes(Today(), "FO", -5 * 10000, "Caf\x82 5\xD5"));
+            LedgerBytes(TodayInLedger(), "FO", -5 * 10000, "Caf\x82 5\xD5"));
 
   p.start();
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  EXPECT_EQ(Cells(t, 3, 5, 40), Today() + " €          5.00  FO  Café 5€   ");
+  EXPECT_EQ(Cells(t, 3, 5, 40), TodayInLedger() + " €          5.00  FO  Café 5€   ");
   EXPECT_TRUE(t.waitForText("(Totaling €          5.00)"));
 
   // A full report into a file: UTF-8, LF ends, the euro sign.
@@ -150,18 +150,15 @@ TEST(Typing, TheEuroWithCodePage858FromSetupThroughARestartIntoAUtf8Report) {
   ASSERT_TRUE(t.waitForText("(A)ll categories, or (S)elect ?"));
   t.sendKey("a");
   ASSERT_TRUE(t.waitForText("Begin with month number"));
-  t.type("1");
-  t.sendKey("Enter");
+  t.typeLine("1");
   ASSERT_TRUE(t.waitForText("...through month number"));
-  t.type("12");
-  t.sendKey("Enter");
+  t.typeLine("12");
   ASSERT_TRUE(t.waitForText("(S)ummary or (F)ull report ?"));
   t.sendKey("f");
   ASSERT_TRUE(t.waitForText("Display on SCREEN"));
   for (int i = 0; i < 4; ++i) t.sendKey("Down");
   t.sendKey("Enter");
-  t.type("report.txt");
-  t.sendKey("Enter");
+  t.typeLine("report.txt");
   ASSERT_TRUE(t.waitForText("Add one-line note to top of report? (y/N)"));
   t.sendKey("n");
   ASSERT_TRUE(t.waitForTextGone("Add one-line note"));
@@ -187,21 +184,11 @@ TEST(Typing, TheMacroNameAndTheSearchTextAreReplacedByWhatIsTyped) {
   TmuxSession& t = p.launch();
   ASSERT_TRUE(t.waitForText(" 2  " + year + " records for all categories"));
 
-  t.sendKey("F6");
-  ASSERT_TRUE(t.waitForText("Find what?:"));
-  t.type("tesco");
-  t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText("Searching For -> TESCO : Looking at record:  1  of  2"));
-  t.sendKey("Escape");
-  ASSERT_TRUE(t.waitForText("records for all categories"));
+  ASSERT_NO_FATAL_FAILURE(
+      Search(t, "Find what?:", "tesco", "Searching For -> TESCO : Looking at record:  1  of  2"));
   // The last text is offered; "lid" typed over it searches for LID.
-  t.sendKey("F6");
-  ASSERT_TRUE(t.waitForText("Find what?:   TESCO"));
-  t.type("lid");
-  t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText("Searching For -> LID : Looking at record:  2  of  2"));
-  t.sendKey("Escape");
-  ASSERT_TRUE(t.waitForText("records for all categories"));
+  ASSERT_NO_FATAL_FAILURE(Search(t, "Find what?:   TESCO", "lid",
+                                 "Searching For -> LID : Looking at record:  2  of  2"));
 
   t.sendKey("F3");
   ASSERT_TRUE(t.waitForText(" Coinspring Macro Menu "));
@@ -238,8 +225,7 @@ TEST(Typing, TheSignChangeIsToldAndAKeyTypedMeanwhileIsKept) {
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText("bread"));
   t.sendKeys({"Down", "Down", "Enter"});
-  t.type("45");
-  t.sendKey("Enter");
+  t.typeLine("45");
   ASSERT_TRUE(t.waitForText("Amount is now an income"));
   // F2 while the warning shows: it is kept, and saves.
   t.sendKey("F2");

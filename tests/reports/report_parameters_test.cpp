@@ -82,6 +82,18 @@ class ReportTest : public SessionTest {
     console.type(name).press(kEnter);
     console.press(Ch('n'));
   }
+  // On a console of its own: "All", months 1 to 6, the kind, FILE with the
+  // name, no note, then x to leave once the name is refused; runs the dialog.
+  void RefusedToFile(MemoryConsole& con, char kind, const std::string& name) {
+    con.press(Ch('a'));
+    Months(con, "1", "6");
+    con.press(Ch(kind));
+    Destination(con, 4);
+    con.type(name).press({kEnter, Ch('n'), Ch('x')});
+    Session s = SessionOn(con);
+    s.personal = session.personal;
+    ReportParameters(s);
+  }
 };
 
 TEST_F(ReportTest, WorkedExampleInFullToAFile) {
@@ -416,14 +428,7 @@ TEST_F(ReportTest, AFileThatCannotBeWrittenIsNamedAsTyped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     MemoryConsole con;
-    Session s = SessionOn(con);
-    s.personal = session.personal;
-    con.press(Ch('a'));
-    Months(con, "1", "6");
-    con.press(Ch('s'));
-    Destination(con, 4);
-    con.type(c.typed).press({kEnter, Ch('n'), Ch('x')});
-    ReportParameters(s);
+    RefusedToFile(con, 's', c.typed);
     EXPECT_EQ(con.pendingKeys(), 0u);
     EXPECT_EQ(con.beeps(), 1);
     EXPECT_EQ(Trim(con.text(12, 13, 55)), c.text) << con.dump();
@@ -455,14 +460,7 @@ TEST_F(ReportTest, AReportNeverGoesIntoTheBooks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     MemoryConsole con;
-    Session s = SessionOn(con);
-    s.personal = session.personal;
-    con.press(Ch('a'));
-    Months(con, "1", "6");
-    con.press(Ch('f'));
-    Destination(con, 4);
-    con.type(c.typed).press({kEnter, Ch('n'), Ch('x')});
-    ReportParameters(s);
+    RefusedToFile(con, 'f', c.typed);
     EXPECT_EQ(con.pendingKeys(), 0u);
     EXPECT_EQ(con.beeps(), 1);
     EXPECT_EQ(Trim(con.text(12, 13, 55)), c.text) << con.dump();
