@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "store/csv_rules.h"
 
 namespace coinspring {
 
@@ -144,39 +145,6 @@ std::vector<CsvRecord> SplitCsv(std::string_view csv) {
   return records;
 }
 
-// A field as an error message quotes it: control characters and bytes that
-// are not UTF-8 written as \r, \n, \t or \xNN, so that the message stays one
-// line of valid UTF-8.
-std::string Shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  while (!text.empty()) {
-    const auto [cp, len] = DecodeUtf8(text);
-    if (len > 0 && !IsControlCharacter(cp)) {
-      out.append(text.substr(0, len));
-      text.remove_prefix(len);
-      continue;
-    }
-    const std::size_t n = len == 0 ? 1 : len;
-    if (cp == '\r' && len == 1) {
-      out += "\\r";
-    } else if (cp == '\n' && len == 1) {
-      out += "\\n";
-    } else if (cp == '\t' && len == 1) {
-      out += "\\t";
-    } else {
-      for (std::size_t k = 0; k < n; ++k) {
-        const auto byte = static_cast<std::uint8_t>(text[k]);
-        out += "\\x";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
-      }
-    }
-    text.remove_prefix(n);
-  }
-  return out;
-}
-
 // "U+20AC" for a code point.
 std::string CodePoint(char32_t cp) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -220,15 +188,15 @@ std::optional<Currency> StrictAmount(std::string_view text, std::string& reason)
   const std::string_view whole = t.substr(0, point);
   const std::string_view decimals = point == std::string_view::npos ? "" : t.substr(point + 1);
   if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(decimals))) {
-    reason = "amount \"" + Shown(text) + "\" is not a number such as -12.50";
+    reason = "amount \"" + ShownText(text) + "\" is not a number such as -12.50";
     return std::nullopt;
   }
   if (decimals.size() > 4) {
-    reason = "amount \"" + Shown(text) + "\" has more than four decimals";
+    reason = "amount \"" + ShownText(text) + "\" has more than four decimals";
     return std::nullopt;
   }
   const std::optional<Currency> value = ParseCurrency(text);
-  if (!value) reason = "amount \"" + Shown(text) + "\" is too large";
+  if (!value) reason = "amount \"" + ShownText(text) + "\" is too large";
   return value;
 }
 
@@ -394,7 +362,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
     const std::string& isoDate = row.fields[*dateCol];
     const std::optional<std::string> date = LedgerDate(isoDate, year);
     if (!date) {
-      bad("date \"" + Shown(isoDate) + "\" is not a day of " + std::to_string(year) +
+      bad("date \"" + ShownText(isoDate) + "\" is not a day of " + std::to_string(year) +
           " written YYYY-MM-DD");
       continue;
     }
@@ -404,12 +372,12 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
       continue;
     }
     if (code.text.empty() || code.text.size() > kCodeWidth) {
-      bad("code \"" + Shown(row.fields[*codeCol]) +
+      bad("code \"" + ShownText(row.fields[*codeCol]) +
           "\" is not a category code of one or two characters");
       continue;
     }
     if (!CategoryNameOf(categories, code.text)) {
-      bad("no category has the code \"" + Shown(row.fields[*codeCol]) + "\"");
+      bad("no category has the code \"" + ShownText(row.fields[*codeCol]) + "\"");
       continue;
     }
     std::string reason;
