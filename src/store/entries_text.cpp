@@ -153,25 +153,6 @@ std::string CodePoint(char32_t cp) {
   return "U+" + digits;
 }
 
-// Why the text of a field (the code, the note) cannot be stored.
-std::string FaultReason(const std::string& what, const StrictCp437& text, CodePage page) {
-  switch (text.fault) {
-    case TextFault::InvalidUtf8:
-      return what + " is not valid UTF-8";
-    case TextFault::ControlCharacter:
-      return what + " has a control character (" + CodePoint(text.character) + ")";
-    case TextFault::NotInCodePage: {
-      std::string shown;
-      AppendUtf8(shown, text.character);
-      return what + " has \"" + shown + "\" (" + CodePoint(text.character) +
-             "), a character that code page " + std::to_string(static_cast<int>(page)) + " lacks";
-    }
-    case TextFault::None:
-      break;
-  }
-  return {};
-}
-
 // A header name as it is matched: ASCII letters in lower case.
 std::string Folded(std::string_view name) {
   std::string out(name);
@@ -201,6 +182,25 @@ std::optional<Currency> StrictAmount(std::string_view text, std::string& reason)
 }
 
 }  // namespace
+
+// Why the text of a field (the code, the note) cannot be stored.
+std::string TextFaultReason(const std::string& what, const StrictCp437& text, CodePage page) {
+  switch (text.fault) {
+    case TextFault::InvalidUtf8:
+      return what + " is not valid UTF-8";
+    case TextFault::ControlCharacter:
+      return what + " has a control character (" + CodePoint(text.character) + ")";
+    case TextFault::NotInCodePage: {
+      std::string shown;
+      AppendUtf8(shown, text.character);
+      return what + " has \"" + shown + "\" (" + CodePoint(text.character) +
+             "), a character that code page " + std::to_string(static_cast<int>(page)) + " lacks";
+    }
+    case TextFault::None:
+      break;
+  }
+  return {};
+}
 
 std::string ListLine(const LedgerRecord& entry, CodePage page) {
   std::string code = CodeText(entry, page);
@@ -368,7 +368,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
     }
     const StrictCp437 code = FromUtf8Strict(page, row.fields[*codeCol]);
     if (code.fault != TextFault::None) {
-      bad(FaultReason("the code", code, page));
+      bad(TextFaultReason("the code", code, page));
       continue;
     }
     if (code.text.empty() || code.text.size() > kCodeWidth) {
@@ -388,7 +388,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
     }
     const StrictCp437 note = FromUtf8Strict(page, row.fields[*noteCol]);
     if (note.fault != TextFault::None) {
-      bad(FaultReason("the note", note, page));
+      bad(TextFaultReason("the note", note, page));
       continue;
     }
     if (note.text.size() > kNoteWidth) {
