@@ -80,71 +80,6 @@ std::string_view LeadingStandIn(char ch) {
   return {};
 }
 
-// One CSV record: its fields and the line it began on.
-struct CsvRecord {
-  int line = 0;
-  std::vector<std::string> fields;
-  bool unterminatedQuote = false;
-};
-
-std::vector<CsvRecord> SplitCsv(std::string_view csv) {
-  std::vector<CsvRecord> records;
-  std::size_t i = 0;
-  // The line of the file at byte i: CR LF, LF and CR alone each end one,
-  // inside quotes too.
-  int line = 1;
-  std::size_t counted = 0;
-  auto lineAt = [&](std::size_t pos) {
-    for (; counted < pos; ++counted) {
-      const char ch = csv[counted];
-      if (ch == '\n' || (ch == '\r' && (counted + 1 == csv.size() || csv[counted + 1] != '\n')))
-        ++line;
-    }
-    return line;
-  };
-  while (i < csv.size()) {
-    CsvRecord record;
-    record.line = lineAt(i);
-    std::string field;
-    bool inQuotes = false, ended = false;
-    while (i < csv.size() && !ended) {
-      const char ch = csv[i];
-      if (inQuotes) {
-        if (ch == '"') {
-          if (i + 1 < csv.size() && csv[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          inQuotes = false;
-        } else {
-          field += ch;
-        }
-        ++i;
-        continue;
-      }
-      if (ch == '"' && field.empty()) {
-        inQuotes = true;
-      } else if (ch == ',') {
-        record.fields.push_back(std::move(field));
-        field.clear();
-      } else if (ch == '\n' || ch == '\r') {
-        if (ch == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') ++i;
-        ended = true;
-      } else {
-        field += ch;
-      }
-      ++i;
-    }
-    record.unterminatedQuote = inQuotes;
-    record.fields.push_back(std::move(field));
-    // An empty line is no record.
-    if (record.fields.size() > 1 || !record.fields[0].empty() || record.unterminatedQuote)
-      records.push_back(std::move(record));
-  }
-  return records;
-}
-
 // "U+20AC" for a code point.
 std::string CodePoint(char32_t cp) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -324,17 +259,21 @@ std::string EntriesJournal(std::span<const CategoryRecord> categories,
 CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories, int year,
                          CodePage page) {
   CsvImport result;
-  // Editors on some systems start a UTF-8 file with a byte order mark.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (csv.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    csv.remove_prefix(kByteOrderMark.size());
-  std::vector<CsvRecord> records = SplitCsv(csv);
+  // A byte order mark, which editors on some systems start a UTF-8 file
+  // with, is skipped; a line break in a quoted note stays in it, to be
+  // refused as a control character. A record of one empty field (an empty
+  // line, or "" alone) is skipped too.
+  SeparatedReader reader(csv, ',', true);
+  std::vector<SeparatedRecord> records;
+  for (SeparatedRecord record; reader.Next(record);)
+    if (record.fields.size() > 1 || !record.fields[0].empty() || record.unterminatedQuote)
+      records.push_back(record);
   if (records.empty()) {
     result.errors.push_back({1, "no header row (date,code,amount,note)"});
     return result;
   }
   std::optional<std::size_t> dateCol, codeCol, amountCol, noteCol;
-  const CsvRecord& header = records[0];
+  const SeparatedRecord& header = records[0];
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const std::string f = Folded(header.fields[i]);
     if (f == "date") dateCol = i;
@@ -348,7 +287,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
     return result;
   }
   for (std::size_t r = 1; r < records.size(); ++r) {
-    const CsvRecord& row = records[r];
+    const SeparatedRecord& row = records[r];
     auto bad = [&](std::string reason) { result.errors.push_back({row.line, std::move(reason)}); };
     if (row.unterminatedQuote) {
       bad("a quoted field is not closed");
