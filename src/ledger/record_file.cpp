@@ -453,6 +453,13 @@ RecordFileShape InspectRecordFile(FileOps& files, const fs::path& file, std::siz
   return shape;
 }
 
+std::vector<std::uint8_t> ReadExistingFileBytes(FileOps& files, const fs::path& file) {
+  FileInfo info;
+  if (const int rc = files.Stat(file, info); rc < 0) throw SystemFailure(files, file, -rc);
+  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
+  return ReadFileBytes(files, file);
+}
+
 std::vector<std::uint8_t> ReadFileBytes(FileOps& files, const fs::path& file) {
   const int fd = files.Open(file, O_RDONLY | kDataOpenFlags, 0);
   if (fd == -ENOENT) return {};

@@ -137,6 +137,10 @@ RecordFileShape InspectRecordFile(FileOps& files, const std::filesystem::path& f
 // The whole file. A missing file reads as empty and is not created.
 std::vector<std::uint8_t> ReadFileBytes(FileOps& files, const std::filesystem::path& file);
 
+// The whole file, which must be there and be a regular file (else a
+// StoreError: the system's reason, or kAccessError).
+std::vector<std::uint8_t> ReadExistingFileBytes(FileOps& files, const std::filesystem::path& file);
+
 // The reads below take a missing file as empty and create nothing; they never
 // change a file's bytes. They read no record beyond kMaxRecordCount.
 

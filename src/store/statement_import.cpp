@@ -36,11 +36,7 @@ bool Exists(FileOps& files, const fs::path& file) {
 
 // A file that must be there, as text.
 std::string ReadExistingText(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  if (const int rc = files.Stat(file, info); rc < 0)
-    throw StoreError(file, FailureText(files, -rc, file));
-  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(files, file);
+  const std::vector<std::uint8_t> bytes = ReadExistingFileBytes(files, file);
   return std::string(bytes.begin(), bytes.end());
 }
 
