@@ -134,6 +134,11 @@ struct RecordFileShape {
 RecordFileShape InspectRecordFile(FileOps& files, const std::filesystem::path& file,
                                   std::size_t recordLength);
 
+// The records that readers take from `length` bytes of records of
+// `recordLength`: the count rounded to nearest (halves up, the last record
+// completed with zero bytes), at most kMaxRecordCount.
+std::uint64_t ReadableRecordCount(std::uint64_t length, std::size_t recordLength);
+
 // The whole file. A missing file reads as empty and is not created.
 std::vector<std::uint8_t> ReadFileBytes(FileOps& files, const std::filesystem::path& file);
 
