@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::uint8_t> ReadExisting(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  if (const int rc = files.Stat(file, info); rc < 0) throw SystemFailure(files, file, -rc);
-  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
-  return ReadFileBytes(files, file);
-}
-
 // The length findings of a record file; returns the number of whole
 // records the readers see.
 std::size_t CheckLength(std::vector<CheckFinding>& out, const std::string& name, std::size_t length,
@@ -49,9 +42,11 @@ std::vector<CheckFinding> CheckYear(FileOps& files, const fs::path& dataDir, int
   std::vector<CheckFinding> out;
   const std::string ledgerName = LedgerFileName(year), categoryName = CategoryFileName(year);
   const std::string personalName(kPersonalFileName);
-  const std::vector<std::uint8_t> ledgerBytes = ReadExisting(files, dataDir / ledgerName);
-  const std::vector<std::uint8_t> categoryBytes = ReadExisting(files, dataDir / categoryName);
-  const std::vector<std::uint8_t> personalBytes = ReadExisting(files, dataDir / personalName);
+  const std::vector<std::uint8_t> ledgerBytes = ReadExistingFileBytes(files, dataDir / ledgerName);
+  const std::vector<std::uint8_t> categoryBytes =
+      ReadExistingFileBytes(files, dataDir / categoryName);
+  const std::vector<std::uint8_t> personalBytes =
+      ReadExistingFileBytes(files, dataDir / personalName);
 
   const std::size_t categoryCount =
       CheckLength(out, categoryName, categoryBytes.size(), kCategoryRecordLength);

@@ -86,11 +86,6 @@ std::uint64_t RoundedCount(std::uint64_t length, std::size_t recordLength) {
   return whole + (2 * rest >= recordLength ? 1 : 0);
 }
 
-// The records a reader uses: the rounded count, at most kMaxRecordCount.
-std::uint64_t ReadableCount(std::uint64_t length, std::size_t recordLength) {
-  return std::min<std::uint64_t>(RoundedCount(length, recordLength), kMaxRecordCount);
-}
-
 void CheckRecordLength(std::size_t recordLength) {
   if (recordLength == 0) throw std::invalid_argument("record length 0");
 }
@@ -135,7 +130,7 @@ std::vector<std::uint8_t> ReadRecordBytes(FileOps& files, const fs::path& path,
   CheckRecordLength(recordLength);
   FileInfo info;
   Fd fd = OpenForReading(files, path, info);
-  std::vector<std::uint8_t> bytes(ReadableCount(info.size, recordLength) * recordLength, 0);
+  std::vector<std::uint8_t> bytes(ReadableRecordCount(info.size, recordLength) * recordLength, 0);
   ReadAt(files, fd, path, bytes.data(), bytes.size(), 0);
   return bytes;
 }
@@ -341,7 +336,7 @@ bool WriteRecordIfUnchanged(FileOps& files, const fs::path& path, int n,
   Fd file(files, fd);
   const FileInfo info = InfoOf(files, file, path);
   if ((info.mode & 0222) == 0) Fail(files, path, EACCES);
-  if (static_cast<std::uint64_t>(n) > ReadableCount(info.size, recordLength)) return false;
+  if (static_cast<std::uint64_t>(n) > ReadableRecordCount(info.size, recordLength)) return false;
 
   const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordLength;
   std::vector<std::uint8_t> current(recordLength, 0);
@@ -448,9 +443,20 @@ RecordFileShape InspectRecordFile(FileOps& files, const fs::path& file, std::siz
   shape.length = info.size;
   shape.wholeRecords = info.size / recordLength;
   shape.strayBytes = static_cast<std::size_t>(info.size % recordLength);
-  shape.count = static_cast<int>(ReadableCount(info.size, recordLength));
+  shape.count = static_cast<int>(ReadableRecordCount(info.size, recordLength));
   shape.tooManyRecords = RoundedCount(info.size, recordLength) > kMaxRecordCount;
   return shape;
+}
+
+std::uint64_t ReadableRecordCount(std::uint64_t length, std::size_t recordLength) {
+  return std::min<std::uint64_t>(RoundedCount(length, recordLength), kMaxRecordCount);
+}
+
+std::vector<std::uint8_t> ReadExistingFileBytes(FileOps& files, const fs::path& file) {
+  FileInfo info;
+  if (const int rc = files.Stat(file, info); rc < 0) throw SystemFailure(files, file, -rc);
+  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
+  return ReadFileBytes(files, file);
 }
 
 std::vector<std::uint8_t> ReadFileBytes(FileOps& files, const fs::path& file) {
@@ -485,7 +491,7 @@ std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const fs::path& file, 
   if (first < 1) throw std::invalid_argument("record number below 1");
   FileInfo info;
   Fd fd = OpenForReading(files, file, info);
-  const std::uint64_t count = ReadableCount(info.size, kLedgerRecordLength);
+  const std::uint64_t count = ReadableRecordCount(info.size, kLedgerRecordLength);
   const std::uint64_t end =
       std::min<std::uint64_t>(count, last < 0 ? 0 : static_cast<std::uint64_t>(last));
   const auto from = static_cast<std::uint64_t>(first);

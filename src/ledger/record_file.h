@@ -134,8 +134,17 @@ struct RecordFileShape {
 RecordFileShape InspectRecordFile(FileOps& files, const std::filesystem::path& file,
                                   std::size_t recordLength);
 
+// The records that readers take from `length` bytes of records of
+// `recordLength`: the count rounded to nearest (halves up, the last record
+// completed with zero bytes), at most kMaxRecordCount.
+std::uint64_t ReadableRecordCount(std::uint64_t length, std::size_t recordLength);
+
 // The whole file. A missing file reads as empty and is not created.
 std::vector<std::uint8_t> ReadFileBytes(FileOps& files, const std::filesystem::path& file);
+
+// The whole file, which must be there and be a regular file (else a
+// StoreError: the system's reason, or kAccessError).
+std::vector<std::uint8_t> ReadExistingFileBytes(FileOps& files, const std::filesystem::path& file);
 
 // The reads below take a missing file as empty and create nothing; they never
 // change a file's bytes. They read no record beyond kMaxRecordCount.

@@ -20,9 +20,8 @@ namespace {
 // that is a FIFO or a device must not wait for a partner.
 constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
 
-// Turns records of `length` bytes into Records as the bytes come: the count
-// rounded to the nearest record (halves up), a counted partial record
-// completed with zero bytes, at most kMaxRecordCount.
+// Turns records of `length` bytes into Records as the bytes come, as many
+// as ReadableRecordCount gives for all the bytes.
 template <typename Record, typename Unpack>
 class RecordCollector {
  public:
@@ -31,6 +30,7 @@ class RecordCollector {
     records_.reserve(std::min<std::uint64_t>(expected / length + 1, kMaxRecordCount));
   }
   void Add(std::span<const std::uint8_t> bytes) {
+    added_ += bytes.size();
     while (!bytes.empty() && !full()) {
       if (have_ == 0 && bytes.size() >= length_) {
         records_.push_back(unpack_(bytes.data()));
@@ -48,7 +48,7 @@ class RecordCollector {
     }
   }
   std::vector<Record> Finish() && {
-    if (!full() && have_ > 0 && 2 * have_ >= length_) {
+    if (records_.size() < ReadableRecordCount(added_, length_)) {
       std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(have_), partial_.end(),
                 std::uint8_t{0});
       records_.push_back(unpack_(partial_.data()));
@@ -62,7 +62,8 @@ class RecordCollector {
   Unpack unpack_;
   std::vector<Record> records_;
   std::vector<std::uint8_t> partial_;
-  std::size_t have_ = 0;  // bytes of the record in partial_
+  std::size_t have_ = 0;     // bytes of the record in partial_
+  std::uint64_t added_ = 0;  // bytes given to Add
 };
 
 template <typename Record, typename Unpack>

@@ -105,8 +105,8 @@ std::string ShownText(std::string_view text) {
   return out;
 }
 
-SeparatedReader::SeparatedReader(std::string_view text, char separator)
-    : text_(text), separator_(separator) {
+SeparatedReader::SeparatedReader(std::string_view text, char separator, bool keepQuotedLineBreaks)
+    : text_(text), separator_(separator), keepQuotedLineBreaks_(keepQuotedLineBreaks) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text_.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     text_.remove_prefix(kByteOrderMark.size());
@@ -148,8 +148,12 @@ bool SeparatedReader::Next(SeparatedRecord& record) {
           break;
         }
         if (text[i] == '\r' || text[i] == '\n') {
-          field += ' ';
+          const std::size_t start = i;
           lineEnd();
+          if (keepQuotedLineBreaks_)
+            field.append(text.data() + start, i - start);
+          else
+            field += ' ';
           continue;
         }
         field += text[i++];

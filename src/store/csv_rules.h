@@ -61,13 +61,16 @@ std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separato
 // of the one before: no record list, no allocation per field.
 class SeparatedReader {
  public:
-  SeparatedReader(std::string_view text, char separator);
+  // A line break inside a quoted field becomes one blank, or with
+  // `keepQuotedLineBreaks` stays in the field as it is written.
+  SeparatedReader(std::string_view text, char separator, bool keepQuotedLineBreaks = false);
   // The next record into `record`; false after the last.
   bool Next(SeparatedRecord& record);
 
  private:
   std::string_view text_;
   char separator_;
+  bool keepQuotedLineBreaks_;
   std::size_t at_ = 0;
   int line_ = 1;
 };

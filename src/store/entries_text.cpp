@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "store/csv_rules.h"
 
 namespace coinspring {
 
@@ -79,129 +80,12 @@ std::string_view LeadingStandIn(char ch) {
   return {};
 }
 
-// One CSV record: its fields and the line it began on.
-struct CsvRecord {
-  int line = 0;
-  std::vector<std::string> fields;
-  bool unterminatedQuote = false;
-};
-
-std::vector<CsvRecord> SplitCsv(std::string_view csv) {
-  std::vector<CsvRecord> records;
-  std::size_t i = 0;
-  // The line of the file at byte i: CR LF, LF and CR alone each end one,
-  // inside quotes too.
-  int line = 1;
-  std::size_t counted = 0;
-  auto lineAt = [&](std::size_t pos) {
-    for (; counted < pos; ++counted) {
-      const char ch = csv[counted];
-      if (ch == '\n' || (ch == '\r' && (counted + 1 == csv.size() || csv[counted + 1] != '\n')))
-        ++line;
-    }
-    return line;
-  };
-  while (i < csv.size()) {
-    CsvRecord record;
-    record.line = lineAt(i);
-    std::string field;
-    bool inQuotes = false, ended = false;
-    while (i < csv.size() && !ended) {
-      const char ch = csv[i];
-      if (inQuotes) {
-        if (ch == '"') {
-          if (i + 1 < csv.size() && csv[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          inQuotes = false;
-        } else {
-          field += ch;
-        }
-        ++i;
-        continue;
-      }
-      if (ch == '"' && field.empty()) {
-        inQuotes = true;
-      } else if (ch == ',') {
-        record.fields.push_back(std::move(field));
-        field.clear();
-      } else if (ch == '\n' || ch == '\r') {
-        if (ch == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') ++i;
-        ended = true;
-      } else {
-        field += ch;
-      }
-      ++i;
-    }
-    record.unterminatedQuote = inQuotes;
-    record.fields.push_back(std::move(field));
-    // An empty line is no record.
-    if (record.fields.size() > 1 || !record.fields[0].empty() || record.unterminatedQuote)
-      records.push_back(std::move(record));
-  }
-  return records;
-}
-
-// A field as an error message quotes it: control characters and bytes that
-// are not UTF-8 written as \r, \n, \t or \xNN, so that the message stays one
-// line of valid UTF-8.
-std::string Shown(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  while (!text.empty()) {
-    const auto [cp, len] = DecodeUtf8(text);
-    if (len > 0 && !IsControlCharacter(cp)) {
-      out.append(text.substr(0, len));
-      text.remove_prefix(len);
-      continue;
-    }
-    const std::size_t n = len == 0 ? 1 : len;
-    if (cp == '\r' && len == 1) {
-      out += "\\r";
-    } else if (cp == '\n' && len == 1) {
-      out += "\\n";
-    } else if (cp == '\t' && len == 1) {
-      out += "\\t";
-    } else {
-      for (std::size_t k = 0; k < n; ++k) {
-        const auto byte = static_cast<std::uint8_t>(text[k]);
-        out += "\\x";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
-      }
-    }
-    text.remove_prefix(n);
-  }
-  return out;
-}
-
 // "U+20AC" for a code point.
 std::string CodePoint(char32_t cp) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string digits;
   for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(digits.begin(), kHex[cp & 0xF]);
   return "U+" + digits;
-}
-
-// Why the text of a field (the code, the note) cannot be stored.
-std::string FaultReason(const std::string& what, const StrictCp437& text, CodePage page) {
-  switch (text.fault) {
-    case TextFault::InvalidUtf8:
-      return what + " is not valid UTF-8";
-    case TextFault::ControlCharacter:
-      return what + " has a control character (" + CodePoint(text.character) + ")";
-    case TextFault::NotInCodePage: {
-      std::string shown;
-      AppendUtf8(shown, text.character);
-      return what + " has \"" + shown + "\" (" + CodePoint(text.character) +
-             "), a character that code page " + std::to_string(static_cast<int>(page)) + " lacks";
-    }
-    case TextFault::None:
-      break;
-  }
-  return {};
 }
 
 // A header name as it is matched: ASCII letters in lower case.
@@ -220,19 +104,38 @@ std::optional<Currency> StrictAmount(std::string_view text, std::string& reason)
   const std::string_view whole = t.substr(0, point);
   const std::string_view decimals = point == std::string_view::npos ? "" : t.substr(point + 1);
   if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(decimals))) {
-    reason = "amount \"" + Shown(text) + "\" is not a number such as -12.50";
+    reason = "amount \"" + ShownText(text) + "\" is not a number such as -12.50";
     return std::nullopt;
   }
   if (decimals.size() > 4) {
-    reason = "amount \"" + Shown(text) + "\" has more than four decimals";
+    reason = "amount \"" + ShownText(text) + "\" has more than four decimals";
     return std::nullopt;
   }
   const std::optional<Currency> value = ParseCurrency(text);
-  if (!value) reason = "amount \"" + Shown(text) + "\" is too large";
+  if (!value) reason = "amount \"" + ShownText(text) + "\" is too large";
   return value;
 }
 
 }  // namespace
+
+// Why the text of a field (the code, the note) cannot be stored.
+std::string TextFaultReason(const std::string& what, const StrictCp437& text, CodePage page) {
+  switch (text.fault) {
+    case TextFault::InvalidUtf8:
+      return what + " is not valid UTF-8";
+    case TextFault::ControlCharacter:
+      return what + " has a control character (" + CodePoint(text.character) + ")";
+    case TextFault::NotInCodePage: {
+      std::string shown;
+      AppendUtf8(shown, text.character);
+      return what + " has \"" + shown + "\" (" + CodePoint(text.character) +
+             "), a character that code page " + std::to_string(static_cast<int>(page)) + " lacks";
+    }
+    case TextFault::None:
+      break;
+  }
+  return {};
+}
 
 std::string ListLine(const LedgerRecord& entry, CodePage page) {
   std::string code = CodeText(entry, page);
@@ -356,17 +259,21 @@ std::string EntriesJournal(std::span<const CategoryRecord> categories,
 CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories, int year,
                          CodePage page) {
   CsvImport result;
-  // Editors on some systems start a UTF-8 file with a byte order mark.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (csv.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    csv.remove_prefix(kByteOrderMark.size());
-  std::vector<CsvRecord> records = SplitCsv(csv);
+  // A byte order mark, which editors on some systems start a UTF-8 file
+  // with, is skipped; a line break in a quoted note stays in it, to be
+  // refused as a control character. A record of one empty field (an empty
+  // line, or "" alone) is skipped too.
+  SeparatedReader reader(csv, ',', true);
+  std::vector<SeparatedRecord> records;
+  for (SeparatedRecord record; reader.Next(record);)
+    if (record.fields.size() > 1 || !record.fields[0].empty() || record.unterminatedQuote)
+      records.push_back(record);
   if (records.empty()) {
     result.errors.push_back({1, "no header row (date,code,amount,note)"});
     return result;
   }
   std::optional<std::size_t> dateCol, codeCol, amountCol, noteCol;
-  const CsvRecord& header = records[0];
+  const SeparatedRecord& header = records[0];
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const std::string f = Folded(header.fields[i]);
     if (f == "date") dateCol = i;
@@ -380,7 +287,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
     return result;
   }
   for (std::size_t r = 1; r < records.size(); ++r) {
-    const CsvRecord& row = records[r];
+    const SeparatedRecord& row = records[r];
     auto bad = [&](std::string reason) { result.errors.push_back({row.line, std::move(reason)}); };
     if (row.unterminatedQuote) {
       bad("a quoted field is not closed");
@@ -394,22 +301,22 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
     const std::string& isoDate = row.fields[*dateCol];
     const std::optional<std::string> date = LedgerDate(isoDate, year);
     if (!date) {
-      bad("date \"" + Shown(isoDate) + "\" is not a day of " + std::to_string(year) +
+      bad("date \"" + ShownText(isoDate) + "\" is not a day of " + std::to_string(year) +
           " written YYYY-MM-DD");
       continue;
     }
     const StrictCp437 code = FromUtf8Strict(page, row.fields[*codeCol]);
     if (code.fault != TextFault::None) {
-      bad(FaultReason("the code", code, page));
+      bad(TextFaultReason("the code", code, page));
       continue;
     }
     if (code.text.empty() || code.text.size() > kCodeWidth) {
-      bad("code \"" + Shown(row.fields[*codeCol]) +
+      bad("code \"" + ShownText(row.fields[*codeCol]) +
           "\" is not a category code of one or two characters");
       continue;
     }
     if (!CategoryNameOf(categories, code.text)) {
-      bad("no category has the code \"" + Shown(row.fields[*codeCol]) + "\"");
+      bad("no category has the code \"" + ShownText(row.fields[*codeCol]) + "\"");
       continue;
     }
     std::string reason;
@@ -420,7 +327,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
     }
     const StrictCp437 note = FromUtf8Strict(page, row.fields[*noteCol]);
     if (note.fault != TextFault::None) {
-      bad(FaultReason("the note", note, page));
+      bad(TextFaultReason("the note", note, page));
       continue;
     }
     if (note.text.size() > kNoteWidth) {

@@ -82,6 +82,11 @@ struct CsvImport {
   std::vector<CsvRowError> errors;    // every bad row; entries is empty when any
 };
 
+// Why a text read for a record (`what`: "the code", "the note") cannot be
+// stored, from its fault: not UTF-8, a control character, or a character
+// the code page lacks (named with its U+ code point). Empty without a fault.
+std::string TextFaultReason(const std::string& what, const StrictCp437& text, CodePage page);
+
 // Reads the CSV EntriesCsv writes: a header row naming the columns "date",
 // "code", "amount" and "note" in any order and any case (others, such as
 // "category", are ignored), then one entry per row: an ISO date of `year`,

@@ -29,32 +29,6 @@ std::string_view TrimBlanks(std::string_view s) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string CodePoint(char32_t cp) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string digits;
-  for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(digits.begin(), kHex[cp & 0xF]);
-  return "U+" + digits;
-}
-
-// Why a text cannot be stored, in the words the own CSV's import uses.
-std::string FaultReason(const std::string& what, const StrictCp437& text, CodePage page) {
-  switch (text.fault) {
-    case TextFault::InvalidUtf8:
-      return what + " is not valid UTF-8";
-    case TextFault::ControlCharacter:
-      return what + " has a control character (" + CodePoint(text.character) + ")";
-    case TextFault::NotInCodePage: {
-      std::string shown;
-      AppendUtf8(shown, text.character);
-      return what + " has \"" + shown + "\" (" + CodePoint(text.character) +
-             "), a character that code page " + std::to_string(static_cast<int>(page)) + " lacks";
-    }
-    case TextFault::None:
-      break;
-  }
-  return {};
-}
-
 bool Exists(FileOps& files, const fs::path& file) {
   FileInfo info;
   return files.LStat(file, info) == 0;
@@ -62,11 +36,7 @@ bool Exists(FileOps& files, const fs::path& file) {
 
 // A file that must be there, as text.
 std::string ReadExistingText(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  if (const int rc = files.Stat(file, info); rc < 0)
-    throw StoreError(file, FailureText(files, -rc, file));
-  if (!info.regular()) throw StoreError(file, std::string(kAccessError));
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(files, file);
+  const std::vector<std::uint8_t> bytes = ReadExistingFileBytes(files, file);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -335,7 +305,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
 
     const StrictCp437 note = FromUtf8Strict(request.page, TrimBlanks(row.description));
     if (note.fault != TextFault::None) {
-      bad(FaultReason("the note", note, request.page));
+      bad(TextFaultReason("the note", note, request.page));
       continue;
     }
     std::optional<FixedText<kCodeWidth>> code;
@@ -369,8 +339,8 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
                                               : std::string_view(account).substr(colon + 1)));
         const StrictCp437 name = FromUtf8Strict(request.page, part);
         if (name.fault != TextFault::None) {
-          bad(FaultReason("the category of the account \"" + ShownText(account) + "\"", name,
-                          request.page));
+          bad(TextFaultReason("the category of the account \"" + ShownText(account) + "\"", name,
+                              request.page));
           continue;
         }
         if (name.text.empty()) {
