@@ -274,9 +274,12 @@ TEST(Program, SmallTerminalAsksForRoomAndRepaintsOnResize) {
   EXPECT_EQ(t.screen().find("tty="), std::string::npos) << "the program ended";
   EXPECT_EQ(Cells(t, 3, 64, 14), "♦ categories ♦");
   // A larger terminal shows the screen at its top left.
+  // The old screen stays on the pane until the repaint reaches it, so wait
+  // for the repainted bottom line itself.
   t.resize(100, 30);
-  ASSERT_TRUE(t.waitForText("records for all categories"));
-  EXPECT_EQ(Cells(t, 25, 20, 19), " Coinspring 1.4(E) ");
+  EXPECT_TRUE(t.waitUntil([&] { return Cells(t, 25, 20, 19) == " Coinspring 1.4(E) "; },
+                          "the bottom line repainted at 100x30"));
+  EXPECT_TRUE(t.waitForText("records for all categories"));
   p.quit();
 }
 
