@@ -296,11 +296,21 @@ void CheckReport(const std::vector<cs::LedgerRecord>& ledger,
                                   .twoDigitYear = "26",
                                   .full = full,
                                   .forScreen = full};
+  std::optional<std::string> text;
   try {
-    const std::string text = cs::ReportText(options, categories, sections);
-    Require(text.ends_with(cs::kLineEnd), "the report is whole lines");
+    text = cs::ReportText(options, categories, sections);
+    Require(text->ends_with(cs::kLineEnd), "the report is whole lines");
   } catch (const std::overflow_error& e) {
     Require(e.what() == cs::kTotalOutOfRange, "only a total out of range stops the report");
+  }
+  // The report made straight from the ledger is the same text, or refused
+  // the same way.
+  try {
+    Require(text && cs::LedgerReportText(options, categories, ledger, first, last) == *text,
+            "the report from the ledger is the report from the sections");
+  } catch (const std::overflow_error& e) {
+    Require(!text && e.what() == cs::kTotalOutOfRange,
+            "the report from the ledger is refused where the sections' is");
   }
 }
 

@@ -175,8 +175,24 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   const std::string note = FromUtf8(ctx.page, opts.get("note").value_or(""));
   if (note.size() > 76) throw UsageError("--note is longer than 76 characters");
 
-  const BooksView books = ctx.books();
-  const std::vector<CategoryRecord> chosen = ChosenCategories(ctx, opts, books.categories);
+  // The entries are tallied as they are read, not kept (but for the line
+  // items of a full report).
+  struct Tallying : LedgerSink {
+    Tallying(const Context& c, const ParsedOptions& o, int from, int to)
+        : ctx(c), opts(o), first(from), last(to) {}
+    void Start(std::span<const CategoryRecord> categories, std::size_t) override {
+      tally.reset();
+      tally.emplace(
+          ChosenCategories(ctx, opts,
+                           std::vector<CategoryRecord>(categories.begin(), categories.end())),
+          first, last, opts.has("full"));
+    }
+    void Add(std::span<const LedgerRecord> records) override { tally->Add(records); }
+    const Context& ctx;
+    const ParsedOptions& opts;
+    int first, last;
+    std::optional<ReportTally> tally;
+  } tallying(ctx, opts, first, last);
 
   ReportRequest request;
   request.firstMonth =
@@ -185,16 +201,15 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
       std::string{static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
   request.kind = opts.has("full") ? 'F' : 'S';
 
-  const PersonalRecord personal = PersonalOf(ctx);
-  const ReportSections sections = SplitForRequest(chosen, books.ledger, request, ctx.ledgerPath());
-  const ReportOptions options =
-      ReportOptionsFor(personal, ctx.today, std::to_string(ctx.year).substr(2, 2), request, note);
-  std::string text;
   try {
-    text = ReportText(options, chosen, sections);
+    ReadBooksUnlocked(ctx.files, ctx, tallying);
   } catch (const std::overflow_error& e) {
     throw StoreError(ctx.ledgerPath(), e.what(), StoreFailure::Damaged);
   }
+  const PersonalRecord personal = PersonalOf(ctx);
+  const ReportOptions options =
+      ReportOptionsFor(personal, ctx.today, std::to_string(ctx.year).substr(2, 2), request, note);
+  const std::string text = tallying.tally->Text(options);
   if (output) {
     IntoOutput(*output, [&](const fs::path& file) {
       DeliverReport(ctx.files, ctx.dataDir, {ReportDestination::Kind::File, 1, file.string()}, text,

@@ -1,5 +1,6 @@
 #include "ledger/currency.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace coinspring {
@@ -12,14 +13,16 @@ constexpr std::uint64_t kMaxNegative = kMaxPositive + 1;  // |INT64_MIN|
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Formats a magnitude given in ten-thousandths, with an optional minus sign.
-std::string FormatMagnitude(bool negative, std::uint64_t magnitude, int width, bool commas) {
+// Writes a magnitude given in ten-thousandths, with an optional minus sign,
+// right-aligned in `width` (or whole with "%" in front when wider) at `out`,
+// which has room for kFormattedNumberRoom characters; returns the length.
+std::size_t FormatMagnitudeTo(char* out, bool negative, std::uint64_t magnitude, int width,
+                              bool commas) {
   // Round to hundredths, halves away from zero. Cannot overflow: the
   // magnitude is at most 2^63.
   const std::uint64_t cents = (magnitude + 50) / 100;
   std::uint64_t whole = cents / 100;
   const unsigned fraction = static_cast<unsigned>(cents % 100);
-
   // Build the text backwards into a buffer large enough for 2^63 with commas.
   char buffer[40];
   char* end = buffer + sizeof buffer;
@@ -38,12 +41,30 @@ std::string FormatMagnitude(bool negative, std::uint64_t magnitude, int width, b
     ++groupDigits;
   } while (whole != 0);
   if (negative && cents != 0) *--p = '-';
+  const auto length = static_cast<std::size_t>(end - p);
+  const std::size_t fieldWidth = width < 0 ? 0 : static_cast<std::size_t>(width);
+  char* at = out;
+  if (length > fieldWidth)
+    *at++ = '%';
+  else
+    at = std::fill_n(at, fieldWidth - length, ' ');
+  return static_cast<std::size_t>(std::copy(p, end, at) - out);
+}
 
-  std::string text(p, end);
-  if (width < 0) width = 0;
-  const auto fieldWidth = static_cast<std::size_t>(width);
-  if (text.size() > fieldWidth) return "%" + text;
-  return std::string(fieldWidth - text.size(), ' ') + text;
+std::string FormatMagnitude(bool negative, std::uint64_t magnitude, int width, bool commas) {
+  if (width > kFormattedNumberRoom - 1) {
+    // A field wider than the room: the text padded on its left.
+    char text[kFormattedNumberRoom];
+    const std::size_t length = FormatMagnitudeTo(text, negative, magnitude, 0, commas);
+    const std::string_view digits(text + 1, length - 1);  // without the "%"
+    return std::string(static_cast<std::size_t>(width) > digits.size()
+                           ? static_cast<std::size_t>(width) - digits.size()
+                           : 0,
+                       ' ') +
+           std::string(digits);
+  }
+  char text[kFormattedNumberRoom];
+  return std::string(text, FormatMagnitudeTo(text, negative, magnitude, width, commas));
 }
 
 std::uint64_t Magnitude(Currency value) {
@@ -101,20 +122,18 @@ std::optional<Currency> ParseCurrency(std::string_view text) {
   return static_cast<Currency>(magnitude);
 }
 
-std::optional<Currency> AddCurrency(Currency a, Currency b) {
-  constexpr Currency kMax = std::numeric_limits<Currency>::max();
-  constexpr Currency kMin = std::numeric_limits<Currency>::min();
-  if (b > 0 && a > kMax - b) return std::nullopt;
-  if (b < 0 && a < kMin - b) return std::nullopt;
-  return a + b;
-}
-
 std::string FormatNumber(Currency value, int width, bool commas) {
   return FormatMagnitude(value < 0, Magnitude(value), width, commas);
 }
 
 std::string FormatAmount(Currency value) {
-  return " " + FormatMagnitude(false, Magnitude(value), 13, true);
+  char text[kFormattedNumberRoom + 1];
+  return std::string(text, FormatAmountTo(text, value));
+}
+
+std::size_t FormatAmountTo(char* out, Currency value) {
+  out[0] = ' ';
+  return 1 + FormatMagnitudeTo(out + 1, false, Magnitude(value), 13, true);
 }
 
 std::string PrintedNumber(Currency amount) {

@@ -3,6 +3,7 @@
 // through these functions; overflow comes back as nullopt, never as UB.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,8 +21,13 @@ inline constexpr Currency kCurrencyScale = 10000;
 // follow the point. nullopt when the rounded value does not fit in Currency.
 std::optional<Currency> ParseCurrency(std::string_view text);
 
-// a + b, or nullopt on overflow.
-std::optional<Currency> AddCurrency(Currency a, Currency b);
+// a + b, or nullopt on overflow. (Inline: report and chart totals add every
+// entry.)
+inline std::optional<Currency> AddCurrency(Currency a, Currency b) {
+  Currency sum;
+  if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+  return sum;
+}
 
 // The value rounded to 2 decimals (halves away from zero) as
 // [-]digits.dd, with commas between groups of three integer digits when
@@ -34,6 +40,11 @@ std::string FormatNumber(Currency value, int width, bool commas);
 // then FormatNumber(|value|, 13, true). 14 characters unless the value is too
 // wide, which gives " %" and the whole number. Works for INT64_MIN.
 std::string FormatAmount(Currency value);
+// FormatAmount's text written at `out`, which has room for
+// kFormattedNumberRoom + 1 characters, without a string; returns its length.
+std::size_t FormatAmountTo(char* out, Currency value);
+// Room enough for any number FormatNumber makes in a width below it.
+inline constexpr int kFormattedNumberRoom = 48;
 
 // An amount as a number is printed in running text: its sign, its digits and
 // only the decimals it has ("-45.5", "1250", "0", "0.0001").

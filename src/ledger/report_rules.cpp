@@ -5,21 +5,6 @@
 
 namespace coinspring {
 
-int EntryMonth(const LedgerRecord& entry) {
-  const std::string_view head = entry.date.view().substr(0, 2);
-  std::size_t i = 0;
-  while (i < head.size() && head[i] == ' ') ++i;
-  int month = 0;
-  for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
-    month = month * 10 + (head[i] - '0');
-  return month;
-}
-
-std::size_t CodeIndex(const FixedText<kCodeWidth>& code) {
-  return static_cast<std::size_t>(static_cast<std::uint8_t>(code[0])) << 8 |
-         static_cast<std::uint8_t>(code[1]);
-}
-
 std::vector<int> FirstCategoryOfCode(std::span<const CategoryRecord> categories) {
   std::vector<int> categoryOf(kCodeIndexes, -1);
   for (std::size_t i = categories.size(); i > 0; --i)

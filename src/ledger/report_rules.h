@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "ledger/currency.h"
@@ -14,10 +16,22 @@ namespace coinspring {
 
 // The month an entry's date gives: the leading number of its first two
 // characters (blanks before it skipped); 0 when there is none.
-int EntryMonth(const LedgerRecord& entry);
+// (Inline, as CodeIndex: the report and the chart look at every entry.)
+inline int EntryMonth(const LedgerRecord& entry) {
+  const std::string_view head = entry.date.view().substr(0, 2);
+  std::size_t i = 0;
+  while (i < head.size() && head[i] == ' ') ++i;
+  int month = 0;
+  for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
+    month = month * 10 + (head[i] - '0');
+  return month;
+}
 
 // The two bytes of a code as one number, for tables indexed by code.
-std::size_t CodeIndex(const FixedText<kCodeWidth>& code);
+inline std::size_t CodeIndex(const FixedText<kCodeWidth>& code) {
+  return static_cast<std::size_t>(static_cast<std::uint8_t>(code[0])) << 8 |
+         static_cast<std::uint8_t>(code[1]);
+}
 inline constexpr std::size_t kCodeIndexes = 1 << 16;
 
 // For every CodeIndex, the place in the list of the first category with

@@ -43,12 +43,6 @@ void PutLE16(std::uint8_t* p, std::int16_t value) {
   p[1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
-std::int64_t GetLE64(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  return static_cast<std::int64_t>(bits);
-}
-
 void PutLE64(std::uint8_t* p, std::int64_t value) {
   auto bits = static_cast<std::uint64_t>(value);
   for (int i = 0; i < 8; ++i) {

@@ -36,7 +36,11 @@ inline std::span<const std::uint8_t> TextBytes(std::string_view text) {
 // Little-endian two's-complement integers at `p`.
 std::int16_t GetLE16(const std::uint8_t* p);
 void PutLE16(std::uint8_t* p, std::int16_t value);
-std::int64_t GetLE64(const std::uint8_t* p);
+inline std::int64_t GetLE64(const std::uint8_t* p) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
+  return static_cast<std::int64_t>(bits);
+}
 void PutLE64(std::uint8_t* p, std::int64_t value);
 
 }  // namespace coinspring

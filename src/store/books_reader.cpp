@@ -21,19 +21,28 @@ namespace {
 constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
 
 // Turns records of `length` bytes into Records as the bytes come, as many
-// as ReadableRecordCount gives for all the bytes.
+// as ReadableRecordCount gives for all the bytes. With `partSize` records
+// made, they are handed to `flush` and the next ones start a new part;
+// without one (0) they are all kept for Finish.
 template <typename Record, typename Unpack>
 class RecordCollector {
  public:
-  RecordCollector(std::size_t length, Unpack unpack, std::uint64_t expected)
-      : length_(length), unpack_(unpack), partial_(length, 0) {
-    records_.reserve(std::min<std::uint64_t>(expected / length + 1, kMaxRecordCount));
+  using Flush = std::function<void(std::span<const Record>)>;
+  RecordCollector(std::size_t length, Unpack unpack, std::uint64_t expected,
+                  std::size_t partSize = 0, Flush flush = {})
+      : length_(length),
+        unpack_(unpack),
+        partial_(length, 0),
+        partSize_(partSize),
+        flush_(std::move(flush)) {
+    const std::uint64_t all = std::min<std::uint64_t>(expected / length + 1, kMaxRecordCount);
+    records_.reserve(partSize_ == 0 ? all : std::min<std::uint64_t>(all, partSize_));
   }
   void Add(std::span<const std::uint8_t> bytes) {
     added_ += bytes.size();
     while (!bytes.empty() && !full()) {
       if (have_ == 0 && bytes.size() >= length_) {
-        records_.push_back(unpack_(bytes.data()));
+        Put(unpack_(bytes.data()));
         bytes = bytes.subspan(length_);
         continue;
       }
@@ -42,28 +51,43 @@ class RecordCollector {
       have_ += take;
       bytes = bytes.subspan(take);
       if (have_ == length_) {
-        records_.push_back(unpack_(partial_.data()));
+        Put(unpack_(partial_.data()));
         have_ = 0;
       }
     }
   }
+  // The records not yet handed on (all of them without parts); the last
+  // part goes to `flush`.
   std::vector<Record> Finish() && {
-    if (records_.size() < ReadableRecordCount(added_, length_)) {
+    if (made_ < ReadableRecordCount(added_, length_)) {
       std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(have_), partial_.end(),
                 std::uint8_t{0});
-      records_.push_back(unpack_(partial_.data()));
+      Put(unpack_(partial_.data()));
     }
+    if (partSize_ != 0 && !records_.empty()) flush_(records_);
+    if (partSize_ != 0) records_.clear();
     return std::move(records_);
   }
 
  private:
-  bool full() const { return records_.size() >= static_cast<std::size_t>(kMaxRecordCount); }
+  bool full() const { return made_ >= static_cast<std::uint64_t>(kMaxRecordCount); }
+  void Put(const Record& record) {
+    records_.push_back(record);
+    ++made_;
+    if (partSize_ != 0 && records_.size() == partSize_) {
+      flush_(records_);
+      records_.clear();
+    }
+  }
   std::size_t length_;
   Unpack unpack_;
   std::vector<Record> records_;
   std::vector<std::uint8_t> partial_;
+  std::size_t partSize_;
+  Flush flush_;
   std::size_t have_ = 0;     // bytes of the record in partial_
   std::uint64_t added_ = 0;  // bytes given to Add
+  std::uint64_t made_ = 0;   // records made
 };
 
 template <typename Record, typename Unpack>
@@ -110,7 +134,27 @@ class HeldFile {
   template <typename Record, typename Unpack>
   std::vector<Record> Records(std::size_t length, Unpack unpack) const {
     RecordCollector<Record, Unpack> collect(length, unpack, info_.size);
-    if (fd_ < 0) return std::move(collect).Finish();
+    ReadInto(collect);
+    return std::move(collect).Finish();
+  }
+
+  // The records handed to `each` in parts of at most `partSize`, in file
+  // order, so that neither the bytes nor the records are all in memory.
+  template <typename Record, typename Unpack>
+  void RecordsInParts(std::size_t length, Unpack unpack, std::size_t partSize,
+                      std::function<void(std::span<const Record>)> each) const {
+    RecordCollector<Record, Unpack> collect(length, unpack, info_.size, partSize, std::move(each));
+    ReadInto(collect);
+    std::move(collect).Finish();
+  }
+
+  // How many bytes the file held when it was opened.
+  std::uint64_t size() const { return fd_ < 0 ? 0 : info_.size; }
+
+ private:
+  template <typename Collector>
+  void ReadInto(Collector& collect) const {
+    if (fd_ < 0) return;
     constexpr std::size_t kPart = std::size_t{1} << 17;
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPart);
     for (std::uint64_t at = 0; at < info_.size;) {
@@ -122,10 +166,8 @@ class HeldFile {
       collect.Add({buffer.get(), static_cast<std::size_t>(got)});
       at += static_cast<std::uint64_t>(got);
     }
-    return std::move(collect).Finish();
   }
 
- private:
   FileOps& files_;
   fs::path path_;
   int fd_ = -1;
@@ -142,6 +184,32 @@ struct HeldBooks {
     return {ledger.Records<LedgerRecord>(kLedgerRecordLength, UnpackLedger),
             categories.Records<CategoryRecord>(kCategoryRecordLength, UnpackCategory)};
   }
+  // The categories, and the ledger given to `sink` in parts. Tells whether
+  // the pair is a whole state of `change` (when one is noted for this
+  // year): nothing of it written yet (the category file comes first) or all
+  // of it (no entry of the old code is left).
+  bool ReadInto(LedgerSink& sink, const PendingCategoryChange* change) const {
+    const std::vector<CategoryRecord> read =
+        categories.Records<CategoryRecord>(kCategoryRecordLength, UnpackCategory);
+    const bool mayBeMixed = change != nullptr && read == change->categories &&
+                            change->before.code != change->after.code;
+    sink.Start(read,
+               static_cast<std::size_t>(std::min<std::uint64_t>(
+                   ReadableRecordCount(ledger.size(), kLedgerRecordLength), kMaxRecordCount)));
+    bool oldCodeSeen = false;
+    ledger.RecordsInParts<LedgerRecord>(
+        kLedgerRecordLength, UnpackLedger, kLedgerPartRecords,
+        [&](std::span<const LedgerRecord> part) {
+          if (mayBeMixed && !oldCodeSeen)
+            oldCodeSeen = std::any_of(part.begin(), part.end(), [&](const LedgerRecord& e) {
+              return e.code == change->before.code;
+            });
+          sink.Add(part);
+        });
+    return !oldCodeSeen;
+  }
+  // About 128 KiB of records at a time.
+  static constexpr std::size_t kLedgerPartRecords = 2048;
   HeldFile ledger, categories;
 };
 
@@ -188,14 +256,19 @@ bool FolderWritable(FileOps& files, const fs::path& dataDir) {
   return files.Access(dataDir, W_OK | X_OK) == 0;
 }
 
-// Whether the pair read while `change` was noted is a whole state: nothing
-// of it written yet (the category file comes first), or all of it.
-bool WholeState(const BooksView& view, const PendingCategoryChange& change) {
-  if (view.categories != change.categories) return true;
-  if (change.before.code == change.after.code) return true;
-  return std::none_of(view.ledger.begin(), view.ledger.end(),
-                      [&](const LedgerRecord& e) { return e.code == change.before.code; });
-}
+// Keeps every record, for the whole BooksView.
+class KeepAll : public LedgerSink {
+ public:
+  void Start(std::span<const CategoryRecord> categories, std::size_t records) override {
+    view.categories.assign(categories.begin(), categories.end());
+    view.ledger.clear();
+    view.ledger.reserve(records);
+  }
+  void Add(std::span<const LedgerRecord> records) override {
+    view.ledger.insert(view.ledger.end(), records.begin(), records.end());
+  }
+  BooksView view;
+};
 
 }  // namespace
 
@@ -221,6 +294,13 @@ std::optional<PendingCategoryChange> SettlePendingChange(FileOps& files, const f
 
 BooksView ReadBooksUnlocked(FileOps& files, const Books& books,
                             const std::function<void()>& alongside, ReaderPatience patience) {
+  KeepAll all;
+  ReadBooksUnlocked(files, books, all, alongside, patience);
+  return std::move(all.view);
+}
+
+void ReadBooksUnlocked(FileOps& files, const Books& books, LedgerSink& sink,
+                       const std::function<void()>& alongside, ReaderPatience patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience.limit;
   for (;;) {
     const NoteOnDisk before = ReadNote(files, books.dataDir);
@@ -241,19 +321,17 @@ BooksView ReadBooksUnlocked(FileOps& files, const Books& books,
     // each still names the file opened, the two held exactly these files at
     // the moment of the look, and the descriptors read them whatever is
     // renamed over the names afterwards.
-    std::optional<BooksView> view;
     {
       const HeldBooks held(files, books);
       if (alongside) alongside();
       const NoteOnDisk after = ReadNote(files, books.dataDir);
       if (after.damaged()) Refuse(books.dataDir, PendingChangeProblem::kDamagedNote);
       if (held.StillNamed() && before.bytes == after.bytes) {
-        view = held.Read();
-        if (after.present && after.change->year == books.year && !WholeState(*view, *after.change))
-          view.reset();
+        const PendingCategoryChange* change =
+            after.present && after.change->year == books.year ? &*after.change : nullptr;
+        if (held.ReadInto(sink, change)) return;
       }
     }
-    if (view) return std::move(*view);
     if (std::chrono::steady_clock::now() >= deadline)
       Refuse(books.dataDir, PendingChangeProblem::kInFlight);
     std::this_thread::sleep_for(patience.step);

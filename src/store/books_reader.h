@@ -110,4 +110,22 @@ BooksView ReadBooksUnlocked(FileOps& files, const Books& books,
                             const std::function<void()>& alongside = {},
                             ReaderPatience patience = {});
 
+// Takes a ledger's records a part at a time, for a command that needs one
+// pass over them and not all of them at once.
+class LedgerSink {
+ public:
+  virtual ~LedgerSink() = default;
+  // A read starts: the category file and the number of records that will
+  // come. Whatever an earlier try gave is to be forgotten.
+  virtual void Start(std::span<const CategoryRecord> categories, std::size_t records) = 0;
+  // The next records of the ledger, in file order.
+  virtual void Add(std::span<const LedgerRecord> records) = 0;
+};
+
+// ReadBooksUnlocked with the ledger handed to `sink` in parts of about
+// 128 KiB rather than kept: the whole state is the last try's Start and the
+// parts after it.
+void ReadBooksUnlocked(FileOps& files, const Books& books, LedgerSink& sink,
+                       const std::function<void()>& alongside = {}, ReaderPatience patience = {});
+
 }  // namespace coinspring

@@ -76,6 +76,9 @@ class Lines {
     (text_.append(std::string_view(pieces)), ...);
     text_ += kLineEnd;
   }
+  // A line of `bytes` bytes (without its end) that only needs counting.
+  bool counting() const { return counting_; }
+  void addCounted(std::size_t bytes) { size_ += bytes + kLineEnd.size(); }
   std::size_t size() const { return size_; }
   void reserve(std::size_t bytes) { text_.reserve(bytes); }
   std::string take() { return std::move(text_); }
@@ -110,23 +113,63 @@ void Summary(Lines& out, const ReportOptions& o, std::span<const CategoryRecord>
   }
 }
 
+// How many characters FormatAmount gives for `value`: 14 for any value up
+// to ten million; beyond it the text is made to count it.
+std::size_t AmountLength(Currency value) {
+  const std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  if (magnitude < std::uint64_t{100'000'000'000}) return 14;
+  char text[kFormattedNumberRoom + 1];
+  return FormatAmountTo(text, value);
+}
+
+// One section of the report as it is written: its records, whether their
+// amounts are printed negated, the index and the total. The line items of
+// category i are grouped[i] when the records come grouped by category,
+// else records[index.order[index.at[i]..index.at[i + 1])].
+struct Section {
+  std::span<const LedgerRecord> records;
+  bool negate = false;
+  SectionIndex index;
+  Currency total = 0;
+  std::span<const std::vector<LedgerRecord>> grouped;
+};
+
 // The line items of one section, under a heading per category.
 void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecord> categories,
-               std::span<const LedgerRecord> records, const SectionIndex& index,
-               std::string_view title) {
+               const Section& section, std::string_view title) {
   out.add("");
   out.add(kRule);
   out.add(std::string(28, ' ') + std::string(title));
   out.add(kRule);
-  const std::string currency(1, static_cast<char>(o.currency));
+  // Each item line is made in one buffer: " date  $amount  note".
+  char line[1 + kDateWidth + 2 + 1 + kFormattedNumberRoom + 1 + 2 + kNoteWidth];
+  line[0] = ' ';
+  line[1 + kDateWidth] = line[2 + kDateWidth] = ' ';
+  line[3 + kDateWidth] = static_cast<char>(o.currency);
+  constexpr std::size_t kAmountAt = 4 + kDateWidth;
+  const auto item = [&](const LedgerRecord& r) {
+    const Currency amount = section.negate ? -r.amount : r.amount;
+    if (out.counting()) return out.addCounted(kAmountAt + AmountLength(amount) + 2 + kNoteWidth);
+    std::copy_n(r.date.view().data(), kDateWidth, line + 1);
+    char* end = line + kAmountAt + FormatAmountTo(line + kAmountAt, amount);
+    *end++ = ' ';
+    *end++ = ' ';
+    end = std::copy_n(r.note.view().data(), kNoteWidth, end);
+    out.add(std::string_view(line, static_cast<std::size_t>(end - line)));
+  };
+  const SectionIndex& index = section.index;
   for (std::size_t i = 0; i < categories.size(); ++i) {
-    if (index.at[i] == index.at[i + 1]) continue;
+    const bool grouped = !section.grouped.empty();
+    if (grouped ? section.grouped[i].empty() : index.at[i] == index.at[i + 1]) continue;
     out.add("");
     out.add(" Category: ", categories[i].name.view());
     out.add("");
-    for (std::uint32_t j = index.at[i]; j < index.at[i + 1]; ++j) {
-      const LedgerRecord& r = records[index.order[j]];
-      out.add(" ", r.date.view(), "  ", currency, FormatAmount(r.amount), "  ", r.note.view());
+    if (grouped) {
+      for (const LedgerRecord& r : section.grouped[i]) item(r);
+    } else {
+      for (std::uint32_t j = index.at[i]; j < index.at[i + 1]; ++j)
+        item(section.records[index.order[j]]);
     }
   }
 }
@@ -192,8 +235,8 @@ int BarLength(Currency share, Currency largest) {
 namespace {
 
 void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRecord> categories,
-                 const ReportSections& sections, const SectionIndex& moneyIn,
-                 const SectionIndex& moneyOut, Currency totalIn, Currency totalOut) {
+                 const Section& moneyIn, const Section& moneyOut) {
+  const Currency totalIn = moneyIn.total, totalOut = moneyOut.total;
   const std::string currency(1, static_cast<char>(o.currency));
   std::string userName = o.userName;
   userName.resize(28, ' ');
@@ -215,7 +258,7 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
   out.add("");
   out.add(kColumns);
   out.add("");
-  Summary(out, o, categories, moneyOut, totalOut);
+  Summary(out, o, categories, moneyOut.index, totalOut);
   out.add("");
   out.add(" Total Money OUT -> " + currency + FormatAmount(totalOut));
   out.add("");
@@ -224,7 +267,7 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
   out.add("");
   out.add(kColumns);
   out.add("");
-  Summary(out, o, categories, moneyIn, totalIn);
+  Summary(out, o, categories, moneyIn.index, totalIn);
   out.add("");
   out.add(" Total Money IN ->  " + currency + FormatAmount(totalIn));
   out.add("");
@@ -236,8 +279,8 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
     out.add(" a DEFICIT of    " + currency + FormatAmount(totalOut - totalIn));
 
   if (o.full) {
-    LineItems(out, o, categories, sections.expense, moneyOut, "Line items - money OUT");
-    LineItems(out, o, categories, sections.income, moneyIn, "Line items - money IN");
+    LineItems(out, o, categories, moneyOut, "Line items - money OUT");
+    LineItems(out, o, categories, moneyIn, "Line items - money IN");
   }
 
   out.add("");
@@ -246,24 +289,88 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
   if (!o.forScreen) out.add(std::string(1, kFormFeed));
 }
 
+// The text of the two sections, counted first and then written into a
+// string of exactly its size.
+std::string TextOf(const ReportOptions& o, std::span<const CategoryRecord> categories,
+                   const Section& moneyIn, const Section& moneyOut) {
+  Lines count(true);
+  WriteReport(count, o, categories, moneyIn, moneyOut);
+  Lines text(false);
+  text.reserve(count.size());
+  WriteReport(text, o, categories, moneyIn, moneyOut);
+  return text.take();
+}
+
 }  // namespace
 
 std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> categories,
                        const ReportSections& sections) {
-  const Currency totalIn = Total(sections.income);
-  const Currency totalOut = Total(sections.expense);
-  SectionIndex in, out;
+  Section in{sections.income, false, {}, Total(sections.income), {}};
+  Section out{sections.expense, false, {}, Total(sections.expense), {}};
   {
     const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
-    in = IndexSection(categoryOf, categories.size(), sections.income, o.full);
-    out = IndexSection(categoryOf, categories.size(), sections.expense, o.full);
+    in.index = IndexSection(categoryOf, categories.size(), sections.income, o.full);
+    out.index = IndexSection(categoryOf, categories.size(), sections.expense, o.full);
   }
-  Lines count(true);
-  WriteReport(count, o, categories, sections, in, out, totalIn, totalOut);
-  Lines text(false);
-  text.reserve(count.size());
-  WriteReport(text, o, categories, sections, in, out, totalIn, totalOut);
-  return text.take();
+  return TextOf(o, categories, in, out);
+}
+
+ReportTally::ReportTally(std::span<const CategoryRecord> categories, int firstMonth, int lastMonth,
+                         bool full)
+    : categories_(categories.begin(), categories.end()),
+      categoryOf_(FirstCategoryOfCode(categories)),
+      firstMonth_(firstMonth),
+      lastMonth_(lastMonth),
+      full_(full),
+      subtotalIn_(categories.size(), 0),
+      subtotalOut_(categories.size(), 0),
+      countIn_(categories.size(), 0),
+      countOut_(categories.size(), 0),
+      keptIn_(full ? categories.size() : 0),
+      keptOut_(full ? categories.size() : 0) {}
+
+void ReportTally::Add(std::span<const LedgerRecord> entries) {
+  for (const LedgerRecord& entry : entries) {
+    const int category = categoryOf_[CodeIndex(entry.code)];
+    if (category < 0) continue;
+    const int month = EntryMonth(entry);
+    if (month < firstMonth_ || month > lastMonth_) continue;
+    if (entry.amount == std::numeric_limits<Currency>::min())
+      throw std::overflow_error(std::string(kTotalOutOfRange));
+    const bool in = entry.amount >= 0;
+    const Currency amount = in ? entry.amount : -entry.amount;
+    Currency& total = in ? totalIn_ : totalOut_;
+    const std::optional<Currency> sum = AddCurrency(total, amount);
+    if (!sum) throw std::overflow_error(std::string(kTotalOutOfRange));
+    total = *sum;
+    // A subtotal that would leave the range keeps its last value.
+    const auto c = static_cast<std::size_t>(category);
+    Currency& subtotal = (in ? subtotalIn_ : subtotalOut_)[c];
+    subtotal = AddCurrency(subtotal, amount).value_or(subtotal);
+    ++(in ? countIn_ : countOut_)[c];
+    if (full_) (in ? keptIn_ : keptOut_)[c].push_back(entry);
+  }
+}
+
+std::string ReportTally::Text(const ReportOptions& o) const {
+  const std::size_t n = categories_.size();
+  Section in{{}, false, {subtotalIn_, std::vector<std::uint32_t>(n + 1, 0), {}}, totalIn_, keptIn_};
+  Section out{
+      {}, true, {subtotalOut_, std::vector<std::uint32_t>(n + 1, 0), {}}, totalOut_, keptOut_};
+  for (std::size_t i = 0; i < n; ++i) {
+    in.index.at[i + 1] = in.index.at[i] + countIn_[i];
+    out.index.at[i + 1] = out.index.at[i] + countOut_[i];
+  }
+  ReportOptions options = o;
+  options.full = full_;
+  return TextOf(options, categories_, in, out);
+}
+
+std::string LedgerReportText(const ReportOptions& o, std::span<const CategoryRecord> categories,
+                             std::span<const LedgerRecord> ledger, int firstMonth, int lastMonth) {
+  ReportTally tally(categories, firstMonth, lastMonth, o.full);
+  tally.Add(ledger);
+  return tally.Text(o);
 }
 
 }  // namespace coinspring

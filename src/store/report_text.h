@@ -5,6 +5,8 @@
 //
 //   ReportSections sections = SplitReportEntries(categories, ledger, 1, 6);
 //   std::string text = ReportText(options, categories, sections);
+//
+// or, without the sections, LedgerReportText(options, categories, ledger, 1, 6).
 #pragma once
 
 #include <cstdint>
@@ -71,5 +73,39 @@ int BarLength(Currency share, Currency largest);
 // Currency range.
 std::string ReportText(const ReportOptions& options, std::span<const CategoryRecord> categories,
                        const ReportSections& sections);
+
+// A report's figures gathered from the ledger's entries as they come, a
+// part at a time, without copying them into sections: the subtotals and
+// totals of both sections, and for a full report the entries that go into
+// it (for the line items). Text gives the same text as ReportText of
+// SplitReportEntries(categories, ledger, firstMonth, lastMonth) for all the
+// entries added (full or summary as the tally was made, whatever the
+// options say); Add throws std::overflow_error (kTotalOutOfRange) where
+// those two would.
+class ReportTally {
+ public:
+  ReportTally(std::span<const CategoryRecord> categories, int firstMonth, int lastMonth, bool full);
+  void Add(std::span<const LedgerRecord> entries);
+  std::string Text(const ReportOptions& options) const;
+
+ private:
+  std::vector<CategoryRecord> categories_;
+  std::vector<int> categoryOf_;  // by CodeIndex, see FirstCategoryOfCode
+  int firstMonth_, lastMonth_;
+  bool full_;
+  // Per category of the list, money in and money out (made positive).
+  std::vector<Currency> subtotalIn_, subtotalOut_;
+  std::vector<std::uint32_t> countIn_, countOut_;
+  Currency totalIn_ = 0, totalOut_ = 0;
+  // Full reports: per category of the list the entries of money in and of
+  // money out, in ledger order (grouped, so that the line items read them
+  // in the order they are kept).
+  std::vector<std::vector<LedgerRecord>> keptIn_, keptOut_;
+};
+
+// ReportTally of the whole ledger at once.
+std::string LedgerReportText(const ReportOptions& options,
+                             std::span<const CategoryRecord> categories,
+                             std::span<const LedgerRecord> ledger, int firstMonth, int lastMonth);
 
 }  // namespace coinspring

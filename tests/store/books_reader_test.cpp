@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -172,6 +173,56 @@ TEST(BooksReader, AWholeChangeBetweenTwoCallsIsNotMixedIn) {
   }
   EXPECT_GT(before, 0);
   EXPECT_GT(after, 0);
+}
+
+// The ledger handed to a sink comes in parts, in file order, each part
+// after one Start that tells the count; together they are the records a
+// whole read gives, a partial last record (completed with zero bytes)
+// included.
+TEST(BooksReader, ASinkGetsTheLedgerInPartsThatMakeTheWholeRead) {
+  struct Parts : LedgerSink {
+    void Start(std::span<const CategoryRecord> c, std::size_t records) override {
+      ++starts;
+      categories.assign(c.begin(), c.end());
+      told = records;
+      ledger.clear();
+    }
+    void Add(std::span<const LedgerRecord> part) override {
+      EXPECT_FALSE(part.empty());
+      largest = std::max(largest, part.size());
+      ledger.insert(ledger.end(), part.begin(), part.end());
+    }
+    int starts = 0;
+    std::vector<CategoryRecord> categories;
+    std::vector<LedgerRecord> ledger;
+    std::size_t told = 0, largest = 0;
+  };
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
+    SCOPED_TRACE(std::to_string(count) + " records and a part of one");
+    test::TempDir dir;
+    const Books books{dir.path(), 2026};
+    std::vector<LedgerRecord> ledger;
+    for (std::size_t i = 0; i < count; ++i)
+      ledger.push_back(test::Entry("03-12-26", i % 2 ? "FO" : "RE", -static_cast<Currency>(i),
+                                   "entry " + std::to_string(i)));
+    const std::vector<CategoryRecord> categories = {{"FO", "Food"}, {"RE", "Rent"}};
+    ReplaceCategories(SystemFileOps(), books.categoryPath(), categories, "w1.$$$");
+    std::vector<std::uint8_t> bytes = PackLedgerRecords(ledger);
+    bytes.insert(bytes.end(), {'0', '4', '-', '0', '1', '-', '2', '6', 'F', 'O'});
+    bytes.resize(bytes.size() + kLedgerRecordLength / 2, 0);  // rounds up to a whole record
+    ReplaceFileAtomically(SystemFileOps(), books.ledgerPath(), bytes, "w2.$$$");
+
+    Parts parts;
+    ReadBooksUnlocked(SystemFileOps(), books, parts);
+    const BooksView whole = ReadBooksUnlocked(SystemFileOps(), books);
+    EXPECT_EQ(parts.starts, 1);
+    EXPECT_EQ(parts.categories, whole.categories);
+    EXPECT_EQ(parts.ledger, whole.ledger);
+    EXPECT_EQ(parts.told, count + 1);
+    EXPECT_EQ(whole.ledger.size(), count + 1);
+    EXPECT_EQ(whole.ledger.back().code, FixedText<kCodeWidth>("FO"));
+    EXPECT_LE(parts.largest, 2048u);
+  }
 }
 
 }  // namespace

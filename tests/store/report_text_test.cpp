@@ -32,11 +32,14 @@ ReportOptions ExampleOptions() {
   return o;
 }
 
+// The report through the sections, as the report screen makes it; the one
+// made straight from the ledger (as cwl makes it) must be the same text.
 std::string Report(const std::vector<CategoryRecord>& categories,
                    const std::vector<LedgerRecord>& ledger, const ReportOptions& o) {
-  return ReportText(
-      o, categories,
-      SplitReportEntries(categories, ledger, std::stoi(o.firstMonth), std::stoi(o.lastMonth)));
+  const int first = std::stoi(o.firstMonth), last = std::stoi(o.lastMonth);
+  std::string text = ReportText(o, categories, SplitReportEntries(categories, ledger, first, last));
+  EXPECT_EQ(LedgerReportText(o, categories, ledger, first, last), text);
+  return text;
 }
 
 // The lines of a report text; every line must end in CR LF.
@@ -362,11 +365,16 @@ TEST(ReportText, ALargeLedgerGroupsAsTheCategoryByCategoryReading) {
     for (const LedgerRecord& r : *section)
       items.push_back(" " + r.date.str() + "  $" + FormatAmount(r.amount) + "  " + r.note.str());
   std::vector<std::string> printed;
-  for (const std::string& line : LinesOf(ReportText(o, cats, got)))
+  const std::string text = ReportText(o, cats, got);
+  for (const std::string& line : LinesOf(text))
     if (line.size() == 1 + 8 + 2 + 1 + 14 + 2 + 40 && line.compare(0, 1, " ") == 0 &&
         line[3] == '-' && line[6] == '-')
       printed.push_back(line);
   EXPECT_EQ(printed, items);
+  // Straight from the ledger, full and summary, the text is the same.
+  EXPECT_EQ(LedgerReportText(o, cats, generated.entries, 3, 9), text);
+  o.full = false;
+  EXPECT_EQ(LedgerReportText(o, cats, generated.entries, 3, 9), ReportText(o, cats, got));
 }
 
 // Sections handed in as they come (not grouped, a code of no category
@@ -405,6 +413,21 @@ TEST(ReportText, TotalsBeyondTheRangeAreRefused) {
   EXPECT_THROW(SplitReportEntries(std::vector<CategoryRecord>{{"SA", "Salary"}},
                                   std::vector<LedgerRecord>{low}, 1, 12),
                std::overflow_error);
+  // Straight from the ledger the same totals are refused, money out too.
+  const std::vector<CategoryRecord> salary{{"SA", "Salary"}};
+  ReportOptions full = ExampleOptions();
+  full.full = true;
+  for (const ReportOptions& o : {ExampleOptions(), full}) {
+    EXPECT_THROW(LedgerReportText(o, salary, std::vector<LedgerRecord>{a, b}, 1, 12),
+                 std::overflow_error);
+    EXPECT_THROW(LedgerReportText(o, salary, std::vector<LedgerRecord>{low}, 1, 12),
+                 std::overflow_error);
+    LedgerRecord out = a, more = a;
+    out.amount = -max;
+    more.amount = -1;
+    EXPECT_THROW(LedgerReportText(o, salary, std::vector<LedgerRecord>{out, more}, 1, 12),
+                 std::overflow_error);
+  }
 }
 
 }  // namespace
