@@ -212,6 +212,14 @@ void PutFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
+// The file's data on the disk, as a report file kept from earlier days is
+// (else the first sync of the timed run would write it).
+void SyncFile(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) Fail("cannot sync " + file.string());
+  ::close(fd);
+}
+
 struct Row {
   std::string what;
   double program = 0, floor = 0;
@@ -409,6 +417,7 @@ int main(int argc, char** argv) {
     std::vector<double> append, fresh;
     for (int i = 0; i < reps; ++i) {
       { std::ofstream(big, std::ios::binary | std::ios::trunc) << content; }
+      SyncFile(big);
       const Run a = RunProgram({cwl, "report", "--output", big.string(), "--data-dir", dir.string(),
                                 "--year", std::to_string(year)});
       append.push_back(a.ms);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,8 +26,8 @@ class FixedText {
 
   // The field exactly as these N bytes hold it (zero bytes included).
   static FixedText FromBytes(const std::uint8_t* bytes) {
-    FixedText t;
-    std::copy_n(bytes, N, t.bytes_.begin());
+    FixedText t{Unfilled{}};
+    std::memcpy(t.bytes_.data(), bytes, N);
     return t;
   }
   void CopyTo(std::uint8_t* out) const { std::copy(bytes_.begin(), bytes_.end(), out); }
@@ -48,6 +49,10 @@ class FixedText {
   }
 
  private:
+  // A field whose bytes are all written next (FromBytes).
+  struct Unfilled {};
+  explicit FixedText(Unfilled) {}
+
   void assign(std::string_view text) {
     bytes_.fill(' ');
     std::copy_n(text.begin(), std::min(text.size(), N), bytes_.begin());

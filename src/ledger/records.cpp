@@ -13,15 +13,6 @@ LedgerBytes PackLedger(const LedgerRecord& record) {
   return bytes;
 }
 
-LedgerRecord UnpackLedger(const std::uint8_t* bytes) {
-  LedgerRecord record;
-  record.date = decltype(record.date)::FromBytes(bytes + kDateOffset);
-  record.code = decltype(record.code)::FromBytes(bytes + kCodeOffset);
-  record.amount = GetLE64(bytes + kAmountOffset);
-  record.note = decltype(record.note)::FromBytes(bytes + kNoteOffset);
-  return record;
-}
-
 CategoryBytes PackCategory(const CategoryRecord& record) {
   CategoryBytes bytes{};
   record.code.CopyTo(bytes.data() + kCategoryCodeOffset);

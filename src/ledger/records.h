@@ -12,6 +12,7 @@
 
 #include "ledger/currency.h"
 #include "ledger/fixed_text.h"
+#include "ledger/little_endian.h"
 
 namespace coinspring {
 
@@ -48,8 +49,16 @@ using LedgerBytes = std::array<std::uint8_t, kLedgerRecordLength>;
 using CategoryBytes = std::array<std::uint8_t, kCategoryRecordLength>;
 
 LedgerBytes PackLedger(const LedgerRecord& record);
-// Reads kLedgerRecordLength bytes at `bytes`.
-LedgerRecord UnpackLedger(const std::uint8_t* bytes);
+// Reads kLedgerRecordLength bytes at `bytes`. (Inline: every read of a
+// ledger unpacks each record.)
+inline LedgerRecord UnpackLedger(const std::uint8_t* bytes) {
+  LedgerRecord record;
+  record.date = decltype(record.date)::FromBytes(bytes + kDateOffset);
+  record.code = decltype(record.code)::FromBytes(bytes + kCodeOffset);
+  record.amount = GetLE64(bytes + kAmountOffset);
+  record.note = decltype(record.note)::FromBytes(bytes + kNoteOffset);
+  return record;
+}
 CategoryBytes PackCategory(const CategoryRecord& record);
 // Reads kCategoryRecordLength bytes at `bytes`.
 CategoryRecord UnpackCategory(const std::uint8_t* bytes);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/little_endian.h"
+
 namespace coinspring {
 
 // `text` padded on the right with blanks to `width`, or cut to `width`.
@@ -32,15 +34,5 @@ std::string RunningNumber(long long n);
 inline std::span<const std::uint8_t> TextBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
-
-// Little-endian two's-complement integers at `p`.
-std::int16_t GetLE16(const std::uint8_t* p);
-void PutLE16(std::uint8_t* p, std::int16_t value);
-inline std::int64_t GetLE64(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  return static_cast<std::int64_t>(bits);
-}
-void PutLE64(std::uint8_t* p, std::int64_t value);
 
 }  // namespace coinspring

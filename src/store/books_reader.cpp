@@ -16,6 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The unpacking as function objects, so that the collector inlines them.
+constexpr auto kUnpackLedger = [](const std::uint8_t* bytes) { return UnpackLedger(bytes); };
+constexpr auto kUnpackCategory = [](const std::uint8_t* bytes) { return UnpackCategory(bytes); };
+
 // Data files are never opened as a controlling terminal, and opening one
 // that is a FIFO or a device must not wait for a partner.
 constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
@@ -181,8 +185,8 @@ struct HeldBooks {
       : ledger(files, books.ledgerPath()), categories(files, books.categoryPath()) {}
   bool StillNamed() const { return ledger.StillNamed() && categories.StillNamed(); }
   BooksView Read() const {
-    return {ledger.Records<LedgerRecord>(kLedgerRecordLength, UnpackLedger),
-            categories.Records<CategoryRecord>(kCategoryRecordLength, UnpackCategory)};
+    return {ledger.Records<LedgerRecord>(kLedgerRecordLength, kUnpackLedger),
+            categories.Records<CategoryRecord>(kCategoryRecordLength, kUnpackCategory)};
   }
   // The categories, and the ledger given to `sink` in parts. Tells whether
   // the pair is a whole state of `change` (when one is noted for this
@@ -190,7 +194,7 @@ struct HeldBooks {
   // of it (no entry of the old code is left).
   bool ReadInto(LedgerSink& sink, const PendingCategoryChange* change) const {
     const std::vector<CategoryRecord> read =
-        categories.Records<CategoryRecord>(kCategoryRecordLength, UnpackCategory);
+        categories.Records<CategoryRecord>(kCategoryRecordLength, kUnpackCategory);
     const bool mayBeMixed = change != nullptr && read == change->categories &&
                             change->before.code != change->after.code;
     sink.Start(read,
@@ -198,7 +202,7 @@ struct HeldBooks {
                    ReadableRecordCount(ledger.size(), kLedgerRecordLength), kMaxRecordCount)));
     bool oldCodeSeen = false;
     ledger.RecordsInParts<LedgerRecord>(
-        kLedgerRecordLength, UnpackLedger, kLedgerPartRecords,
+        kLedgerRecordLength, kUnpackLedger, kLedgerPartRecords,
         [&](std::span<const LedgerRecord> part) {
           if (mayBeMixed && !oldCodeSeen)
             oldCodeSeen = std::any_of(part.begin(), part.end(), [&](const LedgerRecord& e) {
@@ -273,11 +277,11 @@ class KeepAll : public LedgerSink {
 }  // namespace
 
 std::vector<LedgerRecord> LedgerFromBytes(std::span<const std::uint8_t> bytes) {
-  return RecordsFromBytes<LedgerRecord>(bytes, kLedgerRecordLength, UnpackLedger);
+  return RecordsFromBytes<LedgerRecord>(bytes, kLedgerRecordLength, kUnpackLedger);
 }
 
 std::vector<CategoryRecord> CategoriesFromBytes(std::span<const std::uint8_t> bytes) {
-  return RecordsFromBytes<CategoryRecord>(bytes, kCategoryRecordLength, UnpackCategory);
+  return RecordsFromBytes<CategoryRecord>(bytes, kCategoryRecordLength, kUnpackCategory);
 }
 
 BooksView ReadBooksOnce(FileOps& files, const Books& books) {
