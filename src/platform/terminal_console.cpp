@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -276,6 +277,12 @@ struct TerminalConsole::Impl {
   // What the terminal shows now.
   bool tooSmall = false;
   bool fullRepaint = true;
+  // The cells as last given to curses (for `sentCols` columns, in
+  // `sentPage`): a flush hands curses only the cells that changed since.
+  std::array<std::array<Cell, kMaxScreenCols>, kScreenRows> sent{};
+  bool sentValid = false;
+  int sentCols = 0;
+  CodePage sentPage = CodePage::Cp437;
   bool cursorKnown = false;
   bool cursorVisible = false;
   CursorShape cursorShape = CursorShape::Overwrite;
@@ -488,12 +495,17 @@ void TerminalConsole::flush() {
       werase(stdscr);
       clearok(curscr, TRUE);
       dirty_ = true;
+      m.sentValid = false;
     }
     if (dirty_) {
       const int shownCols = width();
+      const bool all = !m.sentValid || m.sentCols != shownCols || m.sentPage != codePage();
       for (int r = 0; r < kScreenRows; ++r)
         for (int c = 0; c < shownCols; ++c) {
           const Cell& cell = grid_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+          Cell& sent = m.sent[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+          if (!all && cell == sent) continue;
+          sent = cell;
           std::uint8_t ch = cell.ch;
           attr_t attr = A_NORMAL;
           short pair = 0;
@@ -521,6 +533,9 @@ void TerminalConsole::flush() {
           setcchar(&cc, text, attr, pair, nullptr);
           mvwadd_wch(stdscr, r, c, &cc);
         }
+      m.sentValid = true;
+      m.sentCols = shownCols;
+      m.sentPage = codePage();
     }
   }
   m.tooSmall = small;

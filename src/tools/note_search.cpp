@@ -88,16 +88,23 @@ bool NoteMatches(std::string_view note, std::string_view searchText) {
   const auto upper = [](char ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
   };
-  // Whether the text stands in the note from position `at` on.
-  const auto standsAt = [&](std::size_t at) {
-    if (at + searchText.size() > note.size()) return false;
-    for (std::size_t i = 0; i < searchText.size(); ++i)
-      if (upper(note[at + i]) != upper(searchText[i])) return false;
-    return true;
-  };
-  for (std::size_t start = 0; start < note.size(); ++start) {
-    const bool wordStart = note[start] != ' ' && (start == 0 || note[start - 1] == ' ');
-    if (wordStart && (standsAt(start) || standsAt(start + 1))) return true;
+  // The text stands at the start of a word or one character into it. Only
+  // places that hold its first character (in either case) are looked at;
+  // that character is no blank, so such a place is a word's start when a
+  // blank (or the note's start) comes before it, and a word's second
+  // character when a non-blank comes before it that starts a word.
+  const char first = upper(searchText[0]);
+  const char otherCase =
+      first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+  const std::size_t n = searchText.size();
+  for (std::size_t at = 0; at + n <= note.size(); ++at) {
+    if (note[at] != first && note[at] != otherCase) continue;
+    const bool wordStart = at == 0 || note[at - 1] == ' ';
+    const bool secondOfWord = at >= 1 && note[at - 1] != ' ' && (at == 1 || note[at - 2] == ' ');
+    if (!wordStart && !secondOfWord) continue;
+    std::size_t i = 1;
+    while (i < n && upper(note[at + i]) == upper(searchText[i])) ++i;
+    if (i == n) return true;
   }
   return false;
 }

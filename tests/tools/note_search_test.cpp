@@ -47,7 +47,19 @@ TEST(NoteMatches, TheTextBeginsAWordFromItsFirstOrSecondCharacter) {
       {"RE NT", "rent", false},
       {"", "", false},
       {"a", "", false},
-      {"rent ", "", true},  // an empty text matches after any blank
+      {"rent ", "", true},          // an empty text matches after any blank
+      {"#1042 fee", "1042", true},  // a first character that is no letter
+      {"  Xrent", "RENT", true},
+      {"\x8e"
+       "CLAIR",
+       "\x8e"
+       "clair",
+       true},  // bytes above 127 compared as they are
+      {"\x84"
+       "clair",
+       "\x8e"
+       "clair",
+       false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(NoteMatches(c.note, c.text), c.hit) << "'" << c.note << "' for '" << c.text << "'";
