@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "ledger/text.h"
 
@@ -133,6 +134,28 @@ std::vector<std::uint8_t> ReadRecordBytes(FileOps& files, const fs::path& path,
   std::vector<std::uint8_t> bytes(ReadableRecordCount(info.size, recordLength) * recordLength, 0);
   ReadAt(files, fd, path, bytes.data(), bytes.size(), 0);
   return bytes;
+}
+
+// The readable records of the file handed to `each` a part at a time, as
+// ReadRecordBytes gives them (a counted partial record, or a file that
+// ended early, completed with zero bytes), without all of them in memory.
+template <typename Each>
+void ForEachRecordPart(FileOps& files, const fs::path& path, std::size_t recordLength, Each each) {
+  CheckRecordLength(recordLength);
+  FileInfo info;
+  Fd fd = OpenForReading(files, path, info);
+  const std::uint64_t count = ReadableRecordCount(info.size, recordLength);
+  const std::size_t partRecords = std::max<std::size_t>(1, (std::size_t{1} << 17) / recordLength);
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(partRecords * recordLength);
+  for (std::uint64_t done = 0; done < count;) {
+    const auto records =
+        static_cast<std::size_t>(std::min<std::uint64_t>(partRecords, count - done));
+    const std::size_t size = records * recordLength;
+    const std::size_t got = ReadAt(files, fd, path, buffer.get(), size, done * recordLength);
+    std::fill(buffer.get() + got, buffer.get() + size, std::uint8_t{0});
+    each(buffer.get(), records);
+    done += records;
+  }
 }
 
 void ReadRecord(FileOps& files, const fs::path& path, int n, std::uint8_t* out,
@@ -636,14 +659,17 @@ FollowedRecord FollowLedgerRecord(std::span<const std::uint8_t> before,
 }
 
 Currency SumAmounts(FileOps& files, const fs::path& ledgerFormatFile, Currency total) {
-  const std::vector<std::uint8_t> bytes =
-      ReadRecordBytes(files, ledgerFormatFile, kLedgerRecordLength);
-  for (std::size_t at = 0; at < bytes.size(); at += kLedgerRecordLength) {
-    const auto sum = AddCurrency(total, GetLE64(bytes.data() + at + kAmountOffset));
-    if (!sum)
-      throw StoreError(ledgerFormatFile, std::string(kTotalOutOfRange), StoreFailure::Damaged);
-    total = *sum;
-  }
+  ForEachRecordPart(files, ledgerFormatFile, kLedgerRecordLength,
+                    [&](const std::uint8_t* bytes, std::size_t records) {
+                      for (std::size_t i = 0; i < records; ++i) {
+                        const auto sum = AddCurrency(
+                            total, GetLE64(bytes + i * kLedgerRecordLength + kAmountOffset));
+                        if (!sum)
+                          throw StoreError(ledgerFormatFile, std::string(kTotalOutOfRange),
+                                           StoreFailure::Damaged);
+                        total = *sum;
+                      }
+                    });
   return total;
 }
 

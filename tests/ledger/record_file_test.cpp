@@ -557,6 +557,21 @@ TEST_F(RecordFileTest, SumAddsEveryAmountToTheGivenTotal) {
                 kSortWorkFile);
   EXPECT_EQ(SumAmounts(files, ledger), 874999);
   EXPECT_EQ(SumAmounts(files, ledger, 1), 875000);
+
+  // A ledger longer than one part of the read, its last record cut in its
+  // note (counted, the rest zero bytes): the sum is the one of the records a
+  // read gives.
+  std::vector<LedgerRecord> many;
+  for (int i = 0; i < 5000; ++i) many.push_back({"03-07-97", "FO", i % 7 == 0 ? -i : i, ""});
+  many.push_back({"03-08-97", "FO", 0x0102030405060708, "cut"});
+  std::vector<std::uint8_t> bytes = PackLedgerRecords(many);
+  bytes.resize(bytes.size() - kLedgerRecordLength + kNoteOffset + 20);
+  ReplaceFileAtomically(files, ledger, bytes, kSortWorkFile);
+  Currency expected = 0;
+  for (const LedgerRecord& r : ReadLedger(files, ledger)) expected += r.amount;
+  ASSERT_EQ(ReadLedger(files, ledger).size(), many.size());
+  EXPECT_EQ(ReadLedger(files, ledger).back().amount, 0x0102030405060708);
+  EXPECT_EQ(SumAmounts(files, ledger), expected);
 }
 
 TEST_F(RecordFileTest, SumOverflowIsTotalOutOfRange) {
