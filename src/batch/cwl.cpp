@@ -209,15 +209,22 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   const PersonalRecord personal = PersonalOf(ctx);
   const ReportOptions options =
       ReportOptionsFor(personal, ctx.today, std::to_string(ctx.year).substr(2, 2), request, note);
-  const std::string text = tallying.tally->Text(options);
   if (output) {
+    const std::string text = tallying.tally->Text(options);
     IntoOutput(*output, [&](const fs::path& file) {
       DeliverReport(ctx.files, ctx.dataDir, {ReportDestination::Kind::File, 1, file.string()}, text,
                     ReportFileFormOfEnvironment(), ctx.page);
     });
     return 0;
   }
-  io.out << (opts.has("utf8") ? ReportFileText(text, ReportFileForm::Utf8, ctx.page) : text);
+  // Standard output gets the text a part (of whole lines) at a time.
+  const bool utf8 = opts.has("utf8");
+  tallying.tally->Write(options, [&](std::string_view part) {
+    if (utf8)
+      io.out << ReportFileText(part, ReportFileForm::Utf8, ctx.page);
+    else
+      io.out.write(part.data(), static_cast<std::streamsize>(part.size()));
+  });
   return 0;
 }
 

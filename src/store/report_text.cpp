@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -62,10 +63,16 @@ SectionIndex IndexSection(std::span<const int> categoryOf, std::size_t categoryC
 
 // The report's text, written twice: a first pass only counts the bytes so
 // the second writes them into a string of exactly that size (a growing
-// string of a large full report would hold up to twice its size).
+// string of a large full report would hold up to twice its size). Or
+// written once, a part at a time, to a sink (`each`): then the text is
+// never whole in memory.
 class Lines {
  public:
   explicit Lines(bool counting) : counting_(counting) {}
+  explicit Lines(const std::function<void(std::string_view)>& each)
+      : counting_(false), each_(&each) {
+    text_.reserve(kPart);
+  }
   // One line of the pieces, in order.
   template <typename... Pieces>
   void add(const Pieces&... pieces) {
@@ -75,6 +82,13 @@ class Lines {
     }
     (text_.append(std::string_view(pieces)), ...);
     text_ += kLineEnd;
+    if (each_ != nullptr && text_.size() >= kPart - 512) flush();
+  }
+  // Hands what is written so far to the sink.
+  void flush() {
+    if (each_ == nullptr || text_.empty()) return;
+    (*each_)(text_);
+    text_.clear();
   }
   // A line of `bytes` bytes (without its end) that only needs counting.
   bool counting() const { return counting_; }
@@ -84,9 +98,11 @@ class Lines {
   std::string take() { return std::move(text_); }
 
  private:
+  static constexpr std::size_t kPart = std::size_t{1} << 16;
   bool counting_;
   std::size_t size_ = 0;
   std::string text_;
+  const std::function<void(std::string_view)>* each_ = nullptr;
 };
 
 // One summary section: a line per category with a subtotal above zero.
@@ -352,7 +368,8 @@ void ReportTally::Add(std::span<const LedgerRecord> entries) {
   }
 }
 
-std::string ReportTally::Text(const ReportOptions& o) const {
+template <typename Writer>
+auto ReportTally::WithSections(const ReportOptions& o, Writer write) const {
   const std::size_t n = categories_.size();
   Section in{{}, false, {subtotalIn_, std::vector<std::uint32_t>(n + 1, 0), {}}, totalIn_, keptIn_};
   Section out{
@@ -363,7 +380,22 @@ std::string ReportTally::Text(const ReportOptions& o) const {
   }
   ReportOptions options = o;
   options.full = full_;
-  return TextOf(options, categories_, in, out);
+  return write(options, in, out);
+}
+
+std::string ReportTally::Text(const ReportOptions& o) const {
+  return WithSections(o, [&](const ReportOptions& options, const Section& in, const Section& out) {
+    return TextOf(options, categories_, in, out);
+  });
+}
+
+void ReportTally::Write(const ReportOptions& o,
+                        const std::function<void(std::string_view)>& each) const {
+  WithSections(o, [&](const ReportOptions& options, const Section& in, const Section& out) {
+    Lines text(each);
+    WriteReport(text, options, categories_, in, out);
+    text.flush();
+  });
 }
 
 std::string LedgerReportText(const ReportOptions& o, std::span<const CategoryRecord> categories,

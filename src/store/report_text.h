@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,8 +88,14 @@ class ReportTally {
   ReportTally(std::span<const CategoryRecord> categories, int firstMonth, int lastMonth, bool full);
   void Add(std::span<const LedgerRecord> entries);
   std::string Text(const ReportOptions& options) const;
+  // The same text handed to `each` a part at a time (about 64 KiB each),
+  // never whole in memory.
+  void Write(const ReportOptions& options, const std::function<void(std::string_view)>& each) const;
 
  private:
+  template <typename Writer>
+  auto WithSections(const ReportOptions& options, Writer write) const;
+
   std::vector<CategoryRecord> categories_;
   std::vector<int> categoryOf_;  // by CodeIndex, see FirstCategoryOfCode
   int firstMonth_, lastMonth_;

@@ -32,13 +32,31 @@ ReportOptions ExampleOptions() {
   return o;
 }
 
+// The text a tally of the ledger writes in parts (in parts of whole lines),
+// put together.
+std::string WrittenInParts(const ReportOptions& o, const std::vector<CategoryRecord>& categories,
+                           const std::vector<LedgerRecord>& ledger, int first, int last,
+                           int* parts = nullptr) {
+  ReportTally tally(categories, first, last, o.full);
+  tally.Add(ledger);
+  std::string text;
+  tally.Write(o, [&](std::string_view part) {
+    EXPECT_TRUE(part.ends_with(kLineEnd));
+    text += part;
+    if (parts != nullptr) ++*parts;
+  });
+  return text;
+}
+
 // The report through the sections, as the report screen makes it; the one
-// made straight from the ledger (as cwl makes it) must be the same text.
+// made straight from the ledger (as cwl makes it), whole or in parts, must
+// be the same text.
 std::string Report(const std::vector<CategoryRecord>& categories,
                    const std::vector<LedgerRecord>& ledger, const ReportOptions& o) {
   const int first = std::stoi(o.firstMonth), last = std::stoi(o.lastMonth);
   std::string text = ReportText(o, categories, SplitReportEntries(categories, ledger, first, last));
   EXPECT_EQ(LedgerReportText(o, categories, ledger, first, last), text);
+  EXPECT_EQ(WrittenInParts(o, categories, ledger, first, last), text);
   return text;
 }
 
@@ -371,8 +389,12 @@ TEST(ReportText, ALargeLedgerGroupsAsTheCategoryByCategoryReading) {
         line[3] == '-' && line[6] == '-')
       printed.push_back(line);
   EXPECT_EQ(printed, items);
-  // Straight from the ledger, full and summary, the text is the same.
+  // Straight from the ledger, full and summary, whole or in parts, the text
+  // is the same.
   EXPECT_EQ(LedgerReportText(o, cats, generated.entries, 3, 9), text);
+  int parts = 0;
+  EXPECT_EQ(WrittenInParts(o, cats, generated.entries, 3, 9, &parts), text);
+  EXPECT_GT(parts, 1);
   o.full = false;
   EXPECT_EQ(LedgerReportText(o, cats, generated.entries, 3, 9), ReportText(o, cats, got));
 }
