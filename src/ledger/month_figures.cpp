@@ -40,7 +40,7 @@ YearFigures ComputeYearFigures(std::span<const CategoryRecord> categories,
   f.lastMonth = std::clamp(lastMonth, f.firstMonth, 12);
 
   // Each code goes to the first category that has it.
-  const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
+  const CategoryOfCode categoryOf = FirstCategoryOfCode(categories);
 
   std::array<MonthFigures, 13> byMonth{};
   std::vector<Currency> outOf(categories.size(), 0);

@@ -1,14 +1,16 @@
 #include "ledger/report_rules.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
 namespace coinspring {
 
-std::vector<int> FirstCategoryOfCode(std::span<const CategoryRecord> categories) {
-  std::vector<int> categoryOf(kCodeIndexes, -1);
-  for (std::size_t i = categories.size(); i > 0; --i)
-    categoryOf[CodeIndex(categories[i - 1].code)] = static_cast<int>(i - 1);
+CategoryOfCode FirstCategoryOfCode(std::span<const CategoryRecord> categories) {
+  CategoryOfCode categoryOf(kCodeIndexes, -1);
+  constexpr std::size_t kMost = std::numeric_limits<std::int16_t>::max();
+  for (std::size_t i = std::min(categories.size(), kMost); i > 0; --i)
+    categoryOf[CodeIndex(categories[i - 1].code)] = static_cast<std::int16_t>(i - 1);
   return categoryOf;
 }
 

@@ -37,7 +37,11 @@ inline constexpr std::size_t kCodeIndexes = 1 << 16;
 // For every CodeIndex, the place in the list of the first category with
 // that code (the one that collects its entries; a later category of the
 // same code collects nothing), -1 for a code no category has.
-std::vector<int> FirstCategoryOfCode(std::span<const CategoryRecord> categories);
+// A place fits in 16 bits: a category file holds at most 32,767 records
+// (later ones of a longer list are not looked at). The table is half the
+// size of one of ints, which a short report's run notices.
+using CategoryOfCode = std::vector<std::int16_t>;
+CategoryOfCode FirstCategoryOfCode(std::span<const CategoryRecord> categories);
 
 // Wide enough for an amount times any scale the shares use.
 __extension__ typedef __int128 WideAmount;

@@ -37,7 +37,7 @@ struct SectionIndex {
   std::vector<std::uint32_t> at, order;
 };
 
-SectionIndex IndexSection(std::span<const int> categoryOf, std::size_t categoryCount,
+SectionIndex IndexSection(std::span<const std::int16_t> categoryOf, std::size_t categoryCount,
                           std::span<const LedgerRecord> records, bool withOrder) {
   SectionIndex index;
   index.subtotals.assign(categoryCount, 0);
@@ -198,7 +198,7 @@ ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
   // Two passes over the ledger: the first finds each entry's category and
   // counts the entries of every category, the second copies the entries
   // straight to their places, category by category in the list's order.
-  const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
+  const CategoryOfCode categoryOf = FirstCategoryOfCode(categories);
   const std::size_t n = categories.size();
   // Per category: where its income and its expense entries start.
   std::vector<std::size_t> incomeAt(n + 1, 0), expenseAt(n + 1, 0);
@@ -324,7 +324,7 @@ std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> c
   Section in{sections.income, false, {}, Total(sections.income), {}};
   Section out{sections.expense, false, {}, Total(sections.expense), {}};
   {
-    const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
+    const CategoryOfCode categoryOf = FirstCategoryOfCode(categories);
     in.index = IndexSection(categoryOf, categories.size(), sections.income, o.full);
     out.index = IndexSection(categoryOf, categories.size(), sections.expense, o.full);
   }

@@ -97,7 +97,7 @@ class ReportTally {
   auto WithSections(const ReportOptions& options, Writer write) const;
 
   std::vector<CategoryRecord> categories_;
-  std::vector<int> categoryOf_;  // by CodeIndex, see FirstCategoryOfCode
+  CategoryOfCode categoryOf_;  // by CodeIndex
   int firstMonth_, lastMonth_;
   bool full_;
   // Per category of the list, money in and money out (made positive).
