@@ -16,6 +16,20 @@ namespace {
 const std::string kRule(78, '-');
 const std::string kColumns = " Category              Sub Total             Graph";
 
+// The place of the category that collects the entry into a report of these
+// months, or -1 when the report leaves it out. An amount that cannot be
+// made positive is refused.
+int CollectingCategory(const CategoryOfCode& categoryOf, const LedgerRecord& entry, int firstMonth,
+                       int lastMonth) {
+  const int category = categoryOf[CodeIndex(entry.code)];
+  if (category < 0) return -1;
+  const int month = EntryMonth(entry);
+  if (month < firstMonth || month > lastMonth) return -1;
+  if (entry.amount == std::numeric_limits<Currency>::min())
+    throw std::overflow_error(std::string(kTotalOutOfRange));
+  return category;
+}
+
 Currency Total(std::span<const LedgerRecord> records) {
   Currency total = 0;
   for (const LedgerRecord& r : records) {
@@ -206,12 +220,8 @@ ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
   std::vector<std::int32_t> slot(ledger.size(), -1);
   for (std::size_t e = 0; e < ledger.size(); ++e) {
     const LedgerRecord& entry = ledger[e];
-    const int category = categoryOf[CodeIndex(entry.code)];
+    const int category = CollectingCategory(categoryOf, entry, firstMonth, lastMonth);
     if (category < 0) continue;
-    const int month = EntryMonth(entry);
-    if (month < firstMonth || month > lastMonth) continue;
-    if (entry.amount == std::numeric_limits<Currency>::min())
-      throw std::overflow_error(std::string(kTotalOutOfRange));
     slot[e] = category;
     ++(entry.amount >= 0 ? incomeAt : expenseAt)[static_cast<std::size_t>(category) + 1];
   }
@@ -347,12 +357,8 @@ ReportTally::ReportTally(std::span<const CategoryRecord> categories, int firstMo
 
 void ReportTally::Add(std::span<const LedgerRecord> entries) {
   for (const LedgerRecord& entry : entries) {
-    const int category = categoryOf_[CodeIndex(entry.code)];
+    const int category = CollectingCategory(categoryOf_, entry, firstMonth_, lastMonth_);
     if (category < 0) continue;
-    const int month = EntryMonth(entry);
-    if (month < firstMonth_ || month > lastMonth_) continue;
-    if (entry.amount == std::numeric_limits<Currency>::min())
-      throw std::overflow_error(std::string(kTotalOutOfRange));
     const bool in = entry.amount >= 0;
     const Currency amount = in ? entry.amount : -entry.amount;
     Currency& total = in ? totalIn_ : totalOut_;
