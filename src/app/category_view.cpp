@@ -49,16 +49,18 @@ void LoadRows(Session& s, CategoryView& view, const WorkFile& work, int first) {
 CategoryView LoadCategoryView(Session& s, const std::string& code, WorkFile& work) {
   CategoryView view;
   const FixedText<kCodeWidth> wanted(code);
-  // The ledger as its bytes, each record unpacked in turn: the whole
-  // ledger is never held unpacked.
-  const std::vector<std::uint8_t> ledger =
-      ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
+  // The ledger read a part at a time: only the category's entries are held.
+  constexpr int kPartRecords = 2048;
   std::vector<LedgerRecord> matching;
-  for (std::size_t i = 0; (i + 1) * kLedgerRecordLength <= ledger.size(); ++i) {
-    const LedgerRecord entry = UnpackLedger(ledger.data() + i * kLedgerRecordLength);
-    if (entry.code != wanted) continue;
-    matching.push_back(entry);
-    view.source.push_back(static_cast<int>(i) + 1);
+  for (int first = 1;; first += kPartRecords) {
+    const std::vector<LedgerRecord> part =
+        ReadLedgerRange(s.files, s.ledgerPath(), first, first + kPartRecords - 1);
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (part[i].code != wanted) continue;
+      matching.push_back(part[i]);
+      view.source.push_back(first + static_cast<int>(i));
+    }
+    if (part.size() < static_cast<std::size_t>(kPartRecords)) break;
   }
   view.matches = static_cast<int>(matching.size());
   if (matching.empty()) return view;

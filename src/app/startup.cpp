@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <utility>
 
@@ -24,6 +28,19 @@ std::string CommandTail(const std::vector<std::string>& args) {
   return tail;
 }
 
+// Buffers of 128 KiB and more (a ledger read whole, the sections and the
+// text of a report) are pages of their own, given back the moment they are
+// freed.
+// glibc would otherwise raise that threshold to the size of the largest
+// buffer freed so far and keep later ones below it in its heap, which it
+// does not give back: what one step freed would stay resident while the
+// next step allocates its own, and the peak would be their sum.
+void GiveLargeBuffersBackWhenFreed() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 }  // namespace
 
 std::string EditorCommandFromArgs(const std::vector<std::string>& args) {
@@ -33,6 +50,7 @@ std::string EditorCommandFromArgs(const std::vector<std::string>& args) {
 
 RunResult RunProgram(Console& console, Clock& clock, FileOps& files,
                      const std::filesystem::path& dataDir, const std::vector<std::string>& args) {
+  GiveLargeBuffersBackWhenFreed();
   Session s(console, clock, files, dataDir, YearOfDate(clock.today()));
   s.editorCommand = EditorCommandFromArgs(args);
   s.commandTailEmpty = CommandTail(args).empty();

@@ -1,7 +1,10 @@
 #include "ledger/date_order.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "ledger/record_file.h"
@@ -46,6 +49,23 @@ namespace {
 // The key from the date's and the code's characters.
 template <typename Date, typename Code>
 double SortKeyOf(const Date& date, const Code& code) {
+  // The usual date of six digits: the text is all digits (the codes' decimal
+  // codes are), at most twelve, so its number is a whole one a double holds
+  // exactly, which is what reading the text gives.
+  std::int64_t whole = 0;
+  bool digits = true;
+  for (std::size_t i : {6u, 7u, 0u, 1u, 3u, 4u}) {
+    const char c = static_cast<char>(date[i]);
+    digits = digits && IsDigit(c);
+    whole = whole * 10 + (c - '0');
+  }
+  if (digits) {
+    for (std::size_t i : {0u, 1u}) {
+      const unsigned c = static_cast<unsigned char>(code[i]);
+      whole = whole * (c >= 100 ? 1000 : c >= 10 ? 100 : 10) + c;
+    }
+    return static_cast<double>(whole);
+  }
   char text[12];
   char* p = text;
   for (std::size_t i : {6u, 7u, 0u, 1u, 3u, 4u}) *p++ = static_cast<char>(date[i]);
@@ -57,6 +77,28 @@ double SortKeyOf(const Date& date, const Code& code) {
 // The key of a record as the file holds it.
 double SortKeyOfBytes(const std::uint8_t* record) {
   return SortKeyOf(record + kDateOffset, record + kCodeOffset);
+}
+
+// Puts the records of `bytes` in `order` (element i: the index of the
+// record that goes to place i) without a second copy of them: each cycle of
+// the order is walked with one record set aside. `order` is used up.
+void PermuteRecords(std::vector<std::uint8_t>& bytes, std::vector<std::int32_t>& order) {
+  constexpr std::size_t L = kLedgerRecordLength;
+  const auto at = [&](std::size_t i) { return bytes.data() + i * L; };
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (static_cast<std::size_t>(order[start]) == start) continue;
+    LedgerBytes setAside;
+    std::memcpy(setAside.data(), at(start), L);
+    std::size_t place = start;
+    for (;;) {
+      const auto from = static_cast<std::size_t>(order[place]);
+      order[place] = static_cast<std::int32_t>(place);  // filled
+      if (from == start) break;
+      std::memcpy(at(place), at(from), L);
+      place = from;
+    }
+    std::memcpy(at(place), setAside.data(), L);
+  }
 }
 
 }  // namespace
@@ -115,22 +157,35 @@ std::vector<std::int32_t> Identity(std::size_t n) {
   return order;
 }
 
-// ExchangingPasses, given the finished order: for each record, the records
-// in front of it that belong behind it, counted with a Fenwick tree over
-// the places of the finished order.
-int ExchangingPasses(std::span<const double> keys, std::span<const std::int32_t> finalOrder) {
-  const std::size_t n = keys.size();
-  std::vector<std::size_t> place(n);
-  for (std::size_t r = 0; r < n; ++r) place[static_cast<std::size_t>(finalOrder[r])] = r;
-  std::vector<std::int32_t> tree(n + 1, 0);  // counts of places seen, 1-based
-  int most = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    int inFront = 0;  // records before j that belong in front of it
-    for (std::size_t i = place[j]; i > 0; i &= i - 1) inFront += tree[i];
-    most = std::max(most, static_cast<int>(j) - inFront);
-    for (std::size_t i = place[j] + 1; i <= n; i += i & (~i + 1)) ++tree[i];
-  }
+// ExchangingPasses, given the finished order. A pass moves a record one
+// place forward exactly when a record in front of it belongs behind it, so
+// the record with the most of those in front never has one behind it that
+// belongs in front (that one would have even more): it goes forward by
+// exactly its count, and no other record goes forward further than its own
+// count. The most passes are therefore the furthest any record goes forward.
+int ExchangingPasses(std::span<const std::int32_t> finalOrder) {
+  std::int32_t most = 0;
+  for (std::size_t place = 0; place < finalOrder.size(); ++place)
+    most = std::max(most, finalOrder[place] - static_cast<std::int32_t>(place));
   return most;
+}
+
+// A key as a number whose unsigned order is the keys' descending order:
+// the greater key gives the smaller number, equal keys (0 and -0 too) the
+// same one.
+std::uint64_t DescendingBits(double key) {
+  const auto bits = std::bit_cast<std::uint64_t>(key == 0 ? 0.0 : key);
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  const std::uint64_t ascending = (bits & kSign) != 0 ? ~bits : bits | kSign;
+  return ~ascending;
+}
+
+// The digits of DescendingBits that FinalOrder sorts by, lowest first.
+constexpr int kDigitBits = 11, kDigits = (64 + kDigitBits - 1) / kDigitBits;
+constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
+
+std::size_t Digit(std::uint64_t bits, int digit) {
+  return static_cast<std::size_t>(bits >> (digit * kDigitBits)) & (kDigitValues - 1);
 }
 
 }  // namespace
@@ -163,27 +218,38 @@ std::vector<std::int32_t> OrderAfterPasses(std::span<const double> keys, int pas
 }
 
 std::vector<std::int32_t> FinalOrder(std::span<const double> keys) {
-  // Sorted as (key, index) pairs side by side, which is faster than
-  // indices that look their keys up.
-  std::vector<std::pair<double, std::int32_t>> keyed(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) keyed[i] = {keys[i], static_cast<std::int32_t>(i)};
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    return a.first > b.first || (a.first == b.first && a.second < b.second);
-  });
-  std::vector<std::int32_t> order(keys.size());
-  for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].second;
+  // A stable radix sort of the indices by DescendingBits, eleven bits a
+  // round from the lowest: equal keys keep the order they stand in. A round
+  // whose digit is the same for every key changes nothing and is left out
+  // (the low bits of whole-number keys, the sign and exponent of keys of
+  // one size).
+  const std::size_t n = keys.size();
+  std::vector<std::uint64_t> bits(n);
+  std::vector<std::array<std::uint32_t, kDigitValues>> counts(kDigits);
+  for (auto& c : counts) c.fill(0);
+  for (std::size_t i = 0; i < n; ++i) {
+    bits[i] = DescendingBits(keys[i]);
+    for (int r = 0; r < kDigits; ++r) ++counts[static_cast<std::size_t>(r)][Digit(bits[i], r)];
+  }
+  std::vector<std::int32_t> order = Identity(n), next(n);
+  for (int r = 0; r < kDigits; ++r) {
+    auto& at = counts[static_cast<std::size_t>(r)];
+    if (n == 0 || at[Digit(bits[0], r)] == n) continue;
+    std::uint32_t start = 0;
+    for (std::uint32_t& c : at) start += std::exchange(c, start);
+    for (const std::int32_t i : order) next[at[Digit(bits[static_cast<std::size_t>(i)], r)]++] = i;
+    order.swap(next);
+  }
   return order;
 }
 
-int ExchangingPasses(std::span<const double> keys) {
-  return ExchangingPasses(keys, FinalOrder(keys));
-}
+int ExchangingPasses(std::span<const double> keys) { return ExchangingPasses(FinalOrder(keys)); }
 
 ResortRun::ResortRun(std::vector<LedgerRecord> records)
     : records_(std::move(records)),
       keys_(SortKeys(records_)),
       final_(FinalOrder(keys_)),
-      exchanging_(ExchangingPasses(keys_, final_)) {}
+      exchanging_(ExchangingPasses(final_)) {}
 
 bool ResortRun::Pass() {
   ++passes_;
@@ -226,12 +292,12 @@ int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
   // keys come from the bytes, and the new file is the records' bytes in
   // their new order, exactly what ReplaceLedger would write.
   constexpr std::size_t L = kLedgerRecordLength;
-  const std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, L);
+  std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, L);
   const std::size_t count = bytes.size() / L;
   std::vector<double> keys(count);
   for (std::size_t i = 0; i < count; ++i) keys[i] = SortKeyOfBytes(bytes.data() + i * L);
-  const std::vector<std::int32_t> finalOrder = FinalOrder(keys);
-  const int exchanging = ExchangingPasses(keys, finalOrder);
+  std::vector<std::int32_t> order = FinalOrder(keys);
+  const int exchanging = ExchangingPasses(order);
   const int passes = static_cast<int>(count);
   int done = 0;
   for (int p = 1; p <= passes; ++p) {
@@ -239,15 +305,10 @@ int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
     ++done;
   }
   if (done == 0 || exchanging == 0) return done;  // nothing moved
-  const std::vector<std::int32_t> order =
-      done >= exchanging ? finalOrder : OrderAfterPasses(keys, done);
-  std::vector<std::uint8_t> sorted;
-  sorted.reserve(bytes.size());
-  for (const std::int32_t index : order) {
-    const auto* record = bytes.data() + static_cast<std::size_t>(index) * L;
-    sorted.insert(sorted.end(), record, record + L);
-  }
-  ReplaceRecordFile(files, ledger, sorted, L, kSortWorkFile);
+  if (done < exchanging) order = OrderAfterPasses(keys, done);
+  std::vector<double>().swap(keys);
+  PermuteRecords(bytes, order);
+  ReplaceRecordFile(files, ledger, bytes, L, kSortWorkFile);
   return done;
 }
 

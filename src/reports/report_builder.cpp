@@ -1,5 +1,7 @@
 #include "reports/report_builder.h"
 
+#include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -38,6 +40,19 @@ std::string AskForNote(Session& s) {
   return EditField(c, FieldMode::Text, "", 2, 3, 76).text;
 }
 
+// The records packed one after the other, as PackLedgerRecords gives them,
+// in `buffer` (which keeps its room for the next use).
+std::span<const std::uint8_t> PackInto(std::vector<std::uint8_t>& buffer,
+                                       std::span<const LedgerRecord> records) {
+  buffer.resize(records.size() * kLedgerRecordLength);
+  std::uint8_t* at = buffer.data();
+  for (const LedgerRecord& r : records) {
+    const LedgerBytes packed = PackLedger(r);
+    at = std::copy(packed.begin(), packed.end(), at);
+  }
+  return buffer;
+}
+
 }  // namespace
 
 void BuildReport(Session& s, const ReportRequest& request) {
@@ -45,15 +60,19 @@ void BuildReport(Session& s, const ReportRequest& request) {
 
   InfoBox(s, 11, "Building report... please wait...");
   const std::vector<CategoryRecord> categories = ReadCategories(s.files, request.categoryList);
-  // Each big buffer is let go as soon as the next step no longer needs it:
-  // the ledger once split, the sections once the text is made.
-  std::vector<LedgerRecord> ledger = ReadLedger(s.files, s.ledgerPath());
-  ReportSections sections = SplitForRequest(categories, ledger, request, s.ledgerPath());
-  std::vector<LedgerRecord>().swap(ledger);
+  // No big buffer is copied whole, and each is let go as soon as the next
+  // step no longer needs it: the ledger is split a part at a time, one
+  // buffer takes the records of each work file in turn, and the sections
+  // go once the text is made.
+  ReportSections sections = SplitLedgerFileForRequest(s.files, categories, s.ledgerPath(), request);
   WorkFile income(s.files, s.dataDir, s.scratchFile(std::string(kIncomeWorkFile)));
   WorkFile expense(s.files, s.dataDir, s.scratchFile(std::string(kExpenseWorkFile)));
-  income.Write(PackLedgerRecords(sections.income));
-  expense.Write(PackLedgerRecords(sections.expense));
+  {
+    std::vector<std::uint8_t> packed;
+    packed.reserve(std::max(sections.income.size(), sections.expense.size()) * kLedgerRecordLength);
+    income.Write(PackInto(packed, sections.income));
+    expense.Write(PackInto(packed, sections.expense));
+  }
 
   InfoBox(s, 15, "Printing report... hold on...");
   const ReportOptions options =

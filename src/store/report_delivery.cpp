@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "ledger/record_file.h"
+#include "ledger/report_rules.h"
 #include "ledger/text.h"
 #include "platform/printer.h"
 #include "store/report_destination.h"
@@ -25,12 +28,13 @@ namespace {
   throw StoreError(file, FailureText(files, errnum, file));
 }
 
-// Adds `text` after the end of an existing file, in place, and syncs it;
-// on any failure the file is cut back to its old length. The bytes the file
-// held are never written, so neither a failure nor a crash can touch them,
-// and the file keeps its mode, owner and links as they are.
+// Adds the parts after the end of an existing file, in place, and syncs it;
+// on any failure (also one that throws from `parts`) the file is cut back
+// to its old length. The bytes the file held are never written, so neither
+// a failure nor a crash can touch them, and the file keeps its mode, owner
+// and links as they are.
 void AppendToFile(FileOps& files, const fs::path& file, const FileInfo& info,
-                  std::string_view text) {
+                  const std::function<void(const PartSink&)>& parts) {
   if (!info.regular()) throw StoreError(file, std::string(kAccessError));
   // A file made read-only is never written, even where the system would let us.
   if ((info.mode & 0222) == 0) FailOn(files, file, EACCES);
@@ -45,19 +49,31 @@ void AppendToFile(FileOps& files, const fs::path& file, const FileInfo& info,
   }
   const std::uint64_t oldLength = opened.size;
   std::uint64_t at = oldLength;
-  for (std::string_view rest = text; err == 0 && !rest.empty();) {
-    const long wrote = files.PWrite(fd, rest.data(), rest.size(), at);
-    if (wrote <= 0) {
-      err = wrote < 0 ? static_cast<int>(-wrote) : ENOSPC;
-      break;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(wrote));
-    at += static_cast<std::uint64_t>(wrote);
+  const auto cutBack = [&] {
+    if (at != oldLength && files.FTruncate(fd, oldLength) == 0) files.FSync(fd);
+    files.Close(fd);
+  };
+  try {
+    if (err == 0)
+      parts([&](std::string_view part) {
+        for (std::string_view rest = part; err == 0 && !rest.empty();) {
+          const long wrote = files.PWrite(fd, rest.data(), rest.size(), at);
+          if (wrote <= 0) {
+            err = wrote < 0 ? static_cast<int>(-wrote) : ENOSPC;
+            break;
+          }
+          rest.remove_prefix(static_cast<std::size_t>(wrote));
+          at += static_cast<std::uint64_t>(wrote);
+        }
+        return err == 0;
+      });
+  } catch (...) {
+    cutBack();
+    throw;
   }
   if (err == 0) err = -files.FSync(fd);
   if (err != 0) {
-    if (at != oldLength && files.FTruncate(fd, oldLength) == 0) files.FSync(fd);
-    files.Close(fd);
+    cutBack();
     FailOn(files, file, err);
   }
   if (const int closed = files.Close(fd); closed < 0) FailOn(files, file, -closed);
@@ -77,18 +93,38 @@ ReportFileForm ReportFileFormOfEnvironment() {
                                                                : ReportFileForm::CodePage;
 }
 
-std::string ReportFileText(std::string_view text, ReportFileForm form, CodePage page) {
-  if (form == ReportFileForm::CodePage) return std::string(text);
+void ForEachReportFilePart(std::string_view text, ReportFileForm form, CodePage page,
+                           const PartSink& sink) {
+  if (form == ReportFileForm::CodePage) {
+    sink(text);
+    return;
+  }
   // Line by line, so that CR LF and the form feed are not taken for the
   // code page's graphic symbols of those codes.
-  std::string out;
+  std::string part;
+  part.reserve(kReportFilePartBytes + 256);
   while (!text.empty()) {
     const std::size_t end = text.find(kLineEnd);
     const std::string_view line = text.substr(0, end);
-    if (line != std::string_view(&kFormFeed, 1)) out += ToUtf8(page, line) + "\n";
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + kLineEnd.size());
+    if (line != std::string_view(&kFormFeed, 1)) {
+      part += ToUtf8(page, line);
+      part += '\n';
+    }
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + kLineEnd.size());
+    if (part.size() >= kReportFilePartBytes || text.empty()) {
+      if (!part.empty() && !sink(part)) return;
+      part.clear();
+    }
   }
+}
+
+std::string ReportFileText(std::string_view text, ReportFileForm form, CodePage page) {
+  std::string out;
+  out.reserve(text.size());
+  ForEachReportFilePart(text, form, page, [&](std::string_view part) {
+    out += part;
+    return true;
+  });
   return out;
 }
 
@@ -109,7 +145,6 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
                             ? fs::path(destination.name)
                             : dataDir / fs::path(destination.name);
   CheckReportFile(files, dataDir, file);
-  const std::string text = ReportFileText(reportText, form, page);
   // Whatever fails, it is the user's file that is named, not the work file
   // the rewrite goes through.
   try {
@@ -117,13 +152,22 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
     const int found = files.Stat(file, info);
     if (found < 0 && found != -ENOENT) FailOn(files, file, -found);
     // A file with content gets the report after it, in place: its old
-    // content is never copied or rewritten.
-    if (found == 0 && info.size > 0) return AppendToFile(files, file, info, text);
+    // content is never copied or rewritten. The text goes in as it comes,
+    // a part at a time in UTF-8, with no second copy of the whole.
+    if (found == 0 && info.size > 0)
+      return AppendToFile(files, file, info, [&](const PartSink& sink) {
+        ForEachReportFilePart(reportText, form, page, sink);
+      });
     // A new (or empty) file comes into being whole, through a work file of
     // its own (another run may write a file of the same name in that folder).
     const std::string workFile =
         UniqueWorkFileName(file.filename().string() + ".$$$", NewUniquePart());
-    ReplaceFileAtomically(files, file, TextBytes(text), workFile);
+    if (form == ReportFileForm::CodePage) {
+      ReplaceFileAtomically(files, file, TextBytes(reportText), workFile);
+    } else {
+      ReplaceFileAtomically(files, file, TextBytes(ReportFileText(reportText, form, page)),
+                            workFile);
+    }
   } catch (const StoreError& e) {
     if (e.path() == file) throw;
     throw StoreError(file, e);
@@ -157,6 +201,67 @@ ReportSections SplitForRequest(std::span<const CategoryRecord> categories,
   } catch (const std::overflow_error& e) {
     throw StoreError(ledgerFile, e.what(), StoreFailure::Damaged);
   }
+}
+
+ReportSections SplitLedgerFileForRequest(FileOps& files, std::span<const CategoryRecord> categories,
+                                         const fs::path& ledgerFile, const ReportRequest& request) {
+  // Each part of the ledger is split on its own. A part's sections hold its
+  // entries by category in the list's order, in ledger order within one, so
+  // the whole split is, category by category, those of the parts one after
+  // the other: a first round counts every category's entries, a second puts
+  // them straight into their places. An entry's category is that of its
+  // code (FirstCategoryOfCode), as in the split itself.
+  constexpr int kPartRecords = 2048;
+  const auto splitEachPart = [&](const auto& take) {
+    for (int first = 1;; first += kPartRecords) {
+      const std::vector<LedgerRecord> part =
+          ReadLedgerRange(files, ledgerFile, first, first + kPartRecords - 1);
+      if (part.empty()) return;
+      take(SplitForRequest(categories, part, request, ledgerFile));
+      if (part.size() < static_cast<std::size_t>(kPartRecords)) return;
+    }
+  };
+  const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
+  const auto categoryIndex = [&](const LedgerRecord& r) {
+    return static_cast<std::size_t>(categoryOf[CodeIndex(r.code)]);
+  };
+  // Per category: where its income and its expense entries begin, then
+  // where the next one goes.
+  const std::size_t n = categories.size();
+  std::vector<std::size_t> incomeAt(n + 1, 0), expenseAt(n + 1, 0);
+  splitEachPart([&](const ReportSections& split) {
+    for (const LedgerRecord& r : split.income) ++incomeAt[categoryIndex(r) + 1];
+    for (const LedgerRecord& r : split.expense) ++expenseAt[categoryIndex(r) + 1];
+  });
+  for (std::size_t i = 0; i < n; ++i) {
+    incomeAt[i + 1] += incomeAt[i];
+    expenseAt[i + 1] += expenseAt[i];
+  }
+  const std::vector<std::size_t> incomeEnd(incomeAt.begin() + 1, incomeAt.end()),
+      expenseEnd(expenseAt.begin() + 1, expenseAt.end());
+  ReportSections sections;
+  sections.income.resize(incomeAt[n]);
+  sections.expense.resize(expenseAt[n]);
+  bool fits = true;  // the second round found what the first counted
+  const auto place = [&](std::vector<LedgerRecord>& into, std::vector<std::size_t>& at,
+                         const std::vector<std::size_t>& end, const LedgerRecord& r) {
+    const std::size_t category = categoryIndex(r);
+    if (at[category] == end[category]) {
+      fits = false;
+      return;
+    }
+    into[at[category]++] = r;
+  };
+  splitEachPart([&](const ReportSections& split) {
+    for (const LedgerRecord& r : split.income) place(sections.income, incomeAt, incomeEnd, r);
+    for (const LedgerRecord& r : split.expense) place(sections.expense, expenseAt, expenseEnd, r);
+  });
+  for (std::size_t i = 0; i < n && fits; ++i)
+    fits = incomeAt[i] == incomeEnd[i] && expenseAt[i] == expenseEnd[i];
+  // A ledger that changed between the two rounds (only another program
+  // could write it meanwhile) is split once more as one whole.
+  if (!fits) return SplitForRequest(categories, ReadLedger(files, ledgerFile), request, ledgerFile);
+  return sections;
 }
 
 }  // namespace coinspring

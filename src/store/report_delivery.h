@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,8 +52,21 @@ enum class ReportFileForm {
 // anything else is CodePage.
 ReportFileForm ReportFileFormOfEnvironment();
 
+// Takes one part of a text; false stops the parts that follow.
+using PartSink = std::function<bool(std::string_view part)>;
+
+// About how much text ForEachReportFilePart hands over at a time in UTF-8.
+inline constexpr std::size_t kReportFilePartBytes = 64 * 1024;
+
 // A report's text (code page bytes of `page`, lines ended by CR LF, a form
-// feed line at the end) as it goes into a file of that form.
+// feed line at the end) as it goes into a file of that form, handed to
+// `sink` in order: the CodePage form is the text itself, in one part; the
+// Utf8 form comes in parts of whole lines of about kReportFilePartBytes,
+// so that no second copy of the whole text is made.
+void ForEachReportFilePart(std::string_view text, ReportFileForm form, CodePage page,
+                           const PartSink& sink);
+
+// The parts of ForEachReportFilePart as one text.
 std::string ReportFileText(std::string_view text, ReportFileForm form, CodePage page);
 
 // Writes a finished report's text to a printer port or a file, without a
@@ -66,8 +80,10 @@ std::string ReportFileText(std::string_view text, ReportFileForm form, CodePage 
 // its path is the port's name ("LPT1") and its text the printer's failure
 // ("Device timeout", "Device fault").
 //
-// A file gets the text in `form` (see ReportFileText); a printer port always
-// gets the code page text.
+// A file gets the text in `form` (see ForEachReportFilePart): one that has
+// content gets it a part at a time, a new or empty one whole through its
+// work file (for Utf8 the one copy made is the converted text); a printer
+// port always gets the code page text.
 void DeliverReport(FileOps& files, const std::filesystem::path& dataDir,
                    const ReportDestination& destination, std::string_view text,
                    ReportFileForm form = ReportFileFormOfEnvironment(),
@@ -86,5 +102,13 @@ ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today
 ReportSections SplitForRequest(std::span<const CategoryRecord> categories,
                                std::span<const LedgerRecord> ledger, const ReportRequest& request,
                                const std::filesystem::path& ledgerFile);
+
+// SplitForRequest of the records of the ledger file (those ReadLedger
+// gives), read and split a part at a time: the whole ledger is never held,
+// packed or unpacked, beside the sections. Throws StoreError as ReadLedger
+// and SplitForRequest do.
+ReportSections SplitLedgerFileForRequest(FileOps& files, std::span<const CategoryRecord> categories,
+                                         const std::filesystem::path& ledgerFile,
+                                         const ReportRequest& request);
 
 }  // namespace coinspring

@@ -141,6 +141,28 @@ TEST_F(CategoryViewTest, PagingAsOnTheMainScreen) {
   }
 }
 
+// A ledger read in several parts: every entry of the category is listed,
+// and a row of the last page edits the ledger record it came from.
+TEST_F(CategoryViewTest, ALongLedgerListsEveryEntryAndEditsTheRightOne) {
+  ManyFood(2500);  // food at records 1, 3, ..., 4999
+  const std::vector<LedgerRecord> before = Ledger();
+  MemoryConsole con;
+  Session s = SessionOn(con);
+  con.press(Ext(scan::End));
+  EXPECT_THROW(CategoryLedgerView(s, kFood, "FO"), ScriptExhausted);
+  EXPECT_EQ(Page(con), (std::pair<int, int>{2481, 2500}));
+  EXPECT_NE(con.text(24).find(" 2500  2026 records"), std::string::npos) << con.text(24);
+
+  // Enter on the first row of that page: entry 2481, ledger record 4961.
+  con.press({Ext(scan::End), kEnter}).press({Ext(scan::Down), Ext(scan::Down), kEnter}).type("-25");
+  con.press({kEnter, Ext(scan::F2)}).idle().press(kEsc);
+  CategoryLedgerView(s, kFood, "FO");
+  EXPECT_EQ(con.pendingKeys(), 0u);
+  std::vector<LedgerRecord> expected = before;
+  expected[4960].amount = -250000;
+  EXPECT_EQ(Ledger(), expected);
+}
+
 TEST_F(CategoryViewTest, HomeOffersThePointerInThePositiveColour) {
   ManyFood(25);
   console.press({Ext(scan::End), Ext(scan::Home)});

@@ -40,7 +40,8 @@ TEST(LedgerSortKey, YearMonthDayThenCharacterCodes) {
       {"01-02-97", "", 9701023232.0},     // missing code characters count as blanks
       {"01-02-97", "Ad", 97010265100.0},  // a code of 100 or more gives three digits
       {"01-02-97", "\x80\xff", 970102128255.0},
-      {"01-02-00", "FO", 1027079.0},  // year 00: leading zeros vanish
+      {"01-02-00", "FO", 1027079.0},      // year 00: leading zeros vanish
+      {"12-31-26", "\0\t"s, 26123109.0},  // codes below 10 give one digit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date + "/" + c.code);
@@ -231,6 +232,34 @@ TEST(OrderAfterPasses, EqualsThatManyPlainPasses) {
   }
 }
 
+// The finished order is a stable sort by descending key for keys of every
+// form a date can give: negative ones, fractions, zero of either sign (equal
+// keys), keys far apart and keys a unit apart in the last digit of a large
+// number.
+TEST(FinalOrder, IsTheStableDescendingSortForEveryKind) {
+  std::mt19937 random(77);
+  const std::vector<double> pool = {0.0,          -0.0,         1.0,          -1.0,
+                                    9703.77079,   9703.77078,   -903077079.0, 970102128255.0,
+                                    970102128254, 2612316566.0, 2612316565.0, 1e-3,
+                                    -1e-3,        3077079.0,    0.5,          -0.5};
+  for (const int size : {0, 1, 2, 17, 1000}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << " kind " << kind);
+      std::vector<double> keys(static_cast<std::size_t>(size));
+      std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+      std::uniform_int_distribution<int> day(0, 366 * 3);
+      for (double& k : keys)
+        k = kind == 0 ? pool[pick(random)] : kind == 1 ? 2600000000.0 + day(random) * 10000 : 0.0;
+      std::vector<std::int32_t> expected(keys.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::int32_t>(i);
+      std::stable_sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
+        return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
+      });
+      EXPECT_EQ(FinalOrder(keys), expected);
+    }
+  }
+}
+
 TEST(OrderAfterPasses, ReversedOrderMovesEachRecordOnePlacePerPass) {
   // Keys 1..5 ascending: after p passes the p smallest stand at the end,
   // smallest last, and the rest keep their order in front.
@@ -327,6 +356,23 @@ TEST_F(LedgerFileOrderTest, ResortSeesEveryPassAndSortsCompletely) {
             5);
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(FileNotes(), (std::vector<std::string>{"9#1", "9#3", "4#4", "3#0", "1#2"}));
+}
+
+// The rewritten file holds exactly the bytes the records of ResortRun give,
+// for a complete re-sort and for one stopped after a few passes.
+TEST_F(LedgerFileOrderTest, ResortWritesTheOrderOfThePassesRun) {
+  const bench::GeneratedLedger generated =
+      bench::GenerateLedger({.records = 500, .year = 1997, .order = bench::LedgerOrder::Shuffled});
+  for (const int stopAt : {1, 2, 7, 120, 501}) {
+    SCOPED_TRACE(stopAt);
+    ReplaceLedger(files, ledger, generated.entries, kSortWorkFile);
+    const std::vector<LedgerRecord> read = ReadLedger(files, ledger);
+    ResortRun run(read);
+    const int done = ResortLedgerFile(files, ledger, [&](int pass, int) { return pass < stopAt; });
+    ASSERT_EQ(done, std::min(stopAt - 1, 500));
+    for (int p = 0; p < done; ++p) run.Pass();
+    EXPECT_EQ(ReadFileBytes(files, ledger), PackLedgerRecords(run.Records()));
+  }
 }
 
 TEST_F(LedgerFileOrderTest, ResortOfAnOrderedFileLeavesItAlone) {

@@ -12,10 +12,13 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "ledger_generator.h"
 #include "reports/snapshot_console.h"
 #include "reports/work_file_names.h"
 #include "reports/worked_example.h"
+#include "store/report_delivery.h"
 #include "store/report_destination.h"
+#include "store/report_text.h"
 #include "support/file_bytes.h"
 #include "support/port_setting.h"
 #include "support/test_session.h"
@@ -604,6 +607,44 @@ TEST_F(ReportTest, OnTheScreenTheBrowserShowsTheReportAndNothingStays) {
   ReportParameters(s);
   EXPECT_EQ(con.pendingKeys(), 0u);
   EXPECT_EQ(Files(), DataFiles());
+}
+
+// A ledger of several thousand entries, split and packed a part at a time:
+// the work files and the report hold exactly what the whole ledger split at
+// once gives.
+TEST_F(ReportTest, ALargeLedgerGivesTheWorkFilesAndTheTextOfTheWholeSplit) {
+  const bench::GeneratedLedger generated = bench::GenerateLedger(
+      {.records = 6000, .year = 2026, .categories = 30, .order = bench::LedgerOrder::Shuffled});
+  WriteCategories(generated.categories);
+  WriteLedger(generated.entries);
+  SnapshotConsole screen;
+  screen.press(Ch('a'));
+  Months(screen, "2", "11");
+  screen.press(Ch('f'));
+  Destination(screen, 3);
+  screen.press(Ch('n'));
+  std::map<std::string, std::vector<std::uint8_t>> made;
+  screen.atEnd = [&] {
+    for (const char* name : {"ic_file.$$$", "ex_file.$$$", "temp.$$$"})
+      made[name] = FileBytes(name);
+  };
+  RunUntilKeysRunOut(screen);
+
+  ReportRequest request;
+  request.categoryList = session.categoryPath();
+  request.firstMonth = "02";
+  request.lastMonth = "11";
+  request.kind = 'F';
+  request.destination = ReportDestination::Screen();
+  const ReportSections sections = SplitForRequest(
+      generated.categories, ReadLedger(SystemFileOps(), session.ledgerPath()), request, {});
+  ASSERT_GT(sections.expense.size(), 4000u);
+  EXPECT_EQ(made["ic_file.$$$"], PackLedgerRecords(sections.income));
+  EXPECT_EQ(made["ex_file.$$$"], PackLedgerRecords(sections.expense));
+  const std::string text =
+      ReportText(ReportOptionsFor(session.personal, "03-15-2026", "26", request, ""),
+                 generated.categories, sections);
+  EXPECT_EQ(made["temp.$$$"], std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 TEST_F(ReportTest, ChooserPagesThroughFortyCategories) {

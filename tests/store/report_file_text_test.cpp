@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ledger/record_file.h"
 #include "store/report_delivery.h"
@@ -30,6 +32,45 @@ TEST(ReportFileText, Utf8HasLfEndsNoFormFeedAndTheUsersCodePage) {
                            ReportFileForm::Utf8, CodePage::Cp437),
             "a\xE2\x99\x80"
             "b\n");
+}
+
+// The parts a file gets: the code page text is the text itself, not a copy;
+// UTF-8 comes in parts of whole lines that together are the whole text.
+TEST(ForEachReportFilePart, TheTextItselfOrWholeLinesInParts) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "Rent \xD5 " + std::to_string(i % 10) + "\r\n";
+  text += "\x0C\r\n";
+  std::vector<std::string_view> views;
+  ForEachReportFilePart(text, ReportFileForm::CodePage, CodePage::Cp858, [&](std::string_view p) {
+    views.push_back(p);
+    return true;
+  });
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(views[0].data(), text.data());
+  EXPECT_EQ(views[0].size(), text.size());
+
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) expected += "Rent \xE2\x82\xAC " + std::to_string(i % 10) + "\n";
+  std::vector<std::string> parts;
+  ForEachReportFilePart(text, ReportFileForm::Utf8, CodePage::Cp858, [&](std::string_view p) {
+    parts.emplace_back(p);
+    return true;
+  });
+  ASSERT_GE(parts.size(), 2u);
+  std::string joined;
+  for (const std::string& p : parts) {
+    EXPECT_EQ(p.back(), '\n');
+    EXPECT_LE(p.size(), kReportFilePartBytes + 16);
+    joined += p;
+  }
+  EXPECT_EQ(joined, expected);
+  // A sink that says stop gets no more parts.
+  int calls = 0;
+  ForEachReportFilePart(text, ReportFileForm::Utf8, CodePage::Cp858, [&](std::string_view) {
+    ++calls;
+    return false;
+  });
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(ReportFileForm, TheEnvironmentChoosesIt) {
