@@ -221,7 +221,7 @@ ReportSections SplitLedgerFileForRequest(FileOps& files, std::span<const Categor
       if (part.size() < static_cast<std::size_t>(kPartRecords)) return;
     }
   };
-  const std::vector<int> categoryOf = FirstCategoryOfCode(categories);
+  const CategoryOfCode categoryOf = FirstCategoryOfCode(categories);
   const auto categoryIndex = [&](const LedgerRecord& r) {
     return static_cast<std::size_t>(categoryOf[CodeIndex(r.code)]);
   };
