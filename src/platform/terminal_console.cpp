@@ -437,7 +437,10 @@ TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::ma
                        CleanupAtExit);
 
   curs_set(0);
-  repaintAll();
+  // The first flush paints the whole screen (fullRepaint starts set): the
+  // program draws its first screen before anything is sent, so a blank
+  // screen is not sent ahead of it.
+  m.cursorKnown = false;
 }
 
 TerminalConsole::~TerminalConsole() {
