@@ -531,6 +531,24 @@ std::vector<std::uint8_t> ReadRecordFileBytes(FileOps& files, const fs::path& fi
   return ReadRecordBytes(files, file, recordLength);
 }
 
+std::uint64_t ReadRecordFilePart(FileOps& files, const fs::path& file, std::size_t recordLength,
+                                 std::uint64_t first, std::size_t most,
+                                 std::vector<std::uint8_t>& bytes) {
+  if (first < 1) throw std::invalid_argument("record number below 1");
+  CheckRecordLength(recordLength);
+  FileInfo info;
+  Fd fd = OpenForReading(files, file, info);
+  const std::uint64_t count = ReadableRecordCount(info.size, recordLength);
+  const std::uint64_t records =
+      first > count ? 0 : std::min<std::uint64_t>(most, count - first + 1);
+  bytes.resize(static_cast<std::size_t>(records) * recordLength);
+  // A counted partial record at the end is completed with zero bytes.
+  const std::size_t got =
+      ReadAt(files, fd, file, bytes.data(), bytes.size(), (first - 1) * recordLength);
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), std::uint8_t{0});
+  return count;
+}
+
 std::vector<CategoryRecord> ReadCategories(FileOps& files, const fs::path& file) {
   return UnpackAll<CategoryRecord>(ReadRecordBytes(files, file, kCategoryRecordLength),
                                    kCategoryRecordLength, UnpackCategory);

@@ -167,6 +167,12 @@ std::vector<CategoryRecord> ReadCategories(FileOps& files, const std::filesystem
 // are made from (for work on whole records without unpacking them).
 std::vector<std::uint8_t> ReadRecordFileBytes(FileOps& files, const std::filesystem::path& file,
                                               std::size_t recordLength);
+// Up to `most` of those records from record `first` (1-based) on, into
+// `bytes` (whose memory is reused from one call to the next); returns how
+// many records the file has in all.
+std::uint64_t ReadRecordFilePart(FileOps& files, const std::filesystem::path& file,
+                                 std::size_t recordLength, std::uint64_t first, std::size_t most,
+                                 std::vector<std::uint8_t>& bytes);
 
 // Overwrites record n (1-based) in place with one write followed by fsync;
 // n = count + 1 appends. A missing file is created. Writing further past the

@@ -1,5 +1,6 @@
 #include "screen/count_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -21,14 +22,18 @@ void CountLine::Show(long long count) {
   std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
   if (negative) digits.remove_prefix(1);
   if (shown_ && negative == negative_ && digits.size() == digits_) {
-    const int at = col_ + static_cast<int>(before_.size()) + 1;
-    PrintAt(c_, row_, at, digits);
+    // Only the digits from the first that changed (mostly the last one).
+    std::size_t same = 0;
+    while (same < digits.size() && digits[same] == shownDigits_[same]) ++same;
+    const int at = col_ + static_cast<int>(before_.size()) + 1 + static_cast<int>(same);
+    PrintAt(c_, row_, at, digits.substr(same));
   } else {
     PrintAt(c_, row_, col_, before_ + RunningNumber(count) + after_);
     shown_ = true;
     negative_ = negative;
     digits_ = digits.size();
   }
+  std::copy(digits.begin(), digits.end(), shownDigits_);
   EndLine(c_);
 }
 

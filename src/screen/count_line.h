@@ -1,8 +1,9 @@
 // A line that counts up while long work runs (the passes of a re-sort, the
 // records of a search): a fixed text, a count as a number in running text
 // and a fixed text after it. A count as wide as the one shown before it
-// differs from it only in its digits, so only they are written again; the
-// grid shows exactly the whole line all the same.
+// differs from it only in its digits, so only the digits from the first one
+// that changed are written again; the grid shows exactly the whole line all
+// the same.
 #pragma once
 
 #include <string>
@@ -29,6 +30,7 @@ class CountLine {
   bool shown_ = false;
   bool negative_ = false;  // of the count shown
   std::size_t digits_ = 0;
+  char shownDigits_[24] = {};  // the digits_ digits shown
 };
 
 }  // namespace coinspring

@@ -114,17 +114,26 @@ void FindInNotes(Session& s) {
   s.searchText = AskSearchText(s);
   DrawStatusStrip(c);
 
-  // The records as the file holds them: a note is looked at in place, and
-  // only an entry that is shown is unpacked.
+  // The records as the file holds them, read a part at a time into one
+  // buffer: a note is looked at in place, and only an entry that is shown
+  // is unpacked. Records partFirst.. are in `part`.
   constexpr std::size_t L = kLedgerRecordLength;
-  std::vector<std::uint8_t> ledger = ReadRecordFileBytes(s.files, s.ledgerPath(), L);
+  constexpr std::size_t kPartRecords = 2048;
+  std::vector<std::uint8_t> part;
+  int partFirst = 1;
+  int n = static_cast<int>(ReadRecordFilePart(s.files, s.ledgerPath(), L, 1, kPartRecords, part));
   // The scan line; only the record number's digits change from one record
   // to the next.
   std::optional<CountLine> scanLine;
   int lineCount = -1;  // the count scanLine was made for
-  for (int r = 1; r <= static_cast<int>(ledger.size() / L); ++r) {
-    const int n = static_cast<int>(ledger.size() / L);
-    const std::uint8_t* record = ledger.data() + static_cast<std::size_t>(r - 1) * L;
+  for (int r = 1; r <= n; ++r) {
+    if (static_cast<std::size_t>(r - partFirst) >= part.size() / L) {
+      partFirst = r;
+      n = static_cast<int>(ReadRecordFilePart(s.files, s.ledgerPath(), L,
+                                              static_cast<std::uint64_t>(r), kPartRecords, part));
+      if (r > n) break;
+    }
+    const std::uint8_t* record = part.data() + static_cast<std::size_t>(r - partFirst) * L;
     if (EscWaiting(c.console)) return;
     if (n != lineCount) {
       scanLine.emplace(c, 23, 2, "Searching For -> " + s.searchText + " : Looking at record: ",
@@ -156,8 +165,10 @@ void FindInNotes(Session& s) {
       DrawStatusStrip(c);
       // The entry is read and scanned again: an edited entry that still
       // matches is shown again. The scan ends at the ledger's last entry now.
-      ledger = ReadRecordFileBytes(s.files, s.ledgerPath(), L);
       --r;
+      partFirst = r + 1;
+      n = static_cast<int>(ReadRecordFilePart(
+          s.files, s.ledgerPath(), L, static_cast<std::uint64_t>(partFirst), kPartRecords, part));
       continue;
     }
     ShowBar(s);

@@ -18,7 +18,8 @@ TEST(CountLine, EveryCountShowsTheWholeLine) {
   Canvas c(console);
   SetColor(c, 14, 1);
   CountLine line(c, 5, 3, "record", " of  120 ");
-  for (const long long n : {1LL, 2LL, 9LL, 10LL, 11LL, 99LL, 100LL, 101LL, 120LL, 7LL, -3LL, 4LL}) {
+  for (const long long n :
+       {1LL, 2LL, 9LL, 10LL, 11LL, 99LL, 100LL, 101LL, 120LL, 120LL, 7LL, -3LL, 4LL, 4LL, 5LL}) {
     SCOPED_TRACE(n);
     line.Show(n);
     const std::string expected =

@@ -445,6 +445,44 @@ TEST_F(NoteSearchEditTest, AnEditedEntryThatNoLongerMatchesIsPassed) {
   EXPECT_EQ(ReadLedgerRecord(files, session.ledgerPath(), 1).note.trimmed(), "groceries");
 }
 
+// A ledger longer than the part of it read at a time: hits on both sides
+// of a part's end and far into the last part are found in order, and an
+// entry edited at the start of a part is read and shown again.
+TEST_F(NoteSearchEditTest, HitsAcrossThePartsOfALongLedger) {
+  std::vector<LedgerRecord> ledger;
+  for (int i = 1; i <= 5000; ++i) {
+    std::string note = "filler " + std::to_string(i);
+    if (i == 2047) note = "NEEDLE one";
+    if (i == 2049) note = "NEEDLE two";
+    if (i == 4500) note = "NEEDLE three";
+    ledger.push_back(Entry("03-09-26", "HO", -i, note));
+  }
+  WriteLedger(ledger);
+  console.type("needle").press(kEnter);
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(CardNote(), "NEEDLE one");
+  console.type("needle").press(kEnter);
+  Card(kEnter);
+  Card(Ext(scan::F3));
+  console.press({Ext(scan::Down), Ext(scan::Down), Ext(scan::Down), kEnter});
+  for (int i = 0; i < 10; ++i) console.press(Ext(scan::Del));
+  console.type("NEEDLE twice").press({kEnter, Ext(scan::F2)}).idle();
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(CardNote(), "NEEDLE twice");
+  EXPECT_EQ(ReadLedgerRecord(files, session.ledgerPath(), 2049).note.trimmed(), "NEEDLE twice");
+  EXPECT_EQ(console.beeps(), 4);  // a beep for each card shown
+
+  console.type("needle").press(kEnter);
+  Card(kEnter);
+  Card(kEnter);
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(CardNote(), "NEEDLE three");
+  EXPECT_NE(ScanStatus().find("Looking at record:"), std::string::npos) << ScanStatus();
+  console.type("needle").press(kEnter);
+  for (int hit = 0; hit < 3; ++hit) Card(kEnter);
+  EXPECT_TRUE(Search());
+}
+
 TEST_F(NoteSearchEditTest, TheScanEndsAtTheLedgersLastEntryAfterADeletion) {
   ThreeNotes();
   console.type("car").press(kEnter);
