@@ -470,7 +470,7 @@ const std::vector<Command>& Commands() {
                "  --rules FILE             hledger CSV rules: layout, accounts, categories\n"
                "  --format FORMAT          csv (cwl's own), bank-csv, ofx or qif (default:\n"
                "                           found from the content)\n"
-               "  --new-categories         add each category no one has\n"
+               "  --new-categories         add each missing category\n"
                "  --default-category NAME  the category of a transaction no rule places\n",
        .options = With({{"dry-run", false},
                         {"rules", true},

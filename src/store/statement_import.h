@@ -36,7 +36,7 @@ struct ImportRequest {
   std::vector<std::string> files;  // "-" is standard input
   StatementFormat format = StatementFormat::Detect;
   std::optional<std::string> rulesFile;
-  bool newCategories = false;   // a category no one has is added
+  bool newCategories = false;   // a missing category is added
   std::string defaultCategory;  // the category of a transaction no rule places
   bool dryRun = false;
   CodePage page = CodePageOfEnvironment();  // of the notes, codes and names stored
