@@ -420,13 +420,17 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
   }
   for (const YearImport& y : outcome.years) {
     const std::string ledger = LedgerFileName(y.year), categories = CategoryFileName(y.year);
-    std::string line = std::to_string(y.added) +
-                       (dryRun ? " entries would be added to " : " entries added to ") + ledger;
+    std::string line = std::to_string(y.added) + (y.added == 1 ? " entry" : " entries") +
+                       (dryRun ? " would be added to " : " added to ") + ledger;
     if (y.skipped > 0) line += ", " + std::to_string(y.skipped) + " already there";
     lines.push_back(line);
-    if (y.newFiles && y.added > 0)
+    // A year's own new files have no other year to copy categories from.
+    if (y.newFiles && y.added > 0 && y.categoriesFrom == y.year)
+      lines.push_back(categories + (dryRun ? " would be made" : " made"));
+    else if (y.newFiles && y.added > 0)
       lines.push_back(categories + (dryRun ? " would be made with the " : " made with the ") +
-                      std::to_string(y.copiedCategories) + " categories of " +
+                      std::to_string(y.copiedCategories) +
+                      (y.copiedCategories == 1 ? " category of " : " categories of ") +
                       std::to_string(y.categoriesFrom));
     for (const CategoryRecord& c : y.newCategories)
       lines.push_back("new category " + ToUtf8(page, c.code.view()) + " " +

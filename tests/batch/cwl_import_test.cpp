@@ -233,10 +233,10 @@ TEST_F(CwlImportTest, AnOfxStatementFromStandardInputFillsTwoYears) {
           kOfx);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "1 entries would be added to 2023CWL.DAT\n"
+            "1 entry would be added to 2023CWL.DAT\n"
             "2023CATS.DAT would be made with the 5 categories of 2024\n"
             "new category CO Coffee would be added to 2023CATS.DAT\n"
-            "1 entries would be added to 2024CWL.DAT\n");
+            "1 entry would be added to 2024CWL.DAT\n");
   EXPECT_FALSE(fs::exists(dir / "2023CATS.DAT"));
   r = Cwl({"--format", "ofx", "--rules", rules.string(), "--default-category", "food", "-"}, kOfx);
   EXPECT_EQ(r.status, 0) << r.err;

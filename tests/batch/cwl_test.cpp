@@ -680,7 +680,7 @@ TEST_F(CwlTest, ImportDryRunCountsAndWritesNothing) {
   WriteCategories(ExampleCategories());
   const Result r = Cwl({"import", "--dry-run", "-"}, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "1 entries would be added to 2026CWL.DAT\n");
+  EXPECT_EQ(r.out, "1 entry would be added to 2026CWL.DAT\n");
   EXPECT_FALSE(fs::exists(dir / "2026CWL.DAT"));
 }
 
@@ -1135,7 +1135,7 @@ TEST_F(CwlTest, RelativeNamesAreTakenFromTheCurrentDirectory) {
   EXPECT_NE(ReadText(scratch / "rel.svg").find("<svg"), std::string::npos);
   const Result import = Cwl({"import", "rows.csv"});
   ASSERT_EQ(import.status, 0) << import.err;
-  EXPECT_EQ(import.out, "1 entries added to 2026CWL.DAT\n");
+  EXPECT_EQ(import.out, "1 entry added to 2026CWL.DAT\n");
   EXPECT_FALSE(fs::exists(dir / "rel.txt"));
   EXPECT_FALSE(fs::exists(dir / "rel.svg"));
   // A failure names the file as it was typed.

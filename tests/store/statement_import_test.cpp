@@ -493,7 +493,7 @@ TEST_F(StatementImportTest, AStatementOverTheNewYearFillsBothYears) {
             (std::vector<std::string>{
                 "2 entries would be added to 2023CWL.DAT",
                 "2023CATS.DAT would be made with the 3 categories of 2024",
-                "1 entries would be added to 2024CWL.DAT",
+                "1 entry would be added to 2024CWL.DAT",
             }));
   EXPECT_FALSE(fs::exists(dir / "2023CATS.DAT"));
   EXPECT_FALSE(fs::exists(dir / "2024CWL.DAT"));
@@ -554,6 +554,24 @@ TEST_F(StatementImportTest, AMissingCategoryIsABadRowOrANewCategory) {
   EXPECT_EQ(cats[0].code, FixedText<2>("CA"));  // in code order
   EXPECT_EQ(cats[1].code, FixedText<2>("CL"));
   EXPECT_EQ(List(2024)[1], "02-03-24  CA          -30.00  Fuel");
+}
+
+TEST_F(StatementImportTest, TheYearGivenWithoutFilesGetsThemWithItsNewCategories) {
+  fs::remove(dir / "2024CATS.DAT");
+  WriteText("bank.rules",
+            "fields date, payee, amount, account\ndescription %payee\n"
+            "account2 expenses:%account\n");
+  WriteText("s.csv", "2024-02-01,Shoes,-50,Clothing\n");
+  newCategories = true;
+  const ImportOutcome o = Import({"s.csv"});
+  ASSERT_TRUE(o.written);
+  EXPECT_EQ(ImportSummaryLines(o, false), (std::vector<std::string>{
+                                              "1 entry added to 2024CWL.DAT",
+                                              "2024CATS.DAT made",
+                                              "new category CL Clothing added to 2024CATS.DAT",
+                                          }));
+  EXPECT_EQ(ReadCategories(SystemFileOps(), dir / "2024CATS.DAT").size(), 1u);
+  EXPECT_EQ(List(2024), (std::vector<std::string>{"02-01-24  CL          -50.00  Shoes"}));
 }
 
 TEST(StatementCodes, AFreeCodeIsMadeFromTheName) {
