@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "app/list_paging.h"
@@ -50,18 +51,14 @@ CategoryView LoadCategoryView(Session& s, const std::string& code, WorkFile& wor
   CategoryView view;
   const FixedText<kCodeWidth> wanted(code);
   // The ledger read a part at a time: only the category's entries are held.
-  constexpr int kPartRecords = 2048;
   std::vector<LedgerRecord> matching;
-  for (int first = 1;; first += kPartRecords) {
-    const std::vector<LedgerRecord> part =
-        ReadLedgerRange(s.files, s.ledgerPath(), first, first + kPartRecords - 1);
+  ForEachLedgerPart(s.files, s.ledgerPath(), [&](std::span<const LedgerRecord> part, int first) {
     for (std::size_t i = 0; i < part.size(); ++i) {
       if (part[i].code != wanted) continue;
       matching.push_back(part[i]);
       view.source.push_back(first + static_cast<int>(i));
     }
-    if (part.size() < static_cast<std::size_t>(kPartRecords)) break;
-  }
+  });
   view.matches = static_cast<int>(matching.size());
   if (matching.empty()) return view;
 

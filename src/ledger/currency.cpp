@@ -52,19 +52,14 @@ std::size_t FormatMagnitudeTo(char* out, bool negative, std::uint64_t magnitude,
 }
 
 std::string FormatMagnitude(bool negative, std::uint64_t magnitude, int width, bool commas) {
-  if (width > kFormattedNumberRoom - 1) {
-    // A field wider than the room: the text padded on its left.
-    char text[kFormattedNumberRoom];
-    const std::size_t length = FormatMagnitudeTo(text, negative, magnitude, 0, commas);
-    const std::string_view digits(text + 1, length - 1);  // without the "%"
-    return std::string(static_cast<std::size_t>(width) > digits.size()
-                           ? static_cast<std::size_t>(width) - digits.size()
-                           : 0,
-                       ' ') +
-           std::string(digits);
-  }
+  // The text alone ("%" and the digits, as a field too narrow gives it),
+  // then padded to a width of any size.
   char text[kFormattedNumberRoom];
-  return std::string(text, FormatMagnitudeTo(text, negative, magnitude, width, commas));
+  const std::size_t length = FormatMagnitudeTo(text, negative, magnitude, 0, commas);
+  const std::string_view digits(text + 1, length - 1);
+  const std::size_t fieldWidth = width < 0 ? 0 : static_cast<std::size_t>(width);
+  if (digits.size() > fieldWidth) return std::string(text, length);
+  return std::string(fieldWidth - digits.size(), ' ') + std::string(digits);
 }
 
 std::uint64_t Magnitude(Currency value) {

@@ -511,19 +511,25 @@ std::vector<LedgerRecord> ReadLedger(FileOps& files, const fs::path& file) {
 
 std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const fs::path& file, int first,
                                           int last) {
-  if (first < 1) throw std::invalid_argument("record number below 1");
-  FileInfo info;
-  Fd fd = OpenForReading(files, file, info);
-  const std::uint64_t count = ReadableRecordCount(info.size, kLedgerRecordLength);
-  const std::uint64_t end =
-      std::min<std::uint64_t>(count, last < 0 ? 0 : static_cast<std::uint64_t>(last));
-  const auto from = static_cast<std::uint64_t>(first);
-  if (from > end) return {};
-  // A counted partial record at the end is completed with zero bytes.
-  std::vector<std::uint8_t> bytes((end - from + 1) * kLedgerRecordLength, 0);
-  ReadAt(files, fd, file, bytes.data(), bytes.size(),
-         static_cast<std::uint64_t>(first - 1) * kLedgerRecordLength);
+  std::vector<std::uint8_t> bytes;
+  ReadRecordFilePart(files, file, kLedgerRecordLength,
+                     static_cast<std::uint64_t>(std::max(first, 0)),
+                     last < first ? 0 : static_cast<std::size_t>(last - first) + 1, bytes);
   return UnpackAll<LedgerRecord>(bytes, kLedgerRecordLength, UnpackLedger);
+}
+
+void ForEachLedgerPart(FileOps& files, const fs::path& file,
+                       const std::function<void(std::span<const LedgerRecord>, int)>& each) {
+  std::vector<LedgerRecord> part;
+  int first = 1;
+  ForEachRecordPart(files, file, kLedgerRecordLength,
+                    [&](const std::uint8_t* bytes, std::size_t records) {
+                      part.clear();
+                      for (std::size_t i = 0; i < records; ++i)
+                        part.push_back(UnpackLedger(bytes + i * kLedgerRecordLength));
+                      each(part, first);
+                      first += static_cast<int>(records);
+                    });
 }
 
 std::vector<std::uint8_t> ReadRecordFileBytes(FileOps& files, const fs::path& file,
@@ -542,6 +548,7 @@ std::uint64_t ReadRecordFilePart(FileOps& files, const fs::path& file, std::size
   const std::uint64_t records =
       first > count ? 0 : std::min<std::uint64_t>(most, count - first + 1);
   bytes.resize(static_cast<std::size_t>(records) * recordLength);
+  if (bytes.empty()) return count;
   // A counted partial record at the end is completed with zero bytes.
   const std::size_t got =
       ReadAt(files, fd, file, bytes.data(), bytes.size(), (first - 1) * recordLength);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -162,6 +163,12 @@ std::vector<LedgerRecord> ReadLedger(FileOps& files, const std::filesystem::path
 // nothing when first > last (or the file is missing).
 std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const std::filesystem::path& file,
                                           int first, int last);
+// The records ReadLedger gives, handed to `each` in file order a part of a
+// few thousand at a time, with the record number of the part's first; the
+// file is opened once, and neither its bytes nor its records are all in
+// memory.
+void ForEachLedgerPart(FileOps& files, const std::filesystem::path& file,
+                       const std::function<void(std::span<const LedgerRecord>, int first)>& each);
 std::vector<CategoryRecord> ReadCategories(FileOps& files, const std::filesystem::path& file);
 // The records ReadLedger or ReadCategories would give, as the bytes they
 // are made from (for work on whole records without unpacking them).

@@ -211,15 +211,10 @@ ReportSections SplitLedgerFileForRequest(FileOps& files, std::span<const Categor
   // the other: a first round counts every category's entries, a second puts
   // them straight into their places. An entry's category is that of its
   // code (FirstCategoryOfCode), as in the split itself.
-  constexpr int kPartRecords = 2048;
   const auto splitEachPart = [&](const auto& take) {
-    for (int first = 1;; first += kPartRecords) {
-      const std::vector<LedgerRecord> part =
-          ReadLedgerRange(files, ledgerFile, first, first + kPartRecords - 1);
-      if (part.empty()) return;
+    ForEachLedgerPart(files, ledgerFile, [&](std::span<const LedgerRecord> part, int) {
       take(SplitForRequest(categories, part, request, ledgerFile));
-      if (part.size() < static_cast<std::size_t>(kPartRecords)) return;
-    }
+    });
   };
   const CategoryOfCode categoryOf = FirstCategoryOfCode(categories);
   const auto categoryIndex = [&](const LedgerRecord& r) {

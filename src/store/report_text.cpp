@@ -153,13 +153,13 @@ std::size_t AmountLength(Currency value) {
   return FormatAmountTo(text, value);
 }
 
-// One section of the report as it is written: its records, whether their
-// amounts are printed negated, the index and the total. The line items of
-// category i are grouped[i] when the records come grouped by category,
-// else records[index.order[index.at[i]..index.at[i + 1])].
+// One section of the report as it is written: its records, the index and
+// the total. The line items of category i are grouped[i] when the records
+// come grouped by category, else
+// records[index.order[index.at[i]..index.at[i + 1])]. (An amount is printed
+// without its sign, so money out needs no negating.)
 struct Section {
   std::span<const LedgerRecord> records;
-  bool negate = false;
   SectionIndex index;
   Currency total = 0;
   std::span<const std::vector<LedgerRecord>> grouped;
@@ -179,10 +179,9 @@ void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecor
   line[3 + kDateWidth] = static_cast<char>(o.currency);
   constexpr std::size_t kAmountAt = 4 + kDateWidth;
   const auto item = [&](const LedgerRecord& r) {
-    const Currency amount = section.negate ? -r.amount : r.amount;
-    if (out.counting()) return out.addCounted(kAmountAt + AmountLength(amount) + 2 + kNoteWidth);
+    if (out.counting()) return out.addCounted(kAmountAt + AmountLength(r.amount) + 2 + kNoteWidth);
     std::copy_n(r.date.view().data(), kDateWidth, line + 1);
-    char* end = line + kAmountAt + FormatAmountTo(line + kAmountAt, amount);
+    char* end = line + kAmountAt + FormatAmountTo(line + kAmountAt, r.amount);
     *end++ = ' ';
     *end++ = ' ';
     end = std::copy_n(r.note.view().data(), kNoteWidth, end);
@@ -331,8 +330,8 @@ std::string TextOf(const ReportOptions& o, std::span<const CategoryRecord> categ
 
 std::string ReportText(const ReportOptions& o, std::span<const CategoryRecord> categories,
                        const ReportSections& sections) {
-  Section in{sections.income, false, {}, Total(sections.income), {}};
-  Section out{sections.expense, false, {}, Total(sections.expense), {}};
+  Section in{sections.income, {}, Total(sections.income), {}};
+  Section out{sections.expense, {}, Total(sections.expense), {}};
   {
     const CategoryOfCode categoryOf = FirstCategoryOfCode(categories);
     in.index = IndexSection(categoryOf, categories.size(), sections.income, o.full);
@@ -350,8 +349,6 @@ ReportTally::ReportTally(std::span<const CategoryRecord> categories, int firstMo
       full_(full),
       subtotalIn_(categories.size(), 0),
       subtotalOut_(categories.size(), 0),
-      countIn_(categories.size(), 0),
-      countOut_(categories.size(), 0),
       keptIn_(full ? categories.size() : 0),
       keptOut_(full ? categories.size() : 0) {}
 
@@ -369,21 +366,16 @@ void ReportTally::Add(std::span<const LedgerRecord> entries) {
     const auto c = static_cast<std::size_t>(category);
     Currency& subtotal = (in ? subtotalIn_ : subtotalOut_)[c];
     subtotal = AddCurrency(subtotal, amount).value_or(subtotal);
-    ++(in ? countIn_ : countOut_)[c];
     if (full_) (in ? keptIn_ : keptOut_)[c].push_back(entry);
   }
 }
 
 template <typename Writer>
 auto ReportTally::WithSections(const ReportOptions& o, Writer write) const {
-  const std::size_t n = categories_.size();
-  Section in{{}, false, {subtotalIn_, std::vector<std::uint32_t>(n + 1, 0), {}}, totalIn_, keptIn_};
-  Section out{
-      {}, true, {subtotalOut_, std::vector<std::uint32_t>(n + 1, 0), {}}, totalOut_, keptOut_};
-  for (std::size_t i = 0; i < n; ++i) {
-    in.index.at[i + 1] = in.index.at[i] + countIn_[i];
-    out.index.at[i + 1] = out.index.at[i] + countOut_[i];
-  }
+  // Only the subtotals and the grouped entries are read: the line items of
+  // a full report come from the groups.
+  const Section in{{}, {subtotalIn_, {}, {}}, totalIn_, keptIn_};
+  const Section out{{}, {subtotalOut_, {}, {}}, totalOut_, keptOut_};
   ReportOptions options = o;
   options.full = full_;
   return write(options, in, out);

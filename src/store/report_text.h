@@ -102,7 +102,6 @@ class ReportTally {
   bool full_;
   // Per category of the list, money in and money out (made positive).
   std::vector<Currency> subtotalIn_, subtotalOut_;
-  std::vector<std::uint32_t> countIn_, countOut_;
   Currency totalIn_ = 0, totalOut_ = 0;
   // Full reports: per category of the list the entries of money in and of
   // money out, in ledger order (grouped, so that the line items read them

@@ -70,6 +70,16 @@ class ReportTest : public SessionTest {
     for (int i = 0; i < index; ++i) con.press(Ext(scan::Down));
     con.press(kEnter);
   }
+  // All categories, the months, a summary ('s') or full ('f') report, to
+  // the screen, no note.
+  static void ToTheScreen(MemoryConsole& con, const std::string& first, const std::string& last,
+                          char kind) {
+    con.press(Ch('a'));
+    Months(con, first, last);
+    con.press(Ch(kind));
+    Destination(con, 3);
+    con.press(Ch('n'));
+  }
   // Runs the dialog on `con` until its keys run out.
   void RunUntilKeysRunOut(SnapshotConsole& con) {
     Session s = SessionOn(con);
@@ -534,14 +544,7 @@ TEST_F(ReportTest, TwoBooksSharingAScratchPathKeepTheirOwnWorkFiles) {
   // A shows its report on the screen; while its browser waits, B does the
   // same and leaves its browser; then A moves its window.
   SnapshotConsole a;
-  const auto toScreen = [](MemoryConsole& con) {
-    con.press(Ch('a'));
-    Months(con, "1", "6");
-    con.press(Ch('s'));
-    Destination(con, 3);
-    con.press(Ch('n'));
-  };
-  toScreen(a);
+  ToTheScreen(a, "1", "6", 's');
   std::vector<std::string> whileBoth;
   std::string bScreen;
   bool bRan = false;
@@ -549,7 +552,7 @@ TEST_F(ReportTest, TwoBooksSharingAScratchPathKeepTheirOwnWorkFiles) {
     if (bRan) return;
     bRan = true;
     SnapshotConsole bShows;
-    toScreen(bShows);
+    ToTheScreen(bShows, "1", "6", 's');
     bool looked = false;
     bShows.atEnd = [&] {  // in B's browser
       if (looked) return;
@@ -580,11 +583,7 @@ TEST_F(ReportTest, TwoBooksSharingAScratchPathKeepTheirOwnWorkFiles) {
 
 TEST_F(ReportTest, OnTheScreenTheBrowserShowsTheReportAndNothingStays) {
   SnapshotConsole screen;
-  screen.press(Ch('a'));
-  Months(screen, "1", "6");
-  screen.press(Ch('f'));
-  Destination(screen, 3);
-  screen.press(Ch('n'));
+  ToTheScreen(screen, "1", "6", 'f');
   std::string screenFile;
   screen.atEnd = [&] { screenFile = Text("temp.$$$"); };
   RunUntilKeysRunOut(screen);
@@ -618,11 +617,7 @@ TEST_F(ReportTest, ALargeLedgerGivesTheWorkFilesAndTheTextOfTheWholeSplit) {
   WriteCategories(generated.categories);
   WriteLedger(generated.entries);
   SnapshotConsole screen;
-  screen.press(Ch('a'));
-  Months(screen, "2", "11");
-  screen.press(Ch('f'));
-  Destination(screen, 3);
-  screen.press(Ch('n'));
+  ToTheScreen(screen, "2", "11", 'f');
   std::map<std::string, std::vector<std::uint8_t>> made;
   screen.atEnd = [&] {
     for (const char* name : {"ic_file.$$$", "ex_file.$$$", "temp.$$$"})
