@@ -207,6 +207,11 @@ constexpr int kEscapeDelayMs = 25;
 // How long a sequence that curses did not know may pause between its bytes
 // before it counts as cut short.
 constexpr int kSequenceGapMs = 100;
+// How long after an Esc that curses handed back alone the rest of a key's
+// sequence may still come: on a busy machine or a slow link an arrow key's
+// bytes can come tens of milliseconds apart, and read as a lone Esc and
+// "[" they would answer the quit question.
+constexpr int kSplitSequenceWaitMs = 75;
 
 void WriteAll(int fd, std::string_view s) {
   while (!s.empty()) {
@@ -637,11 +642,21 @@ bool IsAscii(const std::optional<Input>& in, std::uint32_t low, std::uint32_t hi
 
 // Curses hands back an Esc on its own when the bytes after it are no
 // sequence it knows, and keeps those bytes queued: they are here at once. A
-// lone Esc has nothing behind it, since curses already waited the escape
-// delay for more.
+// lone Esc has nothing behind it after the escape delay curses waited and
+// a little more.
 std::optional<Key> TerminalConsole::readEscape() {
   std::optional<Input> next = readInput(0);
-  if (!next) return Key::Char(keys::Esc);
+  if (!next) {
+    // Nothing behind it yet: a lone Esc, unless the rest of a sequence
+    // follows late. Another key soon after it (curses decodes one that
+    // starts with an Esc of its own) is a key of its own, read next.
+    next = readInput(kSplitSequenceWaitMs);
+    if (!next) return Key::Char(keys::Esc);
+    if (!IsAscii(next, '[', '[') && !IsAscii(next, 'O', 'O')) {
+      impl_->pending = next;
+      return Key::Char(keys::Esc);
+    }
+  }
   // Alt with a key that sends a sequence itself (ESC ESC [ A): that key,
   // whatever it is, comes with Alt and is no key to the program.
   bool withAlt = false;

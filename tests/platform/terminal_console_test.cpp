@@ -334,6 +334,42 @@ TEST_P(TerminalConsoleKeys, ALoneEscIsNotHeldForTheNextKey) {
   EXPECT_EQ(console.wait(), Key::Char('y'));
 }
 
+// A key whose bytes come apart (a busy machine, a slow link) is still that
+// key, not a lone Esc and the characters after it.
+TEST_P(TerminalConsoleKeys, AKeyWhoseBytesPauseAfterTheEscIsStillTheKey) {
+  if (!HasTerminfo(GetParam())) GTEST_SKIP() << "no terminfo entry for " << GetParam();
+  Pty pty;
+  TerminalConsole console(OnPty(pty, GetParam()));
+  for (const auto& [rest, key] :
+       {std::pair{"[A", Key::Ext(scan::Up)}, std::pair{"[2~", Key::Ext(scan::Ins)}}) {
+    std::thread typist([&] {
+      pty.send("\033");
+      std::this_thread::sleep_for(60ms);
+      pty.send(rest);
+    });
+    const Key read = console.wait();
+    typist.join();
+    EXPECT_EQ(read, key) << rest << " read as ext=" << read.extended << " code=" << int(read.code);
+    EXPECT_EQ(console.poll(), std::nullopt);
+  }
+  // An Esc with another key soon after it is both keys: the answer to the
+  // quit question, a key of its own sequence.
+  for (const auto& [next, key] :
+       {std::pair{"n", Key::Char('n')}, std::pair{"\033[B", Key::Ext(scan::Down)}}) {
+    std::thread typist([&] {
+      pty.send("\033");
+      std::this_thread::sleep_for(40ms);
+      pty.send(next);
+    });
+    const Key esc = console.wait();
+    const Key after = console.wait();
+    typist.join();
+    EXPECT_EQ(esc, Key::Char(keys::Esc)) << Shown(next);
+    EXPECT_EQ(after, key) << Shown(next) << " read as ext=" << after.extended
+                          << " code=" << int(after.code);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalConsoleKeys,
                          ::testing::Values("xterm-256color", "screen", "tmux-256color",
                                            "rxvt-unicode", "linux", "vt220", "vt100"),
