@@ -306,7 +306,8 @@ void CheckReport(const std::vector<cs::LedgerRecord>& ledger,
   // The report made straight from the ledger is the same text, or refused
   // the same way.
   try {
-    Require(text && cs::LedgerReportText(options, categories, ledger, first, last) == *text,
+    const std::string fromLedger = cs::LedgerReportText(options, categories, ledger, first, last);
+    Require(text && fromLedger == *text,
             "the report from the ledger is the report from the sections");
   } catch (const std::overflow_error& e) {
     Require(!text && e.what() == cs::kTotalOutOfRange,
