@@ -25,6 +25,7 @@
 
 #include "platform/child_signals.h"
 #include "platform/signals.h"
+#include "support/test_waits.h"
 
 namespace coinspring {
 namespace {
@@ -90,9 +91,10 @@ class Pty {
     std::lock_guard lock(mutex_);
     return output_;
   }
-  // Output from `from` on, once `text` is in it (or what there is after 3 s).
+  // Output from `from` on, once `text` is in it (or what there is after 3 s,
+  // stretched on a slow build or a busy machine).
   std::string waitForOutput(std::string_view text, std::size_t from = 0) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + test::Scaled(3s);
     for (;;) {
       std::string out = output().substr(std::min(from, output().size()));
       if (out.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline)
@@ -327,7 +329,7 @@ TEST_P(TerminalConsoleKeys, ALoneEscIsNotHeldForTheNextKey) {
   // Polling never blocks: a console that held the Esc until more bytes came
   // (to see whether a sequence follows) would report nothing here.
   std::optional<Key> k;
-  const auto end = std::chrono::steady_clock::now() + 2s;
+  const auto end = std::chrono::steady_clock::now() + test::Scaled(2s);
   while (!k && std::chrono::steady_clock::now() < end) k = console.poll();
   EXPECT_EQ(k, Key::Char(27));
   pty.send("y");
@@ -405,7 +407,7 @@ TEST(TerminalConsole, PollShowsTheScreenWhileNothingIsTyped) {
   const std::size_t before = pty.output().size();
   console.put(1, 1, 176, 7, 0);
   // A loop that only polls, as a long command does while it watches for Esc.
-  const auto end = std::chrono::steady_clock::now() + 2s;
+  const auto end = std::chrono::steady_clock::now() + test::Scaled(2s);
   while (pty.output().find("░", before) == std::string::npos &&
          std::chrono::steady_clock::now() < end)
     EXPECT_EQ(console.poll(), std::nullopt);
@@ -420,7 +422,7 @@ TEST(TerminalConsole, PollReturnsWaitingKeysAndCharactersTheCodePageLacks) {
   // poll() looks at the terminal once a millisecond: poll for a while.
   const auto next = [&console] {
     std::optional<Key> k;
-    const auto end = std::chrono::steady_clock::now() + 2s;
+    const auto end = std::chrono::steady_clock::now() + test::Scaled(2s);
     while (!k && std::chrono::steady_clock::now() < end) k = console.poll();
     return k;
   };
