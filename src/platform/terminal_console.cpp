@@ -267,6 +267,9 @@ struct TerminalConsole::Impl {
   std::string term;
   int colors = 0;      // 16, 8, or 0 for monochrome
   int colorPairs = 0;  // COLOR_PAIRS
+  // The pairs set up so far: each on its first use (a screen uses a few of
+  // them, and setting up all 129 took a tenth of the start-up).
+  std::array<bool, 1 + 16 * 8> pairReady{};
   bool cursorEscapes = false;
   bool restoreHandlers = false;
   bool haveModes = false;
@@ -401,14 +404,11 @@ TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::ma
     const int fgCount = m.colors;
     bool usesPairZero = false;
     for (int fg = 0; fg < fgCount; ++fg)
-      for (int bg = 0; bg < 8; ++bg) {
-        int pair = ColorPairNumber(TerminalColor{static_cast<short>(fg), static_cast<short>(bg)},
-                                   m.colors, m.colorPairs);
-        if (pair > 0)
-          init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
-        else if (pair == 0)
-          usesPairZero = true;
-      }
+      for (int bg = 0; bg < 8; ++bg)
+        usesPairZero =
+            usesPairZero ||
+            ColorPairNumber(TerminalColor{static_cast<short>(fg), static_cast<short>(bg)}, m.colors,
+                            m.colorPairs) == 0;
     if (usesPairZero) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     if (ColorPairNumber(TerminalColor{7, 7}, m.colors, m.colorPairs) < 0) m.colors = 0;
   }
@@ -520,6 +520,10 @@ void TerminalConsole::flush() {
           if (m.colors > 0) {
             TerminalColor tc = MapDosColor(cell.fg, cell.bg, m.colors);
             pair = static_cast<short>(ColorPairNumber(tc, m.colors, m.colorPairs));
+            if (pair > 0 && !m.pairReady[static_cast<std::size_t>(pair)]) {
+              init_pair(pair, tc.fg, static_cast<short>(tc.bg & 7));
+              m.pairReady[static_cast<std::size_t>(pair)] = true;
+            }
             if (tc.bold) attr |= A_BOLD;
           } else {
             // Monochrome: light backgrounds in reverse video, bright text in

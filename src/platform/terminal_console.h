@@ -129,7 +129,7 @@ class TerminalConsole : public Console {
   int width() const override;
 
   // Draws the grid and the cursor on the terminal now.
-  void flush();
+  void flush() override;
   // Whether the terminal is smaller than 80x25 (the message is shown).
   bool tooSmall() const;
 
