@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,13 @@ TerminalColor MapDosColor(int fg, int bg, int colors) {
       c.bold = true;
   }
   return c;
+}
+
+std::chrono::steady_clock::time_point CoarseNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(t.tv_sec) +
+                                               std::chrono::nanoseconds(t.tv_nsec));
 }
 
 int ColorPairNumber(TerminalColor color, int colors, int colorPairs) {
