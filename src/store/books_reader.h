@@ -128,7 +128,7 @@ class LedgerSink {
 };
 
 // ReadBooksUnlocked with the ledger handed to `sink` in parts of about
-// 128 KiB rather than kept: the whole state is the last try's Start and the
+// 60 KiB rather than kept: the whole state is the last try's Start and the
 // parts after it.
 void ReadBooksUnlocked(FileOps& files, const Books& books, LedgerSink& sink,
                        const std::function<void()>& alongside = {}, ReaderPatience patience = {});
