@@ -133,7 +133,8 @@ class HeldFile {
     if (fd_ < 0) return;
     const std::uint64_t count = std::min<std::uint64_t>(
         ReadableRecordCount(info_.size, length), static_cast<std::uint64_t>(kMaxRecordCount));
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(partRecords * length);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(std::min<std::uint64_t>(partRecords, count)) * length);
     bool ended = false;
     for (std::uint64_t done = 0; done < count && !ended;) {
       const auto records =
@@ -165,7 +166,9 @@ class HeldFile {
   template <typename Collector>
   void ReadInto(Collector& collect) const {
     if (fd_ < 0) return;
-    constexpr std::size_t kPart = std::size_t{1} << 17;
+    // No larger than the file (a category file is a few KiB).
+    const auto kPart = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::uint64_t{1} << 17, std::max<std::uint64_t>(info_.size, 1)));
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPart);
     for (std::uint64_t at = 0; at < info_.size;) {
       const std::size_t want =
