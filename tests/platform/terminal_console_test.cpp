@@ -102,6 +102,16 @@ class Pty {
       std::this_thread::sleep_for(5ms);
     }
   }
+  // Writes `mark` to the terminal behind whatever was written to it before
+  // and waits until the mark has been collected: all output up to it is in
+  // output() then. Returns the size of output() before the mark.
+  std::size_t settle(std::string_view mark) {
+    const std::size_t before = output().size();
+    if (::write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size()))
+      std::abort();
+    const std::string out = waitForOutput(mark, before);
+    return before + out.find(mark);
+  }
   termios modes() const {
     termios t{};
     ::tcgetattr(slave_, &t);
@@ -386,13 +396,12 @@ TEST(TerminalConsole, DrawsOnlyWhenItWaits) {
   Pty pty;
   TerminalConsole console(OnPty(pty, "xterm-256color"));
   pty.waitForOutput("\033[?1049h");  // the alternate screen of the start
-  std::this_thread::sleep_for(50ms);
+  pty.settle("<mark 1>");
   const std::size_t before = pty.output().size();
   console.put(3, 5, 201, 15, 1);
   console.put(3, 6, 205, 15, 1);
   console.put(25, 80, 188, 15, 1);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(pty.output().size(), before) << "drawing reached the terminal before a wait";
+  EXPECT_EQ(pty.settle("<mark 2>"), before) << "drawing reached the terminal before a wait";
   pty.send("k");
   EXPECT_EQ(console.wait(), Key::Char('k'));
   std::string out = pty.waitForOutput("╝", before);
@@ -592,8 +601,7 @@ TEST(TerminalConsole, RefusesATerminalThatCannotPlaceTheCursor) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(pty.output(), "") << "the refused terminal was written to";
+  EXPECT_EQ(pty.settle("<mark>"), 0u) << "the refused terminal was written to: " << pty.output();
   // Nothing is left behind that would stop a console on a real terminal.
   TerminalConsole console(OnPty(pty, "xterm-256color"));
   pty.send("k");
