@@ -153,6 +153,19 @@ TEST_F(ConventionsFileOnDisk, AMissingFileSetsNothingAndIsNotMade) {
   EXPECT_EQ(test::Names(dir.path()), std::vector<std::string>{});
 }
 
+TEST_F(ConventionsFileOnDisk, AFolderOfItsNameIsAStoreFailureNotAnEmptyFile) {
+  std::filesystem::create_directory(file);
+  try {
+    ReadConventionsFile(SystemFileOps(), file);
+    FAIL() << "no StoreError";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.what(), std::string(kAccessError));
+    EXPECT_EQ(e.path(), file);
+  }
+  EXPECT_THROW(WriteConventionsFile(SystemFileOps(), file, kGerman), StoreError);
+  EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
 TEST_F(ConventionsFileOnDisk, ErrorsNameTheFileByItsName) {
   Put("# set by hand\ndates = YMD\n");
   try {
