@@ -83,15 +83,16 @@ bool Among(const std::string_view (&list)[N], std::string_view item) {
 // write the year first (hu, lt, sv, eu, ja, zh, ko, mn) is not here: the
 // month comes before the day there too.
 constexpr std::string_view kDayFirstLanguages[] = {
-    "af",  "an", "ar",  "ast", "az", "be", "bg", "bn",  "br", "bs", "ca", "cs",  "cv", "cy", "da",
-    "de",  "el", "es",  "et",  "fi", "fo", "fr", "fur", "fy", "ga", "gd", "gl",  "he", "hi", "hr",
-    "hsb", "ia", "id",  "is",  "it", "kk", "kl", "ku",  "ky", "lb", "li", "lij", "lv", "mk", "ms",
-    "mt",  "nb", "nds", "nl",  "nn", "no", "oc", "pl",  "pt", "ro", "ru", "sc",  "sk", "sl", "sq",
-    "sr",  "sw", "ta",  "te",  "tg", "th", "tr", "tt",  "uk", "ur", "vi", "wa",  "dsb"};
+    "af", "an",  "ar", "ast", "az", "be", "bg", "bn", "br",  "bs", "ca", "cs", "cv",  "cy", "da",
+    "de", "dsb", "el", "es",  "et", "fi", "fo", "fr", "fur", "fy", "ga", "gd", "gl",  "he", "hi",
+    "hr", "hsb", "ia", "id",  "is", "it", "kk", "kl", "ku",  "ky", "lb", "li", "lij", "lv", "mk",
+    "ms", "mt",  "nb", "nds", "nl", "nn", "no", "oc", "pl",  "pt", "ro", "ru", "sc",  "sk", "sl",
+    "sq", "sr",  "sw", "ta",  "te", "tg", "th", "tr", "tt",  "uk", "ur", "vi", "wa"};
 // Where English is written day first; elsewhere (US, Canada, the
-// Philippines, South Africa) the month or the year comes first.
-constexpr std::string_view kDayFirstEnglish[] = {"GB", "IE", "AU", "NZ", "IN", "SG", "HK", "DK",
-                                                 "NG", "MT", "IL", "ZW", "BW", "ZM", "SC", "AG"};
+// Philippines, South Africa, and en_DK, the locale of ISO dates) the month
+// or the year comes first.
+constexpr std::string_view kDayFirstEnglish[] = {"GB", "IE", "AU", "NZ", "IN", "SG", "HK", "NG",
+                                                 "MT", "IL", "ZW", "BW", "ZM", "SC", "AG"};
 
 // Languages whose locales write a decimal comma.
 constexpr std::string_view kCommaLanguages[] = {

@@ -159,6 +159,7 @@ TEST(ConventionsOfLocale, TheLocalesDatesDecimalMarkAndTheEuro) {
       {"sv_SE.UTF-8", {CodePage::Cp437, DateOrder::MDY, DecimalMark::Comma}},
       {"fr_CA.UTF-8", {CodePage::Cp437, DateOrder::MDY, DecimalMark::Comma}},
       {"lt_LT.UTF-8", {CodePage::Cp858, DateOrder::MDY, DecimalMark::Comma}},
+      {"en_DK.UTF-8", {CodePage::Cp437, DateOrder::MDY, DecimalMark::Comma}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang);
