@@ -61,6 +61,29 @@ std::string ToUpperCase(CodePage page, std::string_view text) {
   return out;
 }
 
+std::string ToUpperCaseUtf8(CodePage page, std::string_view utf8) {
+  const CaseTable& upper = UpperCaseTable(page);
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const auto [cp, len] = DecodeUtf8(utf8);
+    if (len == 0) {
+      out.push_back(utf8[0]);
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const std::optional<std::uint8_t> code = FromUnicode(page, cp);
+    // A look-alike keeps its own spelling: only the code page's letters fold.
+    if (code && ToUnicode(page, *code) == cp && upper[*code] != *code) {
+      AppendUtf8(out, ToUnicode(page, upper[*code]));
+    } else {
+      out.append(utf8.substr(0, len));
+    }
+    utf8.remove_prefix(len);
+  }
+  return out;
+}
+
 bool EqualIgnoringCase(CodePage page, std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   const CaseTable& upper = UpperCaseTable(page);

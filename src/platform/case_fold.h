@@ -38,6 +38,11 @@ inline std::uint8_t LowerCase(CodePage page, std::uint8_t code) {
 // case.
 std::string ToUpperCase(CodePage page, std::string_view text);
 
+// UTF-8 text (a file name) with the letters of the code page in upper case,
+// as ToUpperCase gives them; a character the code page lacks, and a byte
+// that is not part of valid UTF-8, stay as they are.
+std::string ToUpperCaseUtf8(CodePage page, std::string_view utf8);
+
 // Whether two texts hold the same letters, case aside.
 bool EqualIgnoringCase(CodePage page, std::string_view a, std::string_view b);
 

@@ -94,6 +94,28 @@ TEST(CaseFold, TextsComparedWithoutCase) {
         << c.a << " / " << c.b << " in " << static_cast<int>(c.page);
 }
 
+TEST(CaseFold, FileNamesInUtf8FoldTheCodePagesLetters) {
+  struct Case {
+    CodePage page;
+    std::string name, upper;
+  };
+  const Case cases[] = {
+      {CodePage::Cp437, "müll.mcr", "MÜLL.MCR"},
+      {CodePage::Cp437, "øl.mcr", "øL.MCR"},  // 437 has no ø
+      {CodePage::Cp858, "øl.mcr", "ØL.MCR"},
+      {CodePage::Cp437,
+       "\xFF"
+       "ab"
+       "\xC3",
+       "\xFF"
+       "AB"
+       "\xC3"},                           // bytes that are no UTF-8 stay
+      {CodePage::Cp437, "βeta", "βETA"},  // a look-alike of ß keeps its spelling
+      {CodePage::Cp858, "€uro", "€URO"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToUpperCaseUtf8(c.page, c.name), c.upper) << c.name;
+}
+
 TEST(CaseFold, LettersAndDigits) {
   struct Case {
     CodePage page;
