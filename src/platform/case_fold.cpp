@@ -13,10 +13,6 @@ std::optional<char32_t> LatinCapital(char32_t u) {
   return std::nullopt;
 }
 
-struct CaseTables {
-  CaseTable upper{}, lower{};
-};
-
 CaseTables MakeTables(CodePage page) {
   CaseTables t;
   for (int c = 0; c < 256; ++c) {
@@ -38,12 +34,6 @@ CaseTables MakeTables(CodePage page) {
   return t;
 }
 
-const CaseTables& TablesOf(CodePage page) {
-  static const CaseTables k437 = MakeTables(CodePage::Cp437);
-  static const CaseTables k858 = MakeTables(CodePage::Cp858);
-  return page == CodePage::Cp858 ? k858 : k437;
-}
-
 bool IsLatinLetter(char32_t u) {
   return (u >= U'A' && u <= U'Z') || (u >= U'a' && u <= U'z') ||
          (u >= 0xC0 && u <= 0xFF && u != 0xD7 && u != 0xF7);
@@ -51,18 +41,21 @@ bool IsLatinLetter(char32_t u) {
 
 }  // namespace
 
-const CaseTable& UpperCaseTable(CodePage page) { return TablesOf(page).upper; }
-const CaseTable& LowerCaseTable(CodePage page) { return TablesOf(page).lower; }
+const CaseTables& CaseTablesOf(CodePage page) {
+  static const CaseTables k437 = MakeTables(CodePage::Cp437);
+  static const CaseTables k858 = MakeTables(CodePage::Cp858);
+  return page == CodePage::Cp858 ? k858 : k437;
+}
 
 std::string ToUpperCase(CodePage page, std::string_view text) {
-  const CaseTable& upper = UpperCaseTable(page);
+  const CaseTable& upper = CaseTablesOf(page).upper;
   std::string out(text);
   for (char& ch : out) ch = static_cast<char>(upper[static_cast<std::uint8_t>(ch)]);
   return out;
 }
 
 std::string ToUpperCaseUtf8(CodePage page, std::string_view utf8) {
-  const CaseTable& upper = UpperCaseTable(page);
+  const CaseTable& upper = CaseTablesOf(page).upper;
   std::string out;
   out.reserve(utf8.size());
   while (!utf8.empty()) {
@@ -86,7 +79,7 @@ std::string ToUpperCaseUtf8(CodePage page, std::string_view utf8) {
 
 bool EqualIgnoringCase(CodePage page, std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  const CaseTable& upper = UpperCaseTable(page);
+  const CaseTable& upper = CaseTablesOf(page).upper;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (upper[static_cast<std::uint8_t>(a[i])] != upper[static_cast<std::uint8_t>(b[i])])
       return false;

@@ -24,14 +24,18 @@ namespace coinspring {
 // For each byte, its letter in upper case (in lower case) when the code page
 // has the other case of it, otherwise the byte itself.
 using CaseTable = std::array<std::uint8_t, 256>;
-const CaseTable& UpperCaseTable(CodePage page);
-const CaseTable& LowerCaseTable(CodePage page);
+struct CaseTables {
+  CaseTable upper{}, lower{};
+};
+// Both tables of a code page, for a loop that folds many bytes: looked up
+// once, outside it.
+const CaseTables& CaseTablesOf(CodePage page);
 
 inline std::uint8_t UpperCase(CodePage page, std::uint8_t code) {
-  return UpperCaseTable(page)[code];
+  return CaseTablesOf(page).upper[code];
 }
 inline std::uint8_t LowerCase(CodePage page, std::uint8_t code) {
-  return LowerCaseTable(page)[code];
+  return CaseTablesOf(page).lower[code];
 }
 
 // The text with every letter that has a capital in the code page in upper

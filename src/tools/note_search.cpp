@@ -82,20 +82,19 @@ bool EscWaiting(Console& con) {
 
 }  // namespace
 
-bool NoteMatches(std::string_view note, std::string_view searchText, CodePage page) {
+bool NoteMatches(std::string_view note, std::string_view searchText, const CaseTables& fold) {
   // A text with a blank never matches (words hold none); an empty one
   // matches where a word is empty, right after a blank.
   if (searchText.empty()) return note.find(' ') != std::string_view::npos;
   if (searchText.find(' ') != std::string_view::npos) return false;
-  const CaseTable& upper = UpperCaseTable(page);
-  const auto up = [&](char ch) { return upper[static_cast<std::uint8_t>(ch)]; };
+  const auto up = [&](char ch) { return fold.upper[static_cast<std::uint8_t>(ch)]; };
   // The text stands at the start of a word or one character into it. Only
   // places that hold its first character (in either case) are looked at;
   // that character is no blank, so such a place is a word's start when a
   // blank (or the note's start) comes before it, and a word's second
   // character when a non-blank comes before it that starts a word.
   const auto first = static_cast<char>(up(searchText[0]));
-  const auto otherCase = static_cast<char>(LowerCase(page, static_cast<std::uint8_t>(first)));
+  const auto otherCase = static_cast<char>(fold.lower[static_cast<std::uint8_t>(first)]);
   const std::size_t n = searchText.size();
   for (std::size_t at = 0; at + n <= note.size(); ++at) {
     if (note[at] != first && note[at] != otherCase) continue;
@@ -125,6 +124,7 @@ void FindInNotes(Session& s) {
   // The scan line; only the record number's digits change from one record
   // to the next.
   std::optional<CountLine> scanLine;
+  const CaseTables& fold = CaseTablesOf(c.console.codePage());
   int lineCount = -1;  // the count scanLine was made for
   for (int r = 1; r <= n; ++r) {
     if (static_cast<std::size_t>(r - partFirst) >= part.size() / L) {
@@ -143,7 +143,7 @@ void FindInNotes(Session& s) {
     scanLine->Show(r);
     if (!NoteMatches(
             std::string_view(reinterpret_cast<const char*>(record + kNoteOffset), kNoteWidth),
-            s.searchText, c.console.codePage()))
+            s.searchText, fold))
       continue;
     const LedgerRecord entry = UnpackLedger(record);
     // The card and what follows it draw over the scan line.

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "session.h"
 
@@ -15,7 +16,10 @@ namespace coinspring {
 // to case in code page `page` (Ä and ä alike, as A and a). The note is scanned on its own: its
 // first word starts at its first character. An empty text matches a note that holds a blank; a text
 // with a blank inside matches nothing.
-bool NoteMatches(std::string_view note, std::string_view searchText, CodePage page);
+bool NoteMatches(std::string_view note, std::string_view searchText, const CaseTables& fold);
+inline bool NoteMatches(std::string_view note, std::string_view searchText, CodePage page) {
+  return NoteMatches(note, searchText, CaseTablesOf(page));
+}
 
 // Asks for the search text (the last one, in capitals, offered again; kept in
 // s.searchText without the blanks around it) and scans the ledger in use
