@@ -17,10 +17,10 @@ namespace coinspring {
 std::filesystem::path ExecutableDirectory();
 
 // The entry of `folder` named `name` (UTF-8), the case of the letters of
-// code page `page` aside, that is a regular file (or a link to one). The entry spelt exactly as
-// `name` wins; of several other spellings, the first in byte order. Nothing when there is none, or
-// when `name` is empty, holds a "/" or a zero byte, or is
-// "." or "..".
+// code page `page` aside, that is a regular file (or a link to one). The
+// entry spelt exactly as `name` wins; of several other spellings, the first
+// in byte order. Nothing when there is none, or when `name` is empty, holds
+// a "/" or a zero byte, or is "." or "..".
 std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem::path& folder,
                                                           std::string_view name,
                                                           CodePage page = CodePage::Cp437);

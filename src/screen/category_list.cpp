@@ -72,18 +72,19 @@ PointerKeys CategoryJumpKeys(Canvas& c, std::span<const CategoryRecord> categori
     const std::optional<int> record = NextCategoryStartingWith(categories, page.first + row - top,
                                                                key.code, c.console.codePage());
     if (!record) return std::nullopt;
+    // Page by page, as PgDn and PgUp go, so that they step on from there.
     const CategoryPage shown = page;
     while (*record > page.last) {
       const CategoryPage before = page;
       NextCategoryPage(page, n, step);
-      if (page.first == before.first && page.last == before.last) break;
+      if (page == before) break;
     }
     while (*record < page.first) {
       const CategoryPage before = page;
       PreviousCategoryPage(page, n, step);
-      if (page.first == before.first && page.last == before.last) break;
+      if (page == before) break;
     }
-    if (page.first != shown.first || page.last != shown.last) showPage();
+    if (page != shown) showPage();
     return top + *record - page.first;
   };
 }

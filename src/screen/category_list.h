@@ -29,6 +29,7 @@ void ListCategories(Canvas& c, std::span<const CategoryRecord> categories, int& 
 struct CategoryPage {
   int first = 1;
   int last = kCategoryPageRows;
+  friend bool operator==(const CategoryPage&, const CategoryPage&) = default;
 };
 
 // PgDn and PgUp on a list of n categories that pages by `step` records. The
