@@ -1,5 +1,7 @@
 #include "screen/input.h"
 
+#include <algorithm>
+
 #include "ledger/export.h"
 #include "ledger/text.h"
 #include "screen/text.h"
@@ -46,7 +48,8 @@ std::optional<Action> ActionOfKey(Key key) {
   }
 }
 
-Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg) {
+Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg,
+                         const PointerKeys& listKeys) {
   SetColor(c, fg, bg);
   int row = top;
   auto draw = [&](std::uint8_t ch) { c.console.put(row, col, ch, fg, bg); };
@@ -62,6 +65,16 @@ Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg
       }
       draw(16);
       continue;
+    }
+    if (listKeys) {
+      if (const std::optional<int> to = listKeys(key, row)) {
+        // The list may have drawn with colours of its own.
+        SetColor(c, fg, bg);
+        draw(0);
+        row = std::clamp(*to, top, bottom);
+        draw(16);
+        continue;
+      }
     }
     if (!key.extended && key.code == keys::Enter) return Selection::OfRow(row);
     if (const std::optional<Action> action = ActionOfKey(key)) return Selection::Of(*action);

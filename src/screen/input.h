@@ -1,6 +1,7 @@
 // Keyboard input shared by every screen: the pointer, field editing and dates.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +55,18 @@ struct Selection {
   friend bool operator==(const Selection&, const Selection&) = default;
 };
 
+// What a list does with keys of its own while its pointer moves: given a
+// key and the pointer's row, the row the pointer goes to (the list may have
+// drawn another page first), or nothing when the key is to be taken as the
+// pointer takes it.
+using PointerKeys = std::function<std::optional<int>(Key key, int row)>;
+
 // Moves the pointer (character 16) up and down column col between rows top
 // and bottom, wrapping at both ends, and returns the row chosen with Enter or
-// the action of a command key. Leaves the pointer colours current.
-Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg);
+// the action of a command key. `listKeys`, when given, sees every key first
+// but Up and Down. Leaves the pointer colours current.
+Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg,
+                         const PointerKeys& listKeys = {});
 
 // How EditField ended, with the exit codes as values. Other: a key that is
 // no exit key (Tab, a function key, ...) left the field.

@@ -454,6 +454,29 @@ TEST_F(MacroMenuTest, ANameCannotReachOutsideTheDataDirectory) {
   EXPECT_EQ(*inside, data / "inside.mcr");
 }
 
+// The code page's letters fold in a macro's name as A-Z do: "müll" plays
+// MÜLL.MCR, written by an editor in UTF-8.
+TEST_F(MacroMenuTest, AMacrosNameFoldsTheCodePagesLetters) {
+  WriteMacro("MÜLL.MCR", "MU\r\n1\r\nm\r\n");
+  WriteMacro("øl.mcr", "OL\r\n1\r\no\r\n");
+  for (CodePage page : {CodePage::Cp437, CodePage::Cp858}) {
+    SCOPED_TRACE(static_cast<int>(page));
+    MemoryConsole c;
+    c.setCodePage(page);
+    Session s = SessionOn(c);
+    const std::optional<fs::path> found = FindMacroFile(s, FromUtf8(page, "müll"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, dir.path() / "MÜLL.MCR");
+    EXPECT_FALSE(FindMacroFile(s, "mull"));
+  }
+  MemoryConsole c;
+  c.setCodePage(CodePage::Cp858);
+  Session s = SessionOn(c);
+  const std::optional<fs::path> found = FindMacroFile(s, FromUtf8(CodePage::Cp858, "ØL"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, dir.path() / "øl.mcr");
+}
+
 TEST_F(MacroMenuTest, EditAMacroStartsTheEditorInTheDataDirectory) {
   MemoryConsole c;
   c.press({Ext(scan::Down), kEnter});
