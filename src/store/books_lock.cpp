@@ -63,6 +63,10 @@ std::vector<Folder> LinkedFoldersOf(FileOps& files, const fs::path& dataDir,
     Folder folder{OrHere(target.parent_path()), {}, false};
     if (files.Stat(folder.path, folder.info) != 0 || !folder.info.directory()) continue;
     if (folder.info.sameFile(dataInfo)) continue;
+    // Named in messages: the folder's own path, without the link's "..".
+    std::error_code canonicalError;
+    if (fs::path canonical = fs::canonical(folder.path, canonicalError); !canonicalError)
+      folder.path = std::move(canonical);
     const bool known = std::any_of(folders.begin(), folders.end(),
                                    [&](const Folder& f) { return f.info.sameFile(folder.info); });
     if (!known) folders.push_back(std::move(folder));
