@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
                    dataDir.c_str());
     else
       std::fprintf(stderr,
-                   "coinspring: %s, where data files of this folder link to, is in use by\n"
-                   "another coinspring or cwl; let it end first\n",
+                   "coinspring: a folder that the data files here link into is in use by another\n"
+                   "coinspring or cwl (%s); let it end first\n",
                    lock.busyFolder().c_str());
     return 1;
   }
