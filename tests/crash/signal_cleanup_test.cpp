@@ -1,7 +1,9 @@
 // cwl ended by SIGINT, SIGTERM or SIGHUP at every call that changes a file
 // (the crash library sends the signal there): the command's work files are
 // gone, the ledger is whole (old or new), a report file holds what it held
-// or that and the whole report, and cwl ends by the signal it was sent.
+// or that and the whole report, and cwl ends by the signal it was sent. The
+// same for the program's re-sort of a ledger behind a link, ended by a
+// hangup.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,13 +12,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "e2e/program_harness.h"
+#include "e2e/tmux_session.h"
+#include "support/built_in_colors.h"
 
 namespace coinspring::e2e {
 namespace {
@@ -195,6 +203,105 @@ std::vector<SignalCase> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Commands, CwlSignalTest, ::testing::ValuesIn(Cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+// Settings of a user who started today already, so that the start writes
+// the same bytes every time, and with no reminders.
+std::string SettingsBytes() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char today[16];
+  std::snprintf(today, sizeof today, "%02d-%02d-%04d", (local.tm_mon + 1) % 100,
+                local.tm_mday % 100, (local.tm_year + 1900) % 10000);
+  std::string b(640, '\0');
+  b.replace(0, 28, "Tester                      ");
+  b.replace(33, 30, std::string(30, ' '));
+  b.replace(63, 30, std::string(30, ' '));
+  b[94] = '$';
+  for (std::size_t i = 0; i < 16; ++i) b[96 + 2 * i] = static_cast<char>(test::kBuiltInColors[i]);
+  b[628] = 1;
+  b.replace(630, 10, today);
+  return b;
+}
+
+// F5 on a ledger that links into a folder of its own, the program ended by
+// SIGHUP (the terminal gone) at each call the re-sort makes: no work file
+// is left beside the ledger, which holds the old or the new order.
+TEST(ProgramSignal, AHangupDuringAReSortLeavesNoWorkFileBesideTheLinkedLedger) {
+#ifdef COINSPRING_E2E_SANITIZED
+  GTEST_SKIP() << "the crash library is preloaded into the plain build only";
+#endif
+  COINSPRING_REQUIRE_TMUX();
+  TempDir work{"coinspring-hangup"};
+  const fs::path data = work.path() / "data", shared = work.path() / "shared";
+  const std::string year = ThisYear(), yy = year.substr(2);
+  std::string shuffled;
+  for (int i = 0; i < 400; ++i) {
+    const int day = (i * 7919) % 300;
+    char date[9];
+    std::snprintf(date, sizeof date, "%02d-%02d-%s", day / 28 + 1, day % 28 + 1, yy.c_str());
+    shuffled += LedgerBytes(date, "FO", -1000 - i, "entry " + std::to_string(i));
+  }
+  const auto fill = [&] {
+    for (const fs::path& d : {data, shared}) {
+      fs::remove_all(d);
+      fs::create_directories(d);
+    }
+    WriteFile(data / "PERSONAL.DAT", SettingsBytes());
+    WriteFile(data / (year + "CATS.DAT"), "FOFood            ");
+    WriteFile(shared / "books.DAT", shuffled);
+    fs::create_symlink(shared / "books.DAT", data / (year + "CWL.DAT"));
+  };
+  CallCounter counter(work.path() / "counter");
+  const auto start = [&](std::uint64_t at) {
+    return std::make_unique<TmuxSession>(
+        TmuxOptions{"exec " + kProgram,
+                    data,
+                    "xterm-256color",
+                    80,
+                    25,
+                    {{"LD_PRELOAD", COINSPRING_CRASH_PRELOAD},
+                     {"COINSPRING_CRASH_COUNTER", counter.file().string()},
+                     {"COINSPRING_CRASH_AT", std::to_string(at)},
+                     {"COINSPRING_CRASH_SIGNAL", std::to_string(SIGHUP)}}});
+  };
+  // The calls of the start, then those of the re-sort.
+  fill();
+  std::uint64_t started = 0, sorted = 0;
+  {
+    const auto t = start(0);
+    ASSERT_TRUE(t->waitForText("records for all categories"));
+    ASSERT_TRUE(t->waitUntil(
+        [&] {
+          const std::uint64_t now = counter.All();
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          return now == counter.All();
+        },
+        "the start's last write"));
+    started = counter.All();
+    t->sendKey("F5");
+    ASSERT_TRUE(t->waitForText(" DONE! "));
+    sorted = counter.All();
+  }
+  const std::string after = ReadBytes(shared / "books.DAT");
+  ASSERT_NE(after, shuffled);
+  ASSERT_GT(sorted, started);
+
+  for (std::uint64_t k = started + 1; k <= sorted; ++k) {
+    SCOPED_TRACE("hangup at call " + std::to_string(k));
+    fill();
+    counter.Reset();
+    const auto t = start(k);
+    ASSERT_TRUE(t->waitForText("records for all categories"));
+    t->sendKey("F5");
+    ASSERT_TRUE(t->waitForExit(std::chrono::seconds(10)));
+    EXPECT_EQ(t->exitSignal(), std::optional<int>(SIGHUP));
+    EXPECT_EQ(WorkFiles({data, shared}), std::vector<std::string>{});
+    const std::string now = ReadBytes(shared / "books.DAT");
+    EXPECT_TRUE(now == shuffled || now == after);
+    EXPECT_TRUE(fs::is_symlink(data / (year + "CWL.DAT")));
+  }
+}
 
 }  // namespace
 }  // namespace coinspring::e2e
