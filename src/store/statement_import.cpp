@@ -391,15 +391,27 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
   for (const auto& [year, books] : years) outcome.years.push_back(books.import);
   if (request.dryRun) return outcome;
 
+  // A failure names the data file, not the work file it was written through.
+  const auto rewrite = [](const fs::path& file, const auto& write) {
+    try {
+      write();
+    } catch (const StoreError& e) {
+      if (!IsWorkFileName(e.path().filename().string())) throw;
+      throw StoreError(file, e);
+    }
+  };
   for (const auto& [year, books] : years) {
     if (books.import.added == 0) continue;
     const bool categoriesChange =
         (books.import.newFiles && !books.categories.empty()) || !books.import.newCategories.empty();
     // The categories first: no entry stands without its category.
+    const fs::path categories = request.dataDir / CategoryFileName(year),
+                   ledger = request.dataDir / LedgerFileName(year);
     if (categoriesChange)
-      ReplaceCategories(files, request.dataDir / CategoryFileName(year), books.categories,
-                        kImportCategoriesWorkFile);
-    ReplaceLedger(files, request.dataDir / LedgerFileName(year), books.merged, kSortWorkFile);
+      rewrite(categories, [&] {
+        ReplaceCategories(files, categories, books.categories, kImportCategoriesWorkFile);
+      });
+    rewrite(ledger, [&] { ReplaceLedger(files, ledger, books.merged, kSortWorkFile); });
     outcome.written = true;
   }
   return outcome;

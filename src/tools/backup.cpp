@@ -14,9 +14,12 @@
 #include <system_error>
 #include <vector>
 
+#include "ledger/data_lock.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/text.h"
+#include "store/books_lock.h"
+#include "store/work_files.h"
 
 namespace coinspring {
 
@@ -169,6 +172,17 @@ void WriteBackupCopy(FileOps& files, const fs::path& source, const fs::path& tar
 
 namespace {
 
+// Whether this run holds the lock of `folder` already, since the program's
+// start: the data directory, or a folder that its data files link into.
+bool HeldByThisRun(Session& s, const fs::path& folder) {
+  if (IsDataDirectory(s.files, s.dataDir, folder)) return true;
+  const std::vector<fs::path> linked = LinkedFolders(s.files, s.dataDir);
+  return std::any_of(linked.begin(), linked.end(), [&](const fs::path& f) {
+    std::error_code ec;
+    return fs::equivalent(f, folder, ec);
+  });
+}
+
 // What "copy *.ext X:" prints and does: the names of the files as they are
 // copied, then their number; at the first failure its text, and the rest is
 // not copied.
@@ -193,6 +207,24 @@ void CopyCommand(Session& s, Output& out, std::string_view extension, char lette
     out.Line("File not found - *" + ToUpperAscii(extension));
     copied(0);
     return;
+  }
+  // Two backups into one folder at once would leave a mix of two books
+  // there, so the folder's lock is held while the copies go in.
+  DataDirectoryLock held;
+  if (!HeldByThisRun(s, *folder)) {
+    bool busy = false;
+    try {
+      held = DataDirectoryLock::Acquire(s.files, *folder);
+      busy = held.state() == LockState::kBusy;
+    } catch (const StoreError&) {
+      // A folder that cannot be locked is told about by the copy itself.
+    }
+    if (busy) {
+      out.Line("Sharing violation");
+      out.Line("another coinspring or cwl has " + folder->string() + " open");
+      copied(0);
+      return;
+    }
   }
   int n = 0;
   for (const std::string& name : names) {

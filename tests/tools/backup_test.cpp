@@ -238,7 +238,8 @@ TEST_F(BackupTest, AWriteProtectedOrReadOnlyDriveIsTold) {
   for (const Case& c : {Case{EROFS, "Disk write-protected"}, Case{EACCES, "Permission denied"}}) {
     SCOPED_TRACE(c.told);
     files.ClearCalls();
-    files.Fail(FileOp::Open, 2, c.errnum);
+    // The opens: the stick's folder (its lock), the first file, its copy.
+    files.Fail(FileOp::Open, 3, c.errnum);
     console.press(Ch('a'));
     BackupToFloppy(session, Env());
     const std::vector<std::string> lines = Lines(10);
