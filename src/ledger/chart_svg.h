@@ -31,7 +31,8 @@ inline constexpr std::string_view kPictureInColor = "#2e7d32", kPictureOutColor 
                                   kPictureBalanceColor = "#1565c0", kPictureShareColor = "#e57373";
 
 // An amount as the report prints it, without the blanks of the mask:
-// "1,234.56" (the absolute value).
+// "1,234.56" (the absolute value), whole however many digits it has
+// ("150,000,000.00").
 std::string PrintedAmount(Currency amount);
 
 // Text made safe for XML character data and attribute values.
