@@ -66,14 +66,6 @@ Scale ScaleOver(double low, double high) {
 
 }  // namespace
 
-std::string PrintedAmount(Currency amount) {
-  // The mask's text without its blanks, and without the "%" it puts before
-  // an amount too wide for it: shown here whole, however many digits.
-  std::string text = Trim(FormatAmount(amount));
-  if (!text.empty() && text.front() == '%') text.erase(0, 1);
-  return text;
-}
-
 std::string XmlEscaped(std::string_view utf8) {
   std::string out;
   for (char ch : utf8) {

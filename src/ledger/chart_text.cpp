@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "ledger/chart_svg.h"
 #include "ledger/text.h"
 #include "platform/cp437.h"
 
@@ -105,6 +104,14 @@ std::string_view AnsiOf(ChartInk ink) {
 }
 
 }  // namespace
+
+std::string PrintedAmount(Currency amount) {
+  // The mask's text without its blanks, and without the "%" it puts before
+  // an amount too wide for it: shown here whole, however many digits.
+  std::string text = Trim(FormatAmount(amount));
+  if (!text.empty() && text.front() == '%') text.erase(0, 1);
+  return text;
+}
 
 ChartColumns ChartColumnsFor(int width, int figureWidth) {
   ChartColumns k;

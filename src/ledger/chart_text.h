@@ -55,6 +55,11 @@ struct ChartOptions {
   CodePage page = CodePage::Cp437;
 };
 
+// An amount as the report prints it, without the blanks of the mask:
+// "1,234.56" (the absolute value), whole however many digits it has
+// ("150,000,000.00").
+std::string PrintedAmount(Currency amount);
+
 // The columns of one figure: a blank, the currency character and the amount
 // mask " ##,###,###.##", widened when an amount shown has more digits.
 inline constexpr int kChartFigureWidth = 16;
