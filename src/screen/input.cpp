@@ -110,6 +110,11 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
   FieldExit exit = FieldExit::Other;
   // A suggestion stays offered until the first key that changes or moves.
   bool offered = start == FieldStart::Suggestion;
+  // The last cell was just typed into: the field is full, and a character
+  // typed now would have no room. It rings the bell and is not taken, rather
+  // than overwrite the last one (a name longer than its field is never cut
+  // without a word). Any other key makes room again.
+  bool full = false;
   PrintAt(c, row, col, work);
   // The character at position p (1-based) of the working copy, and the
   // field rewritten from there to its end.
@@ -123,6 +128,8 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
     con.showCursor(true);
     const int code = KeyCode(WaitStorable(con));
     const bool printable = code >= 32 && code <= 254;
+    const bool noRoom = full;
+    full = false;
     if (offered && !(printable && mode == FieldMode::Numeric && !NumericChar(code))) {
       offered = false;
       if (printable) {
@@ -148,7 +155,15 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
       exit = code == keys::Enter ? FieldExit::Enter : FieldExit::Esc;
       break;
     } else if (printable) {
-      if (mode == FieldMode::Numeric && !NumericChar(code)) continue;
+      if (mode == FieldMode::Numeric && !NumericChar(code)) {
+        full = noRoom;
+        continue;
+      }
+      if (noRoom) {
+        con.beep();
+        full = true;
+        continue;
+      }
       con.showCursor(false);
       if (insert) {
         work.insert(work.begin() + (pos - 1), static_cast<char>(code));
@@ -158,6 +173,7 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
         at(pos) = static_cast<char>(code);
         PrintAt(c, row, col + pos - 1, std::string_view(&at(pos), 1));
       }
+      full = pos == width;
       ++pos;
     } else if (code == -scan::Up) {
       exit = FieldExit::Up;

@@ -94,7 +94,8 @@ struct FieldResult {
 // Edits text in a field of width cells at (row, col), drawn in the current
 // colour, and returns the text as left and whether Enter, Esc, Up, Down or
 // another key ended it. A character that cannot be stored rings the bell and
-// is not taken.
+// is not taken; so does one typed after the last cell was typed into (the
+// field is full), until another key moves the cursor or edits.
 FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row, int col, int width,
                       FieldStart start = FieldStart::Value);
 
