@@ -737,7 +737,6 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
 }
 
 std::optional<Key> TerminalConsole::poll() {
-  if (kept_) return std::exchange(kept_, std::nullopt);
   // Input kept back from a sequence is read already: no system call.
   if (impl_->pending.empty() && !keyChecks_.Due()) return std::nullopt;
   std::optional<Key> key = readKey(0);
@@ -752,7 +751,6 @@ std::optional<Key> TerminalConsole::poll() {
 Key TerminalConsole::wait() {
   flush();
   keyChecks_.Reset();
-  if (kept_) return *std::exchange(kept_, std::nullopt);
   for (;;)
     if (auto key = readKey(-1)) return *key;
 }
@@ -764,12 +762,6 @@ void TerminalConsole::pause(int seconds) {
   bool any = false;
   // Any key ends the pause and is dropped, even one the program ignores.
   readKey(seconds * 1000, &any);
-}
-
-void TerminalConsole::pauseKeepingKey(int seconds) {
-  flush();
-  if (seconds <= 0 || kept_) return;
-  kept_ = readKey(seconds * 1000);
 }
 
 int TerminalConsole::run(const std::string& command) {

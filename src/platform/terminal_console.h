@@ -126,7 +126,6 @@ class TerminalConsole : public Console {
   std::optional<Key> poll() override;
   Key wait() override;
   void pause(int seconds) override;
-  void pauseKeepingKey(int seconds) override;
   int run(const std::string& command) override;
   // The terminal's columns, 80 to kMaxScreenCols.
   int width() const override;
@@ -168,7 +167,6 @@ class TerminalConsole : public Console {
   void applyCursor(bool force);
 
   std::unique_ptr<Impl> impl_;
-  std::optional<Key> kept_;  // a key pauseKeepingKey took, for the next read
   bool dirty_ = true;
   std::chrono::steady_clock::time_point lastFlush_{};
   KeyCheckThrottle keyChecks_;

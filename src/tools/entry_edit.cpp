@@ -43,14 +43,15 @@ void ShowRefusal(Session& s, std::string_view text) {
 }
 
 // Tells for a second that the amount typed turned an expense into an income
-// or back, inside the panel, which is drawn again after it. A key pressed
-// meanwhile is kept for the panel.
+// or back, inside the panel, which is drawn again after it. Like the other
+// pauses, a key pressed meanwhile only ends it: an Enter meant for the box
+// must not open the date field.
 void ShowSignChange(Canvas& c, Currency amount) {
   const std::string_view text = amount > 0 ? "Amount is now an income" : "Amount is now an expense";
   DrawBox(c, {.top = 10, .left = 18, .bottom = 12, .right = 21 + static_cast<int>(text.size())},
           WarningBox(c));
   PrintAt(c, 11, 20, text);
-  c.console.pauseKeepingKey(1);
+  c.console.pause(1);
 }
 
 // What ended the panel.
