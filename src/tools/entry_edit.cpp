@@ -131,8 +131,11 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* fol
           WriteRepeated(c, ' ', 15);
           {
             // The typed sign is the stored sign; a change of sign is told.
+            // A field left empty keeps the amount: Enter alone on the empty
+            // field must not zero it.
             const Currency before = entry.amount;
-            entry.amount = AskAmount(c, amountText, 11, 16, 10);
+            const Currency typed = AskAmount(c, amountText, 11, 16, 10);
+            if (!amountText.empty()) entry.amount = typed;
             if (before != 0 && entry.amount != 0 && (before < 0) != (entry.amount < 0))
               ShowSignChange(c, entry.amount);
             break;

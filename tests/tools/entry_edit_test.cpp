@@ -93,7 +93,7 @@ TEST_F(EntryEditTest, TheTypedSignIsTheStoredSign) {
   struct Case {
     const char* typed;
     Currency stored;
-  } cases[] = {{"45", 450000}, {"-45", -450000}, {"12.345", 123450}, {"", 0}, {"-", 0}};
+  } cases[] = {{"45", 450000}, {"-45", -450000}, {"12.345", 123450}, {"0", 0}, {"-", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     WriteLedger({Entry("03-05-26", "FO", -4000, "groceries")});
@@ -102,6 +102,42 @@ TEST_F(EntryEditTest, TheTypedSignIsTheStoredSign) {
     con.press({Down(), Down(), kEnter}).type(c.typed).press(kEnter).idle().press(Ext(scan::F2));
     int n = 1;
     EditEntry(s, n);
+    const std::vector<std::uint8_t> bytes = FileBytes("2026CWL.DAT");
+    ASSERT_EQ(bytes.size(), kLedgerRecordLength);
+    EXPECT_EQ(GetLE64(bytes.data() + kAmountOffset), c.stored);
+  }
+}
+
+TEST_F(EntryEditTest, AnAmountFieldLeftEmptyKeepsTheAmount) {
+  // The entry is an expense of 40.00.
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // in the amount field, which starts empty
+    Currency stored;
+  } const cases[] = {
+      {"Enter alone", {kEnter}, -400000},
+      {"Esc alone", {kEsc}, -400000},
+      {"a digit typed and rubbed out", {Ch('7'), kBackspace, kEnter}, -400000},
+      {"a typed zero", {Ch('0'), kEnter}, 0},
+      // The amount typed at the first edit is offered at the second; emptied
+      // there, the entry keeps the first edit's amount.
+      {"an offered amount emptied",
+       {Ch('-'), Ch('4'), Ch('5'), kEnter, Down(), Down(), kEnter, Ext(scan::End), kBackspace,
+        kBackspace, kBackspace, kEnter},
+       -450000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteLedger({Entry("03-05-26", "FO", -4000, "groceries")});
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    con.press({Down(), Down(), kEnter});
+    for (const Key k : c.keys) con.press(k);
+    con.press(Ext(scan::F2));
+    int n = 1;
+    EditEntry(s, n);
+    EXPECT_EQ(con.pendingKeys(), 0u);
+    EXPECT_EQ(con.beeps(), 0);
     const std::vector<std::uint8_t> bytes = FileBytes("2026CWL.DAT");
     ASSERT_EQ(bytes.size(), kLedgerRecordLength);
     EXPECT_EQ(GetLE64(bytes.data() + kAmountOffset), c.stored);
