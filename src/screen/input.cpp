@@ -1,6 +1,7 @@
 #include "screen/input.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ledger/export.h"
 #include "ledger/text.h"
@@ -220,9 +221,17 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
+std::string OfferedDate(const std::string& today, int year) {
+  const int month = std::clamp(std::atoi(today.substr(0, 2).c_str()), 1, 12);
+  // Today's day in the year in use: 29 February of a common year is offered
+  // as the 28th, a date the check takes.
+  const int day = std::clamp(std::atoi(today.substr(3, 2).c_str()), 1, DaysInMonth(year, month));
+  return TwoDigits(month) + "-" + TwoDigits(day) + "-" + TwoDigits(year % 100);
+}
+
 std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col) {
   const std::string yy = TwoDigits(year % 100);
-  auto fresh = [&] { return clock.today().substr(0, 6) + yy; };
+  auto fresh = [&] { return OfferedDate(clock.today(), year); };
   std::string def = fresh();
   for (;;) {
     PrintAt(c, row, col, def);

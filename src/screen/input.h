@@ -107,6 +107,11 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
 // character that cannot be stored rings the bell and is not taken.
 std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col);
 
+// The date EnterDate offers: today's month and day (`today` as "MM-DD-YYYY")
+// in `year`, as "MM-DD-YY". A day the month lacks in that year (29 February
+// of a common year) becomes the month's last day.
+std::string OfferedDate(const std::string& today, int year);
+
 // Reads one key for a yes/no question. Returns its character folded to upper
 // case, or 0 for an extended key. A character that cannot be stored rings
 // the bell and counts as no answer: the next key is read.

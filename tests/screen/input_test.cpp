@@ -363,6 +363,31 @@ TEST_F(DateTest, EnterTakesTodayWithTheYearInUse) {
   EXPECT_EQ(Date("", {kEsc}), "03-15-19");
 }
 
+TEST_F(DateTest, TheOfferedDateIsADayOfTheYearInUse) {
+  struct Case {
+    const char* today;
+    int year;
+    const char* offered;
+  } const cases[] = {
+      {"02-29-2028", 2027, "02-28-27"},  // a common year has no 29 February
+      {"02-29-2028", 2100, "02-28-00"}, {"02-29-2028", 2028, "02-29-28"},
+      {"02-29-2028", 2000, "02-29-00"}, {"02-28-2027", 2028, "02-28-28"},
+      {"03-31-2026", 2025, "03-31-25"}, {"12-31-2026", 2019, "12-31-19"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.today) + " in " + std::to_string(c.year));
+    clock.set(c.today);
+    session.year = c.year;
+    const int beeps = console.beeps();
+    // Shown, and taken by Enter; a refused date starts again from it.
+    EXPECT_EQ(Date(""), c.offered);
+    EXPECT_EQ(console.text(10, 13, 8), c.offered);
+    EXPECT_EQ(Date("1305"), c.offered);
+    EXPECT_EQ(console.beeps() - beeps, 1);
+    EXPECT_EQ(console.pendingKeys(), 0u);
+  }
+}
+
 TEST_F(DateTest, KeySequences) {
   struct Case {
     const char* typed;
