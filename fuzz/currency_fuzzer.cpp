@@ -1,7 +1,8 @@
 // The amount parser and the amount texts. The whole input is parsed as a
 // typed amount and checked against the rule worked out in 128-bit
-// arithmetic; its first bytes are also read as two amounts and a field
-// width, whose texts must read back as the amounts they show.
+// arithmetic, and in books of either decimal mark against the grouping
+// rule; its first bytes are also read as two amounts and a field width,
+// whose texts must read back as the amounts they show.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "fuzz_support.h"
 #include "ledger/currency.h"
@@ -49,6 +51,53 @@ std::optional<Currency> ReferenceParse(std::string_view text) {
   if (negative) value = -value;
   if (value > kMax || value < kMin) return std::nullopt;
   return static_cast<Currency>(value);
+}
+
+// The rule of the two marks, told another way: the longest run of digits
+// and marks after the blanks and the sign must be a plain or grouped whole
+// part (a first group of 1-3 digits not starting with 0, then groups of
+// exactly 3), an optional point and digits; no mark may follow it. What is
+// taken is ReferenceParse of the run with its group marks taken out and
+// the point as ".".
+coinspring::ParsedAmount ReferenceAmount(std::string_view text, char point, char group) {
+  using coinspring::AmountFault;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  std::size_t end = i;
+  while (end < text.size() && (isDigit(text[end]) || text[end] == point || text[end] == group))
+    ++end;
+  const std::string_view run = text.substr(i, end - i);
+  const std::size_t pointAt = std::min(run.find(point), run.size());
+  const std::string_view whole = run.substr(0, pointAt);
+  const std::string_view decimals = run.substr(std::min(pointAt + 1, run.size()));
+  bool fits = std::all_of(decimals.begin(), decimals.end(), isDigit);
+  if (whole.find(group) != std::string_view::npos) {
+    // Split at the group marks: 1-3 digits not starting with 0, then threes.
+    std::size_t start = 0;
+    for (bool first = true; fits; first = false) {
+      const std::size_t cut = std::min(whole.find(group, start), whole.size());
+      const std::string_view part = whole.substr(start, cut - start);
+      fits = first ? !part.empty() && part.size() <= 3 && part[0] != '0' : part.size() == 3;
+      if (cut == whole.size()) break;
+      start = cut + 1;
+    }
+  }
+  if (!fits || text.find_first_of(std::string{point, group}, end) != std::string_view::npos)
+    return {0, AmountFault::Marks};
+  std::string plain(text.substr(0, i));
+  for (const char ch : run)
+    if (ch != group) plain += ch == point ? '.' : ch;
+  const std::optional<Currency> value = ReferenceParse(plain);
+  if (!value) return {0, AmountFault::Range};
+  return {*value, AmountFault::None};
+}
+
+// A number text with its points and commas traded.
+std::string Traded(std::string text) {
+  for (char& ch : text) ch = ch == '.' ? ',' : ch == ',' ? '.' : ch;
+  return text;
 }
 
 Wide Magnitude(Currency x) { return x < 0 ? -Wide{x} : Wide{x}; }
@@ -93,6 +142,29 @@ void CheckTexts(Currency x, int width) {
             "an amount shown as zero has no minus sign", number);
   }
 
+  // A comma book shows the same texts with the marks traded, and reads
+  // them back.
+  using coinspring::DecimalMark;
+  Require(coinspring::FormatAmount(x, DecimalMark::Comma) == Traded(amount),
+          "the comma mask is the point mask traded", amount);
+  for (const bool commas : {false, true}) {
+    const std::string number = coinspring::FormatNumber(x, width, commas);
+    const std::string traded = coinspring::FormatNumber(x, width, commas, DecimalMark::Comma);
+    Require(traded == Traded(number), "FormatNumber of a comma book trades the marks", traded);
+    if (number.find('%') != std::string::npos) continue;
+    for (const DecimalMark mark : {DecimalMark::Point, DecimalMark::Comma}) {
+      const std::string& text = mark == DecimalMark::Point ? number : traded;
+      const coinspring::ParsedAmount back = coinspring::ParseAmount(text, mark);
+      const Wide rounded = RoundedMagnitude(x);
+      Require(back && Wide{back.value} == (x < 0 ? -rounded : rounded),
+              "a book reads back what it shows, to the cent", Show(x) + " -> " + text);
+    }
+  }
+  Require(
+      coinspring::ParseAmount(coinspring::PrintedNumber(x, DecimalMark::Comma), DecimalMark::Comma)
+              .value == x,
+      "PrintedNumber of a comma book reads back exactly", Show(x));
+
   // The running-text number and the export number keep every digit.
   Require(coinspring::ParseCurrency(coinspring::PrintedNumber(x)) == x,
           "PrintedNumber reads back exactly", Show(x));
@@ -111,6 +183,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::string(text.substr(0, 200)) + " -> " + (parsed ? Show(*parsed) : "nullopt") +
               ", expected " + (expected ? Show(*expected) : "nullopt"));
   if (parsed) CheckTexts(*parsed, 20);
+  for (const auto& [mark, point, group] : {std::tuple{coinspring::DecimalMark::Point, '.', ','},
+                                           std::tuple{coinspring::DecimalMark::Comma, ',', '.'}}) {
+    const coinspring::ParsedAmount got = coinspring::ParseAmount(text, mark);
+    const coinspring::ParsedAmount want = ReferenceAmount(text, point, group);
+    Require(got.fault == want.fault && got.value == want.value,
+            "ParseAmount follows the rule of the two marks",
+            std::string(text.substr(0, 200)) + " with '" + point + "' -> " +
+                std::to_string(static_cast<int>(got.fault)) + " " + Show(got.value) +
+                ", expected " + std::to_string(static_cast<int>(want.fault)) + " " +
+                Show(want.value));
+  }
 
   std::uint8_t head[17] = {};
   std::memcpy(head, data, std::min(size, sizeof head));

@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "ledger/data_lock.h"
 #include "ledger/file_ops.h"
 #include "ledger/record_file.h"
 #include "platform/child_signals.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/signals.h"
 #include "platform/terminal_console.h"
+#include "store/books_lock.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
   // the file-size limit fails and is reported, rather than ending the
   // program with the terminal in full-screen mode and a work file left.
   coinspring::IgnoreWriteFailureSignals();
+  // A hangup or a kill deletes the work files of a command under way (the
+  // terminal's own handlers, installed later, hand the signal on to this).
+  coinspring::InstallInterruptCleanup();
   std::error_code ec;
   std::filesystem::path dataDir = std::filesystem::current_path(ec);
   if (ec) {
@@ -68,10 +72,12 @@ int main(int argc, char** argv) {
   }
   coinspring::FileOps& files = coinspring::SystemFileOps();
   // One run per data directory, of this program or of cwl: a second one
-  // would use the same work files and write over this one's changes.
-  coinspring::DataDirectoryLock lock;
+  // would use the same work files and write over this one's changes. The
+  // folders that the data files link into are held too, for the books of
+  // other folders may link there as well.
+  coinspring::BooksLock lock;
   try {
-    lock = coinspring::DataDirectoryLock::Acquire(files, dataDir);
+    lock = coinspring::BooksLock::Acquire(files, dataDir);
   } catch (const coinspring::StoreError& e) {
     std::fprintf(stderr, "coinspring: cannot lock %s: %s\n", e.path().c_str(), e.what());
     return 1;
@@ -79,10 +85,16 @@ int main(int argc, char** argv) {
   // A folder that may be neither opened nor written (kReadOnly) is used
   // unlocked: nothing can be written there for a second run to spoil.
   if (lock.state() == coinspring::LockState::kBusy) {
-    std::fprintf(stderr,
-                 "coinspring: this folder is in use by another coinspring or cwl\n"
-                 "(%s); use that one, or let it end first\n",
-                 dataDir.c_str());
+    if (lock.busyFolder() == dataDir)
+      std::fprintf(stderr,
+                   "coinspring: this folder is in use by another coinspring or cwl\n"
+                   "(%s); use that one, or let it end first\n",
+                   dataDir.c_str());
+    else
+      std::fprintf(stderr,
+                   "coinspring: a folder that the data files here link into is in use by another\n"
+                   "coinspring or cwl (%s); let it end first\n",
+                   lock.busyFolder().c_str());
     return 1;
   }
 

@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "store/books.h"
+#include "store/books_lock.h"
 #include "store/books_reader.h"
 #include "store/entries_text.h"
 #include "store/report_delivery.h"
@@ -124,14 +125,14 @@ std::optional<fs::path> OutputOf(const ParsedOptions& opts) {
 
 // Runs a write into the output file `named`, given to the store as a whole
 // path (the store takes relative names from the data directory); a failure
-// names the file as it was typed.
+// names the file as it was typed, whatever step failed (never the work file
+// it is written through).
 template <typename Write>
 void IntoOutput(const fs::path& named, Write write) {
   const fs::path whole = fs::absolute(named);
   try {
     write(whole);
   } catch (const StoreError& e) {
-    if (e.path() != whole) throw;
     throw StoreError(named, e);
   }
 }
@@ -281,7 +282,7 @@ int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
     CheckReportFile(ctx.files, ctx.dataDir, file);
     ReplaceFileAtomically(
         ctx.files, file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-        UniqueWorkFileName(file.filename().string() + ".$$$", NewUniquePart()));
+        file.filename().string() + ".$$$", WorkFileNaming::kUnique);
   });
   return 0;
 }
@@ -560,18 +561,26 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
     // A command that changes the books holds the lock, as the interactive
     // program does for its whole run; the reading commands take none (they
     // read whole states, see ReadBooksUnlocked).
-    DataDirectoryLock lock;
+    // The lock covers the folders that the data files link into as well:
+    // the books of another folder may link there too.
+    BooksLock lock;
     if (command.writes) {
-      lock = DataDirectoryLock::Acquire(ctx->files, ctx->dataDir);
+      lock = BooksLock::Acquire(ctx->files, ctx->dataDir);
       if (lock.state() == LockState::kBusy) {
-        io.err << prefix << "the ledger in " << ctx->dataDir.string()
-               << " is in use by another coinspring or cwl; try again once it has ended\n";
+        if (lock.busyFolder() == ctx->dataDir)
+          io.err << prefix << "the ledger in " << ctx->dataDir.string()
+                 << " is in use by another coinspring or cwl; try again once it has ended\n";
+        else
+          io.err << prefix << lock.busyFolder().string() << ", where data files of "
+                 << ctx->dataDir.string()
+                 << " link to, is in use by another coinspring or cwl; try again once it has "
+                    "ended\n";
         return kExitLocked;
       }
       // A directory that may be neither opened nor written can still be
       // read, but not changed.
       if (lock.state() == LockState::kReadOnly) throw StoreError(ctx->dataDir, EACCES);
-      ctx->lock = &lock;
+      ctx->lock = &lock.dataDirectory();
     }
     return command.run(*ctx, opts, io);
   } catch (const UsageError& e) {

@@ -6,8 +6,16 @@
 #include <vector>
 
 #include "batch/cwl.h"
+#include "platform/child_signals.h"
+#include "platform/interrupt_cleanup.h"
 
 int main(int argc, char** argv) {
+  // A write into a closed pipe or past the file-size limit fails and is
+  // told, with the file put back as it was, instead of ending cwl there; an
+  // interrupt (SIGINT, SIGTERM, SIGHUP) deletes the work files first and
+  // cuts a report file back to what it held.
+  coinspring::IgnoreWriteFailureSignals();
+  coinspring::InstallInterruptCleanup();
   std::ios::sync_with_stdio(false);
   try {
     const int status =

@@ -66,8 +66,6 @@ Scale ScaleOver(double low, double high) {
 
 }  // namespace
 
-std::string PrintedAmount(Currency amount) { return Trim(FormatAmount(amount)); }
-
 std::string XmlEscaped(std::string_view utf8) {
   std::string out;
   for (char ch : utf8) {

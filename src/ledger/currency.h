@@ -21,6 +21,40 @@ inline constexpr Currency kCurrencyScale = 10000;
 // follow the point. nullopt when the rounded value does not fit in Currency.
 std::optional<Currency> ParseCurrency(std::string_view text);
 
+// The decimal mark of the books: the character between an amount's whole
+// part and its decimals. The other of the two marks groups the whole part's
+// digits in threes: 1,234.56 with the point, 1.234,56 with the comma.
+enum class DecimalMark : char { Point = '.', Comma = ',' };
+constexpr char DecimalChar(DecimalMark mark) { return static_cast<char>(mark); }
+constexpr char GroupChar(DecimalMark mark) { return mark == DecimalMark::Point ? ',' : '.'; }
+
+// Why an amount text was not taken.
+enum class AmountFault {
+  None,
+  Marks,  // the other mark where it groups no three digits: "850,00" in a point book
+  Range,  // the value does not fit in Currency
+};
+
+struct ParsedAmount {
+  Currency value = 0;  // when fault is None
+  AmountFault fault = AmountFault::None;
+
+  explicit operator bool() const { return fault == AmountFault::None; }
+};
+
+// An amount as typed in a field or written in a macro file, in books whose
+// decimal mark is `mark`: ParseCurrency's leading number with `mark` as its
+// point, whose whole part may have its digits grouped in threes by the other
+// mark ("2,845.60" with the point, "2.845,60" with the comma). Every other
+// place of the other mark in the text is refused (AmountFault::Marks) rather
+// than dropped: a group of other than three digits ("850,00", "1,2345"), a
+// first group of more than three digits or with a leading zero ("1234,567",
+// "0,500"), the other mark among the decimals or without digits before it
+// (",5"). Either mark in what follows the number is refused too, as that
+// text is not read ("1.000.000" in a point book). Any other text reads as
+// ParseCurrency reads it, with `mark` for its point.
+ParsedAmount ParseAmount(std::string_view text, DecimalMark mark = DecimalMark::Point);
+
 // a + b, or nullopt on overflow. (Inline: report and chart totals add every
 // entry.)
 inline std::optional<Currency> AddCurrency(Currency a, Currency b) {
@@ -34,20 +68,25 @@ inline std::optional<Currency> AddCurrency(Currency a, Currency b) {
 // `commas`, right-aligned in `width` characters. A value that rounds to zero
 // has no minus sign. When the text is wider than `width` it is returned
 // whole with "%" in front (so the result is then longer than `width`).
-std::string FormatNumber(Currency value, int width, bool commas);
+// With DecimalMark::Comma the two marks trade places ("1.234,50"), the
+// width staying the same.
+std::string FormatNumber(Currency value, int width, bool commas,
+                         DecimalMark mark = DecimalMark::Point);
 
 // The amount mask " ##,###,###.##" applied to the absolute value: a blank,
 // then FormatNumber(|value|, 13, true). 14 characters unless the value is too
-// wide, which gives " %" and the whole number. Works for INT64_MIN.
-std::string FormatAmount(Currency value);
+// wide, which gives " %" and the whole number. Works for INT64_MIN. With
+// DecimalMark::Comma the mask is " ##.###.###,##".
+std::string FormatAmount(Currency value, DecimalMark mark = DecimalMark::Point);
 // FormatAmount's text written at `out`, which has room for
 // kFormattedNumberRoom + 1 characters, without a string; returns its length.
-std::size_t FormatAmountTo(char* out, Currency value);
+std::size_t FormatAmountTo(char* out, Currency value, DecimalMark mark = DecimalMark::Point);
 // Room enough for any number FormatNumber makes in a width below it.
 inline constexpr int kFormattedNumberRoom = 48;
 
 // An amount as a number is printed in running text: its sign, its digits and
-// only the decimals it has ("-45.5", "1250", "0", "0.0001").
-std::string PrintedNumber(Currency amount);
+// only the decimals it has ("-45.5", "1250", "0", "0.0001"; "-45,5" with
+// DecimalMark::Comma).
+std::string PrintedNumber(Currency amount, DecimalMark mark = DecimalMark::Point);
 
 }  // namespace coinspring

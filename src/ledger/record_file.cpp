@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "ledger/text.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace coinspring {
 
@@ -57,6 +59,10 @@ class Fd {
                        StoreFailure kind = StoreFailure::Refused) {
   throw StoreError(path, std::string(text), kind);
 }
+
+constexpr std::string_view kWorkEnding = ".$$$";
+// Unique names tried before a folder whose every name seems taken is given up.
+constexpr int kUniqueNameAttempts = 16;
 
 FileInfo InfoOf(FileOps& files, const Fd& fd, const fs::path& path) {
   FileInfo info;
@@ -168,22 +174,6 @@ void ReadRecord(FileOps& files, const fs::path& path, int n, std::uint8_t* out,
   ReadAt(files, fd, path, out, recordLength, static_cast<std::uint64_t>(n - 1) * recordLength);
 }
 
-// The file a path names after following symbolic links (a chain too). A
-// missing file (also at the end of a dangling link) is returned as it is:
-// that is where a rewrite creates it.
-fs::path ResolveLinks(FileOps& files, const fs::path& path) {
-  fs::path current = path;
-  for (int hops = 0;; ++hops) {
-    FileInfo info;
-    if (files.LStat(current, info) < 0 || !info.symlink()) return current;
-    if (hops == kMaxLinkHops) Fail(files, path, ELOOP);
-    fs::path text;
-    if (const int err = files.ReadLink(current, text); err < 0) Fail(files, path, -err);
-    // A relative link is taken from the directory the link stands in.
-    current = text.is_absolute() ? text : current.parent_path() / text;
-  }
-}
-
 // The file refuses to be written: it has no write permission bit at all
 // (which root would ignore), or the system says so.
 void CheckWritable(FileOps& files, const fs::path& file, const FileInfo& info,
@@ -216,6 +206,9 @@ void KeepDamagedCopy(FileOps& files, const fs::path& file) {
   }
   if (copyFd < 0) Fail(files, copy, -copyFd);
   Fd target(files, copyFd);
+  // Half a copy is no copy: an interrupt before it is whole deletes it.
+  InterruptCleanupEntry unfinished;
+  unfinished.WorkFile(copy);
   const auto failAndRemove = [&](int errnum) {
     target.Close();
     files.Unlink(copy);
@@ -247,10 +240,20 @@ void KeepDamagedCopy(FileOps& files, const fs::path& file) {
   }
 }
 
+// Whether two directories are one, by device and inode (an empty path is
+// the current directory).
+bool SameDirectory(FileOps& files, const fs::path& a, const fs::path& b) {
+  const auto orHere = [](const fs::path& p) { return p.empty() ? fs::path(".") : p; };
+  if (orHere(a).lexically_normal() == orHere(b).lexically_normal()) return true;
+  FileInfo x;
+  FileInfo y;
+  return files.Stat(orHere(a), x) == 0 && files.Stat(orHere(b), y) == 0 && x.sameFile(y);
+}
+
 // The atomic rewrite. With a recordLength (not 0) the guards of a record
 // file apply too.
 void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_t> content,
-             std::string_view workFileName, std::size_t recordLength) {
+             std::string_view workFileName, std::size_t recordLength, WorkFileNaming naming) {
   const fs::path file = ResolveLinks(files, target);
   FileInfo old;
   const int statResult = files.LStat(file, old);
@@ -270,17 +273,37 @@ void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_
     Fail(target, kFileFull);
 
   const fs::path directory = file.parent_path();
-  const fs::path work = directory / fs::path(workFileName);
-
-  // Discard a left-over work file, whatever it was.
-  if (const int err = files.Unlink(work); err < 0 && err != -ENOENT) Fail(files, work, -err);
-
-  const int fd = files.Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, kNewFileMode);
+  // The folder that names the file is the data directory, whose names the
+  // lock keeps to this run. Any other folder (where a link points) other
+  // books may share: there the work file gets a name of its own.
+  const bool fixedName = naming == WorkFileNaming::kFixedInDataDirectory &&
+                         (file == target || SameDirectory(files, directory, target.parent_path()));
+  fs::path work = directory / fs::path(workFileName);
+  // While the work file is there, an interrupt deletes it.
+  InterruptCleanupEntry unfinished;
+  int fd = -1;
+  if (fixedName) {
+    // Discard a left-over work file, whatever it was.
+    if (const int err = files.Unlink(work); err < 0 && err != -ENOENT) Fail(files, work, -err);
+    const InterruptsHeldBack held;
+    fd = files.Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, kNewFileMode);
+    if (fd >= 0) unfinished.WorkFile(work);
+  } else {
+    // Never a file of another's: a name that is taken is passed over.
+    for (int attempt = 1; attempt <= kUniqueNameAttempts; ++attempt) {
+      work = directory / UniqueWorkFileName(workFileName, NewUniquePart());
+      const InterruptsHeldBack held;
+      fd = files.Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, kNewFileMode);
+      if (fd >= 0) unfinished.WorkFile(work);
+      if (fd != -EEXIST) break;
+    }
+  }
   if (fd < 0) Fail(files, work, -fd);
   Fd handle(files, fd);
   const auto failAndRemove = [&](const fs::path& path, int errnum) {
     if (handle.get() >= 0) handle.Close();
     files.Unlink(work);
+    unfinished.Clear();
     Fail(files, path, errnum);
   };
 
@@ -306,8 +329,14 @@ void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_
   }
 
   // rename replaces the data file atomically, so a crash leaves either the
-  // old or the new file, never neither.
-  if (const int err = files.Rename(work, file); err < 0) failAndRemove(target, -err);
+  // old or the new file, never neither. Once it is done the work file's
+  // name is free again: the entry goes with the rename.
+  {
+    const InterruptsHeldBack held;
+    const int err = files.Rename(work, file);
+    if (err == 0) unfinished.Clear();
+    if (err < 0) failAndRemove(target, -err);
+  }
   // Only the synced directory makes the rename survive a crash: the file
   // holds the new content now, but that is not known to be durable.
   if (const int err = files.SyncDirectory(directory); err < 0)
@@ -385,6 +414,34 @@ std::vector<Record> UnpackAll(std::span<const std::uint8_t> bytes, std::size_t r
 }
 
 }  // namespace
+
+std::string UniqueWorkFileName(std::string_view name, std::string_view unique) {
+  if (name.ends_with(kWorkEnding)) name.remove_suffix(kWorkEnding.size());
+  return std::string(name) + "." + std::string(unique) + std::string(kWorkEnding);
+}
+
+std::string NewUniquePart() {
+  std::random_device random;
+  const unsigned value = std::uniform_int_distribution<unsigned>(0, 0xFFFFFF)(random);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string part(6, '0');
+  for (int i = 5, v = static_cast<int>(value); i >= 0; --i, v >>= 4)
+    part[static_cast<std::size_t>(i)] = kHex[v & 0xF];
+  return part;
+}
+
+fs::path ResolveLinks(FileOps& files, const fs::path& path) {
+  fs::path current = path;
+  for (int hops = 0;; ++hops) {
+    FileInfo info;
+    if (files.LStat(current, info) < 0 || !info.symlink()) return current;
+    if (hops == kMaxLinkHops) Fail(files, path, ELOOP);
+    fs::path text;
+    if (const int err = files.ReadLink(current, text); err < 0) Fail(files, path, -err);
+    // A relative link is taken from the directory the link stands in.
+    current = text.is_absolute() ? text : current.parent_path() / text;
+  }
+}
 
 std::string FailureText(int errnum, bool folderMissing) {
   switch (errnum) {
@@ -599,15 +656,17 @@ bool RemoveLedgerRecordIfUnchanged(FileOps& files, const fs::path& file, int n,
 }
 
 void ReplaceFileAtomically(FileOps& files, const fs::path& target,
-                           std::span<const std::uint8_t> content, std::string_view workFileName) {
-  Rewrite(files, target, content, workFileName, 0);
+                           std::span<const std::uint8_t> content, std::string_view workFileName,
+                           WorkFileNaming naming) {
+  Rewrite(files, target, content, workFileName, 0, naming);
 }
 
 void ReplaceRecordFile(FileOps& files, const fs::path& target,
                        std::span<const std::uint8_t> content, std::size_t recordLength,
                        std::string_view workFileName) {
   CheckRecordLength(recordLength);
-  Rewrite(files, target, content, workFileName, recordLength);
+  Rewrite(files, target, content, workFileName, recordLength,
+          WorkFileNaming::kFixedInDataDirectory);
 }
 
 void ReplaceLedger(FileOps& files, const fs::path& file, std::span<const LedgerRecord> records,

@@ -212,21 +212,50 @@ bool WriteLedgerRecordIfUnchanged(FileOps& files, const std::filesystem::path& f
 bool RemoveLedgerRecordIfUnchanged(FileOps& files, const std::filesystem::path& file, int n,
                                    const LedgerBytes& expected, std::string_view workFileName);
 
+// A work file's name with `unique` before its ".$$$" ending:
+// ("temptext.$$$", "4f2a9c") -> "temptext.4f2a9c.$$$". A name without that
+// ending gets ".<unique>.$$$" added, so the result is always a work file's.
+std::string UniqueWorkFileName(std::string_view name, std::string_view unique);
+
+// Six lower-case hex digits, fresh from the system's random source.
+std::string NewUniquePart();
+
+// How a rewrite names its work file.
+enum class WorkFileNaming {
+  // `workFileName` itself where the file lies in the folder that names it
+  // (the data directory, which the lock keeps to one run: a left-over of
+  // that name is this program's and is discarded first). Beside the target
+  // of a link into another folder, which other books may share, the name
+  // gets a unique part (UniqueWorkFileName), as with kUnique.
+  kFixedInDataDirectory,
+  // Always `workFileName` with a unique part, created exclusively; a name
+  // that is taken is passed over for another, and no file but the one this
+  // call made is ever removed. For files outside the books (a report).
+  kUnique,
+};
+
+// The file a path names once symbolic links (a chain too) are followed; a
+// missing file at the end of a dangling link is returned as it is, since a
+// rewrite creates it there. A loop of links is a StoreError (ELOOP).
+std::filesystem::path ResolveLinks(FileOps& files, const std::filesystem::path& path);
+
 // The one way a data file is rewritten. `target` is resolved through
 // symbolic links to the file itself. When that exists it must be a regular
 // file (else kAccessError) that may be written: one without any write
 // permission bit is read-only even to root ("Permission denied"). Then
-// `content` goes to the work file `workFileName` in the directory of that
-// file (a left-over work file of that name is discarded first), which takes
-// the owner and group (best effort) and the permission bits of the old file,
-// is written, fsynced, closed and renamed over the file; then the directory
-// is synced. On a failure up to the rename, the work file is removed, the
-// file keeps its old bytes and StoreError (StoreFailure::Refused) is thrown.
-// A failing directory sync after the rename is reported too, as
-// StoreFailure::NotDurable with its errno: the file then holds the new
-// content but it may not survive a crash.
+// `content` goes to a work file in the directory of that file, named as
+// `naming` says, which takes the owner and group (best effort) and the
+// permission bits of the old file, is written, fsynced, closed and renamed
+// over the file; then the directory is synced. On a failure up to the
+// rename, the work file is removed, the file keeps its old bytes and
+// StoreError (StoreFailure::Refused) is thrown. A failing directory sync
+// after the rename is reported too, as StoreFailure::NotDurable with its
+// errno: the file then holds the new content but it may not survive a
+// crash. While the work file is there, an interrupt (platform/
+// interrupt_cleanup.h) deletes it.
 void ReplaceFileAtomically(FileOps& files, const std::filesystem::path& target,
-                           std::span<const std::uint8_t> content, std::string_view workFileName);
+                           std::span<const std::uint8_t> content, std::string_view workFileName,
+                           WorkFileNaming naming = WorkFileNaming::kFixedInDataDirectory);
 
 // ReplaceFileAtomically for a file of records of `recordLength` bytes, with
 // two more guards: an existing file longer than kMaxRecordCount records is

@@ -3,18 +3,13 @@
 #include <string>
 #include <system_error>
 
+#include "platform/case_fold.h"
+
 namespace coinspring {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Folded(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
-}
 
 bool RegularFile(const fs::path& file) {
   std::error_code ec;
@@ -30,18 +25,19 @@ fs::path ExecutableDirectory() {
   return exe.parent_path();
 }
 
-std::optional<fs::path> FindFileIgnoringCase(const fs::path& folder, std::string_view name) {
+std::optional<fs::path> FindFileIgnoringCase(const fs::path& folder, std::string_view name,
+                                             CodePage page) {
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
     return std::nullopt;
   if (const fs::path exact = folder / std::string(name); RegularFile(exact)) return exact;
 
-  const std::string wanted = Folded(name);
+  const std::string wanted = ToUpperCaseUtf8(page, name);
   std::optional<std::string> found;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (Folded(entry) != wanted || (found && *found < entry)) continue;
+    if (ToUpperCaseUtf8(page, entry) != wanted || (found && *found < entry)) continue;
     if (RegularFile(it->path())) found = entry;
   }
   if (!found) return std::nullopt;

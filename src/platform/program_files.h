@@ -8,18 +8,21 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace coinspring {
 
 // The folder of the running executable, from /proc/self/exe (links
 // resolved); empty when it cannot be told.
 std::filesystem::path ExecutableDirectory();
 
-// The entry of `folder` named `name`, the case of ASCII letters aside, that
-// is a regular file (or a link to one). The entry spelt exactly as `name`
-// wins; of several other spellings, the first in byte order. Nothing when
-// there is none, or when `name` is empty, holds a "/" or a zero byte, or is
-// "." or "..".
+// The entry of `folder` named `name` (UTF-8), the case of the letters of
+// code page `page` aside, that is a regular file (or a link to one). The
+// entry spelt exactly as `name` wins; of several other spellings, the first
+// in byte order. Nothing when there is none, or when `name` is empty, holds
+// a "/" or a zero byte, or is "." or "..".
 std::optional<std::filesystem::path> FindFileIgnoringCase(const std::filesystem::path& folder,
-                                                          std::string_view name);
+                                                          std::string_view name,
+                                                          CodePage page = CodePage::Cp437);
 
 }  // namespace coinspring

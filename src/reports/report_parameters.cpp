@@ -218,40 +218,35 @@ void ReportParameters(Session& s) {
 bool ChooseReportCategory(Session& s, std::string& code, std::string& name) {
   Canvas& c = s.canvas;
   const fs::path file = s.categoryPath();
-  int first = 1, last = kCategoryPageRows;
+  constexpr int kStep = kCategoryPageRows - 1;
+  CategoryPage page;
   for (;;) {
-    DrawBox(c, {.top = 2, .left = 61, .bottom = 23, .right = 80},
-            {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .shadow = true});
-    PrintAt(c, 3, 63, " SELECT Category ");
     const std::vector<CategoryRecord> categories = ReadCategories(s.files, file);
     const int n = static_cast<int>(categories.size());
-    int row = 4;
-    ListCategories(c, categories, row, 65, first, last);
+    auto showPage = [&] {
+      DrawBox(c, {.top = 2, .left = 61, .bottom = 23, .right = 80},
+              {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .shadow = true});
+      PrintAt(c, 3, 63, " SELECT Category ");
+      int row = 4;
+      ListCategories(c, categories, row, 65, page.first, page.last);
+    };
+    showPage();
 
+    // Every letter and digit goes to a category (the chooser has no hide key).
     const Selection choice =
-        PointAndSelect(c, 4, 63, 21, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+        PointAndSelect(c, 4, 63, 21, c.colors[kMainScreenFg], c.colors[kMainScreenBg],
+                       CategoryJumpKeys(c, categories, page, kStep, 4, false, showPage));
     if (choice.is(Action::PgDn)) {
-      first += kCategoryPageRows - 1;
-      last += kCategoryPageRows - 1;
-      if (last > n) {
-        last = n;
-        first = std::max(1, n - (kCategoryPageRows - 1));
-      }
+      NextCategoryPage(page, n, kStep);
       continue;
     }
     if (choice.is(Action::PgUp)) {
-      first -= kCategoryPageRows - 1;
-      last -= kCategoryPageRows - 1;
-      if (first < 1) {
-        first = 1;
-        last = kCategoryPageRows;
-      }
-      if (last > n) last = n;
+      PreviousCategoryPage(page, n, kStep);
       continue;
     }
     if (choice.is(Action::Escape)) return false;
     if (choice.isRow()) {
-      const int record = first + choice.row - 4;
+      const int record = page.first + choice.row - 4;
       if (record <= CountRecords(s.files, file, kCategoryRecordLength)) {
         const CategoryRecord chosen = ReadCategoryRecord(s.files, file, record);
         code = chosen.code.str();
@@ -261,8 +256,7 @@ bool ChooseReportCategory(Session& s, std::string& code, std::string& name) {
     }
     // A row below the last category, or a key that chooses nothing: the
     // first page again.
-    first = 1;
-    last = kCategoryPageRows;
+    page = CategoryPage{};
   }
 }
 

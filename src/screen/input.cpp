@@ -1,5 +1,8 @@
 #include "screen/input.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "ledger/export.h"
 #include "ledger/text.h"
 #include "screen/text.h"
@@ -46,7 +49,8 @@ std::optional<Action> ActionOfKey(Key key) {
   }
 }
 
-Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg) {
+Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg,
+                         const PointerKeys& listKeys) {
   SetColor(c, fg, bg);
   int row = top;
   auto draw = [&](std::uint8_t ch) { c.console.put(row, col, ch, fg, bg); };
@@ -62,6 +66,16 @@ Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg
       }
       draw(16);
       continue;
+    }
+    if (listKeys) {
+      if (const std::optional<int> to = listKeys(key, row)) {
+        // The list may have drawn with colours of its own.
+        SetColor(c, fg, bg);
+        draw(0);
+        row = std::clamp(*to, top, bottom);
+        draw(16);
+        continue;
+      }
     }
     if (!key.extended && key.code == keys::Enter) return Selection::OfRow(row);
     if (const std::optional<Action> action = ActionOfKey(key)) return Selection::Of(*action);
@@ -97,6 +111,11 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
   FieldExit exit = FieldExit::Other;
   // A suggestion stays offered until the first key that changes or moves.
   bool offered = start == FieldStart::Suggestion;
+  // The last cell was just typed into: the field is full, and a character
+  // typed now would have no room. It rings the bell and is not taken, rather
+  // than overwrite the last one (a name longer than its field is never cut
+  // without a word). Any other key makes room again.
+  bool full = false;
   PrintAt(c, row, col, work);
   // The character at position p (1-based) of the working copy, and the
   // field rewritten from there to its end.
@@ -110,6 +129,8 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
     con.showCursor(true);
     const int code = KeyCode(WaitStorable(con));
     const bool printable = code >= 32 && code <= 254;
+    const bool noRoom = full;
+    full = false;
     if (offered && !(printable && mode == FieldMode::Numeric && !NumericChar(code))) {
       offered = false;
       if (printable) {
@@ -135,7 +156,15 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
       exit = code == keys::Enter ? FieldExit::Enter : FieldExit::Esc;
       break;
     } else if (printable) {
-      if (mode == FieldMode::Numeric && !NumericChar(code)) continue;
+      if (mode == FieldMode::Numeric && !NumericChar(code)) {
+        full = noRoom;
+        continue;
+      }
+      if (noRoom) {
+        con.beep();
+        full = true;
+        continue;
+      }
       con.showCursor(false);
       if (insert) {
         work.insert(work.begin() + (pos - 1), static_cast<char>(code));
@@ -145,6 +174,7 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
         at(pos) = static_cast<char>(code);
         PrintAt(c, row, col + pos - 1, std::string_view(&at(pos), 1));
       }
+      full = pos == width;
       ++pos;
     } else if (code == -scan::Up) {
       exit = FieldExit::Up;
@@ -191,9 +221,17 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
+std::string OfferedDate(const std::string& today, int year) {
+  const int month = std::clamp(std::atoi(today.substr(0, 2).c_str()), 1, 12);
+  // Today's day in the year in use: 29 February of a common year is offered
+  // as the 28th, a date the check takes.
+  const int day = std::clamp(std::atoi(today.substr(3, 2).c_str()), 1, DaysInMonth(year, month));
+  return TwoDigits(month) + "-" + TwoDigits(day) + "-" + TwoDigits(year % 100);
+}
+
 std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col) {
   const std::string yy = TwoDigits(year % 100);
-  auto fresh = [&] { return clock.today().substr(0, 6) + yy; };
+  auto fresh = [&] { return OfferedDate(clock.today(), year); };
   std::string def = fresh();
   for (;;) {
     PrintAt(c, row, col, def);

@@ -1,6 +1,7 @@
 // Keyboard input shared by every screen: the pointer, field editing and dates.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +55,18 @@ struct Selection {
   friend bool operator==(const Selection&, const Selection&) = default;
 };
 
+// What a list does with keys of its own while its pointer moves: given a
+// key and the pointer's row, the row the pointer goes to (the list may have
+// drawn another page first), or nothing when the key is to be taken as the
+// pointer takes it.
+using PointerKeys = std::function<std::optional<int>(Key key, int row)>;
+
 // Moves the pointer (character 16) up and down column col between rows top
 // and bottom, wrapping at both ends, and returns the row chosen with Enter or
-// the action of a command key. Leaves the pointer colours current.
-Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg);
+// the action of a command key. `listKeys`, when given, sees every key first
+// but Up and Down. Leaves the pointer colours current.
+Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg,
+                         const PointerKeys& listKeys = {});
 
 // How EditField ended, with the exit codes as values. Other: a key that is
 // no exit key (Tab, a function key, ...) left the field.
@@ -85,7 +94,8 @@ struct FieldResult {
 // Edits text in a field of width cells at (row, col), drawn in the current
 // colour, and returns the text as left and whether Enter, Esc, Up, Down or
 // another key ended it. A character that cannot be stored rings the bell and
-// is not taken.
+// is not taken; so does one typed after the last cell was typed into (the
+// field is full), until another key moves the cursor or edits.
 FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row, int col, int width,
                       FieldStart start = FieldStart::Value);
 
@@ -96,6 +106,11 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
 // digit belongs makes the date fail its check, like an impossible month; a
 // character that cannot be stored rings the bell and is not taken.
 std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col);
+
+// The date EnterDate offers: today's month and day (`today` as "MM-DD-YYYY")
+// in `year`, as "MM-DD-YY". A day the month lacks in that year (29 February
+// of a common year) becomes the month's last day.
+std::string OfferedDate(const std::string& today, int year);
 
 // Reads one key for a yes/no question. Returns its character folded to upper
 // case, or 0 for an extended key. A character that cannot be stored rings

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ledger/data_lock.h"
+#include "store/books_lock.h"
 
 namespace coinspring {
 
@@ -332,7 +333,7 @@ void ReadBooksUnlocked(FileOps& files, const Books& books, LedgerSink& sink,
       // Nobody holding the lock means nobody is making the change: it was
       // interrupted, and the first to come completes it. Another run that
       // holds the lock may be making it right now, and is left to it.
-      const DataDirectoryLock lock = DataDirectoryLock::Acquire(files, books.dataDir);
+      const BooksLock lock = BooksLock::Acquire(files, books.dataDir);
       if (lock.state() == LockState::kReadOnly || !FolderWritable(files, books.dataDir))
         Refuse(books.dataDir, PendingChangeProblem::kReadOnlyFolder);
       if (lock.held()) {

@@ -14,6 +14,7 @@
 #include "ledger/record_file.h"
 #include "ledger/report_rules.h"
 #include "ledger/text.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/printer.h"
 #include "store/report_destination.h"
 #include "store/work_files.h"
@@ -49,8 +50,12 @@ void AppendToFile(FileOps& files, const fs::path& file, const FileInfo& info,
   }
   const std::uint64_t oldLength = opened.size;
   std::uint64_t at = oldLength;
+  // An interrupt while the report goes in cuts the file back too.
+  InterruptCleanupEntry onInterrupt;
+  if (err == 0) onInterrupt.Append(fd, oldLength);
   const auto cutBack = [&] {
     if (at != oldLength && files.FTruncate(fd, oldLength) == 0) files.FSync(fd);
+    onInterrupt.Clear();
     files.Close(fd);
   };
   try {
@@ -76,6 +81,7 @@ void AppendToFile(FileOps& files, const fs::path& file, const FileInfo& info,
     cutBack();
     FailOn(files, file, err);
   }
+  onInterrupt.Clear();
   if (const int closed = files.Close(fd); closed < 0) FailOn(files, file, -closed);
 }
 
@@ -137,8 +143,8 @@ ReportDestination ReportDestination::Named(std::string_view typed) {
 void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestination& destination,
                    std::string_view reportText, ReportFileForm form, CodePage page) {
   if (destination.kind == ReportDestination::Kind::Printer) {
-    if (const std::optional<std::string> failure = PrintOnPort(destination.port, reportText))
-      throw StoreError(PrinterPortName(destination.port), *failure);
+    if (const std::optional<PrinterFailure> failure = PrintOnPort(destination.port, reportText))
+      throw StoreError(PrinterPortName(destination.port), failure->told());
     return;
   }
   const fs::path file = fs::path(destination.name).is_absolute()
@@ -160,13 +166,12 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
       });
     // A new (or empty) file comes into being whole, through a work file of
     // its own (another run may write a file of the same name in that folder).
-    const std::string workFile =
-        UniqueWorkFileName(file.filename().string() + ".$$$", NewUniquePart());
+    const std::string workFile = file.filename().string() + ".$$$";
     if (form == ReportFileForm::CodePage) {
-      ReplaceFileAtomically(files, file, TextBytes(reportText), workFile);
+      ReplaceFileAtomically(files, file, TextBytes(reportText), workFile, WorkFileNaming::kUnique);
     } else {
       ReplaceFileAtomically(files, file, TextBytes(ReportFileText(reportText, form, page)),
-                            workFile);
+                            workFile, WorkFileNaming::kUnique);
     }
   } catch (const StoreError& e) {
     if (e.path() == file) throw;

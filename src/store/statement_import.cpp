@@ -9,6 +9,7 @@
 
 #include "ledger/export.h"
 #include "ledger/record_file.h"
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "store/entries_text.h"
 #include "store/ofx_reader.h"
@@ -57,10 +58,8 @@ struct YearBooks {
   // The category each account already placed went to: the same account
   // always comes to the same category, and a statement repeats a few.
   std::unordered_map<std::string, FixedText<kCodeWidth>> byAccount;
-  void Index(const CategoryRecord& c) {
-    std::string key(TrimBlanks(c.name.trimmed()));
-    for (char& ch : key) ch = Upper(ch);
-    byName.emplace(std::move(key), c.code);
+  void Index(const CategoryRecord& c, CodePage page) {
+    byName.emplace(ToUpperCase(page, TrimBlanks(c.name.trimmed())), c.code);
   }
 };
 
@@ -226,7 +225,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
       if (year != request.year) books.categories = givenCategories;
       books.import.copiedCategories = static_cast<int>(books.categories.size());
     }
-    for (const CategoryRecord& c : books.categories) books.Index(c);
+    for (const CategoryRecord& c : books.categories) books.Index(c, request.page);
     const fs::path ledger = request.dataDir / LedgerFileName(year);
     if (Exists(files, ledger)) books.ledger = ReadLedger(files, ledger);
     return books;
@@ -348,9 +347,9 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
           continue;
         }
         const std::string wanted = name.text.substr(0, kCategoryNameWidth);
-        std::string key = wanted;
-        for (char& ch : key) ch = Upper(ch);
-        if (const auto it = books.byName.find(key); it != books.byName.end()) code = it->second;
+        if (const auto it = books.byName.find(ToUpperCase(request.page, wanted));
+            it != books.byName.end())
+          code = it->second;
         if (!code && request.newCategories) {
           const std::string free = FreeCategoryCode(wanted, books.categories);
           if (!free.empty()) {
@@ -362,7 +361,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
                                  }),
                 added);
             books.import.newCategories.push_back(added);
-            books.Index(added);
+            books.Index(added, request.page);
             code = added.code;
           }
         }
@@ -392,15 +391,27 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
   for (const auto& [year, books] : years) outcome.years.push_back(books.import);
   if (request.dryRun) return outcome;
 
+  // A failure names the data file, not the work file it was written through.
+  const auto rewrite = [](const fs::path& file, const auto& write) {
+    try {
+      write();
+    } catch (const StoreError& e) {
+      if (!IsWorkFileName(e.path().filename().string())) throw;
+      throw StoreError(file, e);
+    }
+  };
   for (const auto& [year, books] : years) {
     if (books.import.added == 0) continue;
     const bool categoriesChange =
         (books.import.newFiles && !books.categories.empty()) || !books.import.newCategories.empty();
     // The categories first: no entry stands without its category.
+    const fs::path categories = request.dataDir / CategoryFileName(year),
+                   ledger = request.dataDir / LedgerFileName(year);
     if (categoriesChange)
-      ReplaceCategories(files, request.dataDir / CategoryFileName(year), books.categories,
-                        kImportCategoriesWorkFile);
-    ReplaceLedger(files, request.dataDir / LedgerFileName(year), books.merged, kSortWorkFile);
+      rewrite(categories, [&] {
+        ReplaceCategories(files, categories, books.categories, kImportCategoriesWorkFile);
+      });
+    rewrite(ledger, [&] { ReplaceLedger(files, ledger, books.merged, kSortWorkFile); });
     outcome.written = true;
   }
   return outcome;

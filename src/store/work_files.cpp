@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <random>
 
 #include "ledger/record_file.h"
 
@@ -29,7 +28,6 @@ std::vector<std::uint8_t> ReadFileRange(FileOps& files, const std::filesystem::p
 
 namespace {
 
-constexpr std::string_view kWorkEnding = ".$$$";
 // Names tried before a folder whose every name seems taken is given up.
 constexpr int kNameAttempts = 16;
 
@@ -39,21 +37,6 @@ std::string ShownName(const std::filesystem::path& dataDir, const std::filesyste
   const std::filesystem::path relative = file.lexically_relative(dataDir);
   if (!relative.empty() && *relative.begin() != "..") return relative.string();
   return file.string();
-}
-
-std::string UniqueWorkFileName(std::string_view name, std::string_view unique) {
-  if (name.ends_with(kWorkEnding)) name.remove_suffix(kWorkEnding.size());
-  return std::string(name) + "." + std::string(unique) + std::string(kWorkEnding);
-}
-
-std::string NewUniquePart() {
-  std::random_device random;
-  const unsigned value = std::uniform_int_distribution<unsigned>(0, 0xFFFFFF)(random);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string part(6, '0');
-  for (int i = 5, v = static_cast<int>(value); i >= 0; --i, v >>= 4)
-    part[static_cast<std::size_t>(i)] = kHex[v & 0xF];
-  return part;
 }
 
 bool IsDataDirectory(FileOps& files, const std::filesystem::path& dataDir,
@@ -91,7 +74,11 @@ void WorkFile::Write(std::span<const std::uint8_t> bytes) {
   }
   int fd = -1;
   for (int attempt = 1;; ++attempt) {
-    fd = files_.Open(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
+    {
+      const InterruptsHeldBack held;
+      fd = files_.Open(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
+      if (fd >= 0) onInterrupt_.WorkFile(path_);
+    }
     if (fd != -EEXIST || inDataDir_ || attempt == kNameAttempts) break;
     // Someone else's file (or link) holds this name: leave it, take another.
     path_ = WorkFilePath(files_, dataDir_, spelled_, NewUniquePart());
@@ -120,6 +107,7 @@ void WorkFile::Remove() noexcept {
   // In the data directory the name is this run's alone: a left-over goes too.
   if (!made_ && !inDataDir_) return;
   files_.Unlink(path_);
+  onInterrupt_.Clear();
   made_ = false;
 }
 

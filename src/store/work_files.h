@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ledger/file_ops.h"
+#include "ledger/record_file.h"  // UniqueWorkFileName, NewUniquePart
+#include "platform/interrupt_cleanup.h"
 
 namespace coinspring {
 
@@ -22,14 +24,6 @@ std::vector<std::uint8_t> ReadFileRange(FileOps& files, const std::filesystem::p
 // A file's name for a message: relative to the data directory when inside
 // it (so a typed relative name shows as typed), else the whole path.
 std::string ShownName(const std::filesystem::path& dataDir, const std::filesystem::path& file);
-
-// A work file's name with `unique` before its ".$$$" ending:
-// ("temptext.$$$", "4f2a9c") -> "temptext.4f2a9c.$$$". A name without that
-// ending gets ".<unique>.$$$" added, so the result is always a work file's.
-std::string UniqueWorkFileName(std::string_view name, std::string_view unique);
-
-// Six lower-case hex digits, fresh from the system's random source.
-std::string NewUniquePart();
 
 // Whether `folder` (relative ones from `dataDir`) is the data directory
 // itself, by device and inode (so also through another spelling or a link).
@@ -80,6 +74,8 @@ class WorkFile {
   std::filesystem::path path_;
   bool inDataDir_ = false;
   bool made_ = false;
+  // An interrupt deletes the file while it is there.
+  InterruptCleanupEntry onInterrupt_;
 };
 
 }  // namespace coinspring

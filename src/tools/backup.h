@@ -19,8 +19,13 @@ namespace coinspring {
 // the target before it takes the name of the copy there, so whatever stood
 // under that name (an older copy, a link planted in a shared folder) is
 // replaced and never written through. A copy is private to the user (0600,
-// or the source's bits where those are stricter). "Done!" follows in every
-// case; the caller repaints.
+// or the source's bits where those are stricter). While the copies go in,
+// the drive's folder is locked as a data directory is (unless this run holds
+// it already: the data directory or a folder its files link into); a folder
+// that another coinspring or cwl holds is a "Sharing violation", and nothing
+// goes into it. The last line is "Done!" with the number of copies and the
+// folder they went to only when every file found was copied; else "Not
+// done!" with what was; the caller repaints.
 void BackupToFloppy(Session& s);
 
 // The same with the drive letters looked up in `env`.

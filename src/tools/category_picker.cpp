@@ -28,9 +28,9 @@ void DrawPickerPanel(Canvas& c) {
   PrintAt(c, 3, 63, " SELECT Category ");
 }
 
-void ListPage(Canvas& c, const std::vector<CategoryRecord>& categories, int& first, int& last) {
+void ListPage(Canvas& c, const std::vector<CategoryRecord>& categories, CategoryPage& page) {
   int row = 4;
-  ListCategories(c, categories, row, 65, first, last);
+  ListCategories(c, categories, row, 65, page.first, page.last);
 }
 
 }  // namespace
@@ -47,33 +47,28 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
           c, {.top = 3, .left = 3, .bottom = 22, .right = 4},
           {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
       DrawPickerPanel(c);
-      int first = 1, last = kCategoryPageRows;
-      ListPage(c, categories, first, last);
+      CategoryPage page;
+      ListPage(c, categories, page);
+      auto showPage = [&] {
+        DrawPickerPanel(c);
+        ListPage(c, categories, page);
+      };
 
       bool redraw = false;
       while (!redraw) {
         const int n = static_cast<int>(categories.size());
+        // A letter or digit goes to a category; h stays the hide key.
         const Selection choice =
-            PointAndSelect(c, 4, 63, 21, c.colors[kSecondaryHighlight], c.colors[kPopUpBg]);
+            PointAndSelect(c, 4, 63, 21, c.colors[kSecondaryHighlight], c.colors[kPopUpBg],
+                           CategoryJumpKeys(c, categories, page, kPickerStep, 4, true, showPage));
         if (choice.is(Action::PgDn)) {
-          first += kPickerStep;
-          last += kPickerStep;
-          if (last >= n) {
-            last = n;
-            first = n - kPickerStep;
-          }
+          NextCategoryPage(page, n, kPickerStep);
         } else if (choice.is(Action::PgUp)) {
-          first -= kPickerStep;
-          last -= kPickerStep;
-          if (first < 1) {
-            first = 1;
-            last = kCategoryPageRows;
-          }
-          if (last > n) last = n;
+          PreviousCategoryPage(page, n, kPickerStep);
         } else if (choice.isRow()) {
           // The count is taken afresh; a row below the list chooses nothing.
           categories = ReadCategories(s.files, s.categoryPath());
-          const int record = first + choice.row - 4;
+          const int record = page.first + choice.row - 4;
           if (record > static_cast<int>(categories.size())) {
             redraw = true;
             continue;
@@ -111,8 +106,7 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
           redraw = true;
           continue;
         }
-        DrawPickerPanel(c);
-        ListPage(c, categories, first, last);
+        showPage();
       }
     }
   } catch (const StoreError& e) {

@@ -19,10 +19,15 @@ int PointAtCategory(Session& s, int fg, int bg, std::string_view title) {
     DrawBox(c, {.top = 2, .left = 61, .bottom = 23, .right = 80},
             {.fg = fg, .bg = bg, .shadow = true});
   };
-  auto list = [&](int& first, int& last) {
+  CategoryPage page;
+  auto list = [&] {
     PrintAt(c, 3, 63, title);
     int row = 4;
-    ListCategories(c, categories, row, 65, first, last);
+    ListCategories(c, categories, row, 65, page.first, page.last);
+  };
+  auto showPage = [&] {
+    panel();
+    list();
   };
   for (;;) {  // the whole panel, from the first page
     panel();
@@ -31,34 +36,25 @@ int PointAtCategory(Session& s, int fg, int bg, std::string_view title) {
       GotoXY(c, row, 1);
       WriteRepeated(c, 0, kScreenCols);
     }
-    int first = 1, last = kCategoryPageRows;
-    list(first, last);
+    page = CategoryPage{};
+    list();
     for (;;) {
-      const Selection choice = PointAndSelect(c, 4, 63, 22, fg, bg);
+      // Every letter and digit goes to a category: h hides nothing here.
+      const Selection choice = PointAndSelect(
+          c, 4, 63, 22, fg, bg,
+          CategoryJumpKeys(c, categories, page, kCategoryPageRows, 4, false, showPage));
       if (choice.is(Action::PgDn)) {
-        first += kCategoryPageRows;
-        last += kCategoryPageRows;
-        if (last >= n) {
-          last = n;
-          first = n - (kCategoryPageRows - 1);
-        }
-        if (first < 1) first = 1;
+        NextCategoryPage(page, n, kCategoryPageRows);
       } else if (choice.is(Action::PgUp)) {
-        first -= kCategoryPageRows;
-        last -= kCategoryPageRows;
-        if (first < 1) {
-          first = 1;
-          last = kCategoryPageRows;
-        }
+        PreviousCategoryPage(page, n, kCategoryPageRows);
       } else if (choice.is(Action::Escape)) {
         return 0;
-      } else if (choice.isRow() && first + choice.row - 4 <= n) {
-        return first + choice.row - 4;
+      } else if (choice.isRow() && page.first + choice.row - 4 <= n) {
+        return page.first + choice.row - 4;
       } else {
         break;  // a row without a category, or any other key: the panel again
       }
-      panel();
-      list(first, last);
+      showPage();
     }
   }
 }

@@ -225,8 +225,9 @@ std::optional<fs::path> FindMacroFile(const Session& s, std::string_view name) {
   if (name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos ||
       name.find('\0') != std::string_view::npos || Trim(name).empty())
     return std::nullopt;
-  std::optional<fs::path> file = FindFileIgnoringCase(
-      s.dataDir, ToUtf8(s.canvas.console.codePage(), name) + std::string(kMacroExtension));
+  const CodePage page = s.canvas.console.codePage();
+  std::optional<fs::path> file =
+      FindFileIgnoringCase(s.dataDir, ToUtf8(page, name) + std::string(kMacroExtension), page);
   if (file && s.files.Access(*file, R_OK) != 0) return std::nullopt;
   return file;
 }

@@ -8,6 +8,7 @@
 
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "platform/case_fold.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/count_line.h"
@@ -43,7 +44,8 @@ void DrawStatusStrip(Canvas& c) {
           {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .style = LineStyle::Fill});
 }
 
-// The search text as edited: the blanks around it removed, upper case.
+// The search text as edited: the blanks around it removed, upper case (every
+// letter the code page has a capital of).
 std::string AskSearchText(Session& s) {
   Canvas& c = s.canvas;
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
@@ -59,7 +61,7 @@ std::string AskSearchText(Session& s) {
   // Whatever key ends the field, the search runs with the text it holds.
   const std::string text =
       EditField(c, FieldMode::Text, s.searchText, 17, 31, 20, FieldStart::Suggestion).text;
-  return ToUpperAscii(Trim(text));
+  return ToUpperCase(c.console.codePage(), Trim(text));
 }
 
 void ShowCard(Session& s, const LedgerRecord& entry) {
@@ -80,22 +82,19 @@ bool EscWaiting(Console& con) {
 
 }  // namespace
 
-bool NoteMatches(std::string_view note, std::string_view searchText) {
+bool NoteMatches(std::string_view note, std::string_view searchText, const CaseTables& fold) {
   // A text with a blank never matches (words hold none); an empty one
   // matches where a word is empty, right after a blank.
   if (searchText.empty()) return note.find(' ') != std::string_view::npos;
   if (searchText.find(' ') != std::string_view::npos) return false;
-  const auto upper = [](char ch) {
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-  };
+  const auto up = [&](char ch) { return fold.upper[static_cast<std::uint8_t>(ch)]; };
   // The text stands at the start of a word or one character into it. Only
   // places that hold its first character (in either case) are looked at;
   // that character is no blank, so such a place is a word's start when a
   // blank (or the note's start) comes before it, and a word's second
   // character when a non-blank comes before it that starts a word.
-  const char first = upper(searchText[0]);
-  const char otherCase =
-      first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+  const auto first = static_cast<char>(up(searchText[0]));
+  const auto otherCase = static_cast<char>(fold.lower[static_cast<std::uint8_t>(first)]);
   const std::size_t n = searchText.size();
   for (std::size_t at = 0; at + n <= note.size(); ++at) {
     if (note[at] != first && note[at] != otherCase) continue;
@@ -103,7 +102,7 @@ bool NoteMatches(std::string_view note, std::string_view searchText) {
     const bool secondOfWord = at >= 1 && note[at - 1] != ' ' && (at == 1 || note[at - 2] == ' ');
     if (!wordStart && !secondOfWord) continue;
     std::size_t i = 1;
-    while (i < n && upper(note[at + i]) == upper(searchText[i])) ++i;
+    while (i < n && up(note[at + i]) == up(searchText[i])) ++i;
     if (i == n) return true;
   }
   return false;
@@ -125,6 +124,7 @@ void FindInNotes(Session& s) {
   // The scan line; only the record number's digits change from one record
   // to the next.
   std::optional<CountLine> scanLine;
+  const CaseTables& fold = CaseTablesOf(c.console.codePage());
   int lineCount = -1;  // the count scanLine was made for
   for (int r = 1; r <= n; ++r) {
     if (static_cast<std::size_t>(r - partFirst) >= part.size() / L) {
@@ -143,7 +143,7 @@ void FindInNotes(Session& s) {
     scanLine->Show(r);
     if (!NoteMatches(
             std::string_view(reinterpret_cast<const char*>(record + kNoteOffset), kNoteWidth),
-            s.searchText))
+            s.searchText, fold))
       continue;
     const LedgerRecord entry = UnpackLedger(record);
     // The card and what follows it draw over the scan line.

@@ -189,7 +189,7 @@ enum class Outcome {
 };
 
 // How a refused write is told: the failure box, the macro play's lines at
-// the cursor, or the backup's lines (the failure text, then "Done!").
+// the cursor, or the backup's lines (the failure text, then "Not done!").
 enum class Told { Box, PlayLines, BackupLines };
 
 // More environment variables for the program.
@@ -727,7 +727,7 @@ TEST_P(CrashTest, RefusedWritesAreToldAndChangeNothing) {
   // What stands on the screen once the failure is told.
   const std::string told = command.told == Told::Box         ? " Error:"
                            : command.told == Told::PlayLines ? "can't find macro file"
-                                                             : "Done!";
+                                                             : "Not done!";
   int injected = 0;
   for (const std::uint64_t k : Slice(command, tried)) {
     for (const Fault& f : kFaults) {

@@ -12,6 +12,9 @@
 //   COINSPRING_CRASH_FAULT    unset: SIGKILL at the k-th counted call;
 //                             ENOSPC, EIO or EACCES: that failure at the
 //                             k-th write or rename
+//   COINSPRING_CRASH_SIGNAL   with no fault: this signal (a number) in place
+//                             of SIGKILL, sent to the process itself, so
+//                             that its handlers run there
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -32,6 +35,7 @@ struct State {
   std::uint64_t* counters = nullptr;  // [0] every call, [1] writes and renames
   std::uint64_t at = 0;
   int fault = 0;  // 0: kill
+  int signal = SIGKILL;
 };
 
 State& Get() {
@@ -45,6 +49,8 @@ State& Get() {
     if (std::strcmp(f, "EIO") == 0) state.fault = EIO;
     if (std::strcmp(f, "EACCES") == 0) state.fault = EACCES;
   }
+  if (const char* sig = std::getenv("COINSPRING_CRASH_SIGNAL"))
+    state.signal = static_cast<int>(std::strtol(sig, nullptr, 10));
   if (const char* path = std::getenv("COINSPRING_CRASH_COUNTER")) {
     const int fd = ::open(path, O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
@@ -66,7 +72,7 @@ int Count(bool writeOrRename) {
                                    ? __atomic_add_fetch(&s.counters[1], 1, __ATOMIC_SEQ_CST)
                                    : __atomic_load_n(&s.counters[1], __ATOMIC_SEQ_CST);
   if (s.at == 0) return 0;
-  if (s.fault == 0 && all == s.at) ::kill(::getpid(), SIGKILL);
+  if (s.fault == 0 && all == s.at) ::kill(::getpid(), s.signal);
   if (s.fault != 0 && writeOrRename && writes == s.at) return s.fault;
   return 0;
 }

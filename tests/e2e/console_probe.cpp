@@ -1,8 +1,8 @@
 // A small program on the real terminal console, for the end-to-end tests:
 // it draws known glyphs and colours, then shows each key it reads as
-// "#<n> key ext=<0|1> code=<c>" on row 20 until it reads 'q'. A few letters
-// exercise the rest of the console: cursor shapes, a child command, a pause,
-// a polling loop, and the ways a program can die.
+// "#<n> key ext=<0|1> code=<c>" on row 20 (the key before on row 19) until it
+// reads 'q'. A few letters exercise the rest of the console: cursor shapes, a
+// child command, a pause, a polling loop, and the ways a program can die.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -88,11 +88,15 @@ void PollLoop(TerminalConsole& c) {
 int main() {
   TerminalConsole console;
   DrawScreen(console);
+  std::string shown;
   for (int n = 1;; ++n) {
     Key key = console.wait();
-    Line(console, 20,
-         "#" + std::to_string(n) + " key ext=" + (key.extended ? "1" : "0") +
-             " code=" + std::to_string(key.code));
+    // The key before stays on the row above, so that two keys that came
+    // together can both be read.
+    if (!shown.empty()) Line(console, 19, shown);
+    shown = "#" + std::to_string(n) + " key ext=" + (key.extended ? "1" : "0") +
+            " code=" + std::to_string(key.code);
+    Line(console, 20, shown);
     if (key.extended) continue;
     switch (key.code) {
       case 'q':

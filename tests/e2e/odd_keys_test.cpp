@@ -1,5 +1,5 @@
 // Keys that are no key of the program, on every screen the main screen
-// opens: Alt with a letter, a sequence no key sends, F11 and F12, a pasted
+// opens: a sequence no key sends, F11 and F12, Alt with an arrow, a pasted
 // euro sign. None of them ends the program or changes the screen; the
 // screen's own keys still work after them, and the terminal is left as it
 // was.
@@ -19,15 +19,12 @@ struct OddKey {
   const char* bytes;  // else these bytes
 };
 const OddKey kOddKeys[] = {
-    {"Alt+x", "M-x", nullptr},
-    {"Alt+Q", "M-Q", nullptr},
-    {"Alt+1", "M-1", nullptr},
+    {"Alt+Left", "M-Left", nullptr},
     {"ESC [ 9 9 ~", nullptr, "\033[99~"},
     {"ESC [ 1 ; 9 Z", nullptr, "\033[1;9Z"},
     {"F11", "F11", nullptr},
     {"F12", "F12", nullptr},
     {"pasted euro", nullptr, "\xE2\x82\xAC"},
-    {"ESC ESC", nullptr, "\033\033"},
 };
 
 struct Screen {
@@ -35,7 +32,7 @@ struct Screen {
   std::vector<const char*> open;  // keys from the main screen
   const char* shows;              // a text that it shows
   // Keys back to the main screen; a key before another waits for the
-  // screen it opens: two Esc within the escape delay are Alt+Esc.
+  // screen it opens.
   std::vector<const char*> leave;
   const char* between = "";
 };

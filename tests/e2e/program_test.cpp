@@ -21,10 +21,10 @@ namespace {
 const std::string kBatchProgram = CWL_BINARY;
 
 // What a user with a modern terminal presses by mistake or on purpose that
-// is no key of the program: Alt with letters (ESC and the letter), keypad 5
-// in application keypad mode (ESC O u), Ctrl+Up, a paste's start marker.
+// is no key of the program: keypad 5 in application keypad mode (ESC O u),
+// Ctrl+Up, Alt+Left, a paste's start marker.
 void PressKeysThatAreNoKeys(TmuxSession& t) {
-  for (const char* key : {"M-x", "M-h", "M-y", "KP5", "C-Up"}) t.sendKey(key);
+  for (const char* key : {"KP5", "C-Up", "M-Left"}) t.sendKey(key);
   t.sendBytes("\033Ou");
   t.sendBytes("\033[200~");
 }
@@ -101,7 +101,7 @@ TEST(Program, FirstStartShowsRemindersThenTheMainScreenAndQuitsCleanly) {
   p.expectShellUsable("0");
 }
 
-TEST(Program, AltKeysAndKeypadFiveDoNothingOnTheRemindersAndTheMainScreen) {
+TEST(Program, KeysThatAreNoKeysDoNothingOnTheRemindersAndTheMainScreen) {
   COINSPRING_REQUIRE_TMUX();
   Program p;
   p.start();
@@ -127,7 +127,7 @@ TEST(Program, AltKeysAndKeypadFiveDoNothingOnTheRemindersAndTheMainScreen) {
   p.quit();
 }
 
-TEST(Program, AltKeysInThePasscodeFieldCostNoStrike) {
+TEST(Program, KeysThatAreNoKeysInThePasscodeFieldCostNoStrike) {
   COINSPRING_REQUIRE_TMUX();
   Program p;
   TmuxSession& t = p.launch(4321);

@@ -18,6 +18,7 @@
 
 #include "ledger/date_order.h"
 #include "ledger/record_file.h"
+#include "reports/work_file_names.h"
 #include "rewrite_cases.h"
 #include "support/child_process.h"
 #include "support/faulty_file_ops.h"
@@ -69,10 +70,12 @@ class LinkedDataFileTest : public ::testing::TestWithParam<RewriteCase> {
     for (const fs::path& l : links) EXPECT_TRUE(fs::is_symlink(l)) << l;
     EXPECT_EQ(test::ReadBytes(real()), GetParam().after);
     EXPECT_EQ(ModeOf(real()) & 07777, 0640u);
-    // The work file was made beside the real file and is gone.
+    // The work file was made beside the real file, under a name of its own
+    // (other books may link into that folder too), and is gone.
     bool workInSync = false;
     for (const test::FileCall& call : files.calls()) {
-      if (call.op == FileOp::Open && call.path.filename() == GetParam().workFile)
+      if (call.op == FileOp::Open &&
+          test::IsUniqueWorkName(call.path.filename().string(), GetParam().workFile))
         workInSync = fs::equivalent(call.path.parent_path(), sync);
     }
     EXPECT_TRUE(workInSync);

@@ -413,6 +413,7 @@ class StatementImportTest : public ::testing::Test {
     for (const std::string& n : names) request.files.push_back(Path(n));
     request.rulesFile = Path("bank.rules");
     request.newCategories = newCategories;
+    request.page = page;
     request.dryRun = dryRun;
     std::istringstream none;
     return ImportStatements(files, lock, request, none);
@@ -431,6 +432,7 @@ class StatementImportTest : public ::testing::Test {
   TempDir dir;
   DataDirectoryLock lock;
   bool newCategories = false;
+  CodePage page = CodePage::Cp437;
 };
 
 const std::string kJanuary =
@@ -554,6 +556,33 @@ TEST_F(StatementImportTest, AMissingCategoryIsABadRowOrANewCategory) {
   EXPECT_EQ(cats[0].code, FixedText<2>("CA"));  // in code order
   EXPECT_EQ(cats[1].code, FixedText<2>("CL"));
   EXPECT_EQ(List(2024)[1], "02-03-24  CA          -30.00  Fuel");
+}
+
+// An account names its category in any case, the code page's letters
+// folded as A-Z are.
+TEST_F(StatementImportTest, AnAccountFindsItsCategoryWhateverTheCaseOfItsLetters) {
+  WriteText(
+      "bank.rules",
+      "fields date, payee, amount, account\ndescription %payee\naccount2 expenses:%account\n");
+  for (CodePage p : {CodePage::Cp437, CodePage::Cp858}) {
+    SCOPED_TRACE(static_cast<int>(p));
+    page = p;
+    fs::remove(dir / "2024CWL.DAT");
+    ReplaceCategories(
+        SystemFileOps(), dir / "2024CATS.DAT",
+        std::vector<CategoryRecord>{{"AE", FromUtf8(p, "Ärztin")}, {"OL", FromUtf8(p, "Øl")}},
+        "t.$$$");
+    // 437 has no Ø: only 858 can name that category.
+    WriteText("s.csv", std::string("2024-02-01,Termin,-50,ärztin\n"
+                                   "2024-02-02,Termin,-20,ÄRZTIN\n") +
+                           (p == CodePage::Cp858 ? "2024-02-03,Bier,-30,øl\n" : ""));
+    const ImportOutcome o = Import({"s.csv"});
+    ASSERT_TRUE(o.problems.empty()) << o.problems[0].reason;
+    const std::vector<LedgerRecord> ledger = ReadLedger(SystemFileOps(), dir / "2024CWL.DAT");
+    ASSERT_EQ(ledger.size(), p == CodePage::Cp437 ? 2u : 3u);
+    for (const LedgerRecord& r : ledger)
+      EXPECT_EQ(r.code, FixedText<2>(r.note.str().starts_with("Termin") ? "AE" : "OL"));
+  }
 }
 
 TEST_F(StatementImportTest, TheYearGivenWithoutFilesGetsThemWithItsNewCategories) {

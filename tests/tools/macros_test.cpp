@@ -439,6 +439,19 @@ TEST_F(MacroMenuTest, ANameWithoutAFileIsNotFoundAndTheMenuComesBack) {
   }
 }
 
+// "monatlich" in the field of eight: the ninth letter rings and is not
+// taken, so what is looked for is what the field shows.
+TEST_F(MacroMenuTest, ANameLongerThanTheFieldRingsAtTheLetterPastIt) {
+  WriteMacro("monatlic.mcr", "MO\r\n-12\r\nmonthly\r\n");
+  MemoryConsole c;
+  c.press(kEnter).type("monatlich").press(kEnter);
+  DateAndGoOn(c);
+  EXPECT_TRUE(Menu(c));
+  EXPECT_EQ(c.beeps(), 1);
+  ASSERT_EQ(Ledger().size(), 1u);
+  EXPECT_EQ(Ledger()[0].code, FixedText<2>("MO"));
+}
+
 TEST_F(MacroMenuTest, ANameCannotReachOutsideTheDataDirectory) {
   // The data directory inside the temporary one, a macro beside it.
   const fs::path data = dir.path() / "data";
@@ -452,6 +465,29 @@ TEST_F(MacroMenuTest, ANameCannotReachOutsideTheDataDirectory) {
   const std::optional<fs::path> inside = FindMacroFile(s, "INSIDE");
   ASSERT_TRUE(inside);
   EXPECT_EQ(*inside, data / "inside.mcr");
+}
+
+// The code page's letters fold in a macro's name as A-Z do: "müll" plays
+// MÜLL.MCR, written by an editor in UTF-8.
+TEST_F(MacroMenuTest, AMacrosNameFoldsTheCodePagesLetters) {
+  WriteMacro("MÜLL.MCR", "MU\r\n1\r\nm\r\n");
+  WriteMacro("øl.mcr", "OL\r\n1\r\no\r\n");
+  for (CodePage page : {CodePage::Cp437, CodePage::Cp858}) {
+    SCOPED_TRACE(static_cast<int>(page));
+    MemoryConsole c;
+    c.setCodePage(page);
+    Session s = SessionOn(c);
+    const std::optional<fs::path> found = FindMacroFile(s, FromUtf8(page, "müll"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, dir.path() / "MÜLL.MCR");
+    EXPECT_FALSE(FindMacroFile(s, "mull"));
+  }
+  MemoryConsole c;
+  c.setCodePage(CodePage::Cp858);
+  Session s = SessionOn(c);
+  const std::optional<fs::path> found = FindMacroFile(s, FromUtf8(CodePage::Cp858, "ØL"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, dir.path() / "øl.mcr");
 }
 
 TEST_F(MacroMenuTest, EditAMacroStartsTheEditorInTheDataDirectory) {

@@ -50,24 +50,48 @@ TEST(NoteMatches, TheTextBeginsAWordFromItsFirstOrSecondCharacter) {
       {"rent ", "", true},          // an empty text matches after any blank
       {"#1042 fee", "1042", true},  // a first character that is no letter
       {"  Xrent", "RENT", true},
-      {"\x8e"
-       "CLAIR",
-       "\x8e"
-       "clair",
-       true},  // bytes above 127 compared as they are
-      {"\x84"
-       "clair",
-       "\x8e"
-       "clair",
-       false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(NoteMatches(c.note, c.text), c.hit) << "'" << c.note << "' for '" << c.text << "'";
+    EXPECT_EQ(NoteMatches(c.note, c.text, CodePage::Cp437), c.hit)
+        << "'" << c.note << "' for '" << c.text << "'";
   // Notes as stored: 40 characters, blank-padded.
-  EXPECT_TRUE(NoteMatches(PadField("groceries", kNoteWidth), ""));
-  EXPECT_FALSE(NoteMatches(kFullNote, ""));
-  EXPECT_TRUE(NoteMatches(kFullNote, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"));
-  EXPECT_TRUE(NoteMatches(kFullNote, "bcd"));
+  EXPECT_TRUE(NoteMatches(PadField("groceries", kNoteWidth), "", CodePage::Cp437));
+  EXPECT_FALSE(NoteMatches(kFullNote, "", CodePage::Cp437));
+  EXPECT_TRUE(NoteMatches(kFullNote, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN", CodePage::Cp437));
+  EXPECT_TRUE(NoteMatches(kFullNote, "bcd", CodePage::Cp437));
+}
+
+// The letters of the code page in use fold too: "ärzt" finds "Ärztin" as
+// "ÄRZT" does, in 437 and in 858, where the bytes differ.
+TEST(NoteMatches, TheCodePagesLettersCompareWithoutCase) {
+  struct Case {
+    CodePage page;
+    const char* note;  // UTF-8
+    const char* text;  // UTF-8
+    bool hit;
+  };
+  const Case cases[] = {
+      {CodePage::Cp437, "Termin Ärztin", "ärzt", true},
+      {CodePage::Cp437, "Termin ärztin", "ÄRZT", true},
+      {CodePage::Cp437, "Termin Ärztin", "rztin", true},  // from the second character
+      {CodePage::Cp437, "Termin Ärztin", "ztin", false},
+      {CodePage::Cp437, "Café Éclair", "ÉCLAIR", true},
+      {CodePage::Cp437, "MÜNCHEN", "münchen", true},
+      {CodePage::Cp437, "Ñandú", "ñandú", true},
+      {CodePage::Cp437, "Ärztin", "arzt", false},  // Ä is no A
+      {CodePage::Cp858, "Termin Ärztin", "ärzt", true},
+      {CodePage::Cp858, "Termin ärztin", "ÄRZT", true},
+      {CodePage::Cp858, "Ñandú", "ÑANDÚ", true},
+      {CodePage::Cp858, "Øresund Brücke", "øre", true},
+      {CodePage::Cp858, "Øresund Brücke", "rÜcke", true},  // from the word's second letter
+      {CodePage::Cp858, "Þórr", "þÓRR", true},
+      {CodePage::Cp858, "5€ Gebühr", "5€", true},
+  };
+  for (const Case& c : cases) {
+    const std::string note = FromUtf8(c.page, c.note), text = FromUtf8(c.page, c.text);
+    EXPECT_EQ(NoteMatches(note, text, c.page), c.hit)
+        << "'" << c.note << "' for '" << c.text << "' in " << static_cast<int>(c.page);
+  }
 }
 
 // Random notes and texts of a small alphabet (so that hits are common)
@@ -106,7 +130,8 @@ TEST(NoteMatches, AgreesWithTheRuleWordByWord) {
     const std::string note = pick(random() % 12), text = pick(random() % 4);
     const bool expected = rule(note, text);
     hits += expected ? 1 : 0;
-    ASSERT_EQ(NoteMatches(note, text), expected) << "'" << note << "' for '" << text << "'";
+    ASSERT_EQ(NoteMatches(note, text, CodePage::Cp437), expected)
+        << "'" << note << "' for '" << text << "'";
   }
   EXPECT_GT(hits, 2000);
   EXPECT_LT(hits, 18000);
@@ -304,6 +329,46 @@ TEST_F(NoteSearchTest, TheTextIsKeptUpperCaseForTheNextSearch) {
   EXPECT_EQ(console.text(17, 31, 20), PadField("MILK", 20));
   EXPECT_EQ(session.searchText, "MILK");
   EXPECT_EQ(ScanStatus(), "Searching For -> MILK : Looking at record:  3  of  3");
+}
+
+TEST_F(NoteSearchTest, TheCodePageInUseFoldsItsLetters) {
+  for (CodePage page : {CodePage::Cp437, CodePage::Cp858}) {
+    SCOPED_TRACE(static_cast<int>(page));
+    console.setCodePage(page);
+    WriteLedger({Entry("03-09-26", "HO", -100, "Zahnarzt"),
+                 Entry("03-08-26", "HO", -100, FromUtf8(page, "Termin Ärztin"))});
+    const int beeps = console.beeps();
+    console.type(FromUtf8(page, "ärzt")).press(kEnter);
+    ASSERT_FALSE(Search());
+    EXPECT_EQ(console.beeps(), beeps + 1);
+    EXPECT_EQ(CardNote(), FromUtf8(page, "Termin Ärztin"));
+    // Kept in capitals for the next search.
+    EXPECT_EQ(session.searchText, FromUtf8(page, "ÄRZT"));
+  }
+  // Bytes 0x9B and 0x9D are ø and Ø in 858, but ¢ and ¥ in 437: a pair in
+  // 858 alone.
+  WriteLedger({Entry("03-09-26", "HO", -100,
+                     "\x9d"
+                     "RSTED")});
+  console.setCodePage(CodePage::Cp858);
+  console
+      .type(
+          "\x9b"
+          "rsted")
+      .press(kEnter);
+  ASSERT_FALSE(Search());
+  EXPECT_EQ(CardNote(),
+            "\x9d"
+            "RSTED");
+  console.setCodePage(CodePage::Cp437);
+  const int beeps = console.beeps();
+  console
+      .type(
+          "\x9b"
+          "rsted")
+      .press(kEnter);
+  EXPECT_TRUE(Search());
+  EXPECT_EQ(console.beeps(), beeps);
 }
 
 TEST_F(NoteSearchTest, TypingOverTheLastTextSearchesForWhatWasTyped) {
