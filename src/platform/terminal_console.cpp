@@ -218,8 +218,8 @@ constexpr int kEscapeDelayMs = 25;
 constexpr int kSequenceGapMs = 100;
 // How long after an Esc that curses handed back alone the rest of a key's
 // sequence may still come: on a busy machine or a slow link an arrow key's
-// bytes can come tens of milliseconds apart, and read as a lone Esc and
-// "[" they would answer the quit question.
+// bytes can come tens of milliseconds apart, and read as a lone Esc, "["
+// and "A" they would ask the quit question.
 constexpr int kSplitSequenceWaitMs = 75;
 
 void WriteAll(int fd, std::string_view s) {

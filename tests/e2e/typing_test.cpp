@@ -212,7 +212,7 @@ TEST(Typing, TheMacroNameAndTheSearchTextAreReplacedByWhatIsTyped) {
   p.quit();
 }
 
-TEST(Typing, TheSignChangeIsToldAndAKeyTypedMeanwhileIsKept) {
+TEST(Typing, TheSignChangeIsToldAndAKeyTypedMeanwhileOnlyEndsIt) {
   COINSPRING_REQUIRE_TMUX();
   Program p;
   const std::string year = ThisYear();
@@ -226,10 +226,15 @@ TEST(Typing, TheSignChangeIsToldAndAKeyTypedMeanwhileIsKept) {
   t.sendKeys({"Down", "Down", "Enter"});
   t.typeLine("45");
   ASSERT_TRUE(t.waitForText("Amount is now an income"));
-  // F2 while the warning shows: it is kept, and saves.
+  // F2 while the warning shows ends it and saves nothing; the next F2 saves.
+  t.sendKey("F2");
+  ASSERT_TRUE(t.waitForTextGone("Amount is now an income"));
+  EXPECT_EQ(t.screen().find("Saving changes..."), std::string::npos);
+  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+            LedgerBytes("03-09-" + yy, "FO", -10000, "bread"));
   t.sendKey("F2");
   ASSERT_TRUE(t.waitForText("Saving changes..."));
-  ASSERT_TRUE(t.waitForText("records for all categories"));
+  ASSERT_TRUE(t.waitForTextGone("<F2>SAVE CHANGES"));
   p.quit();
   EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
             LedgerBytes("03-09-" + yy, "FO", 45 * 10000, "bread"));
