@@ -23,7 +23,8 @@ namespace coinspring {
 struct PictureOptions {
   std::string userName;  // code page bytes, as in the settings (blanks around it dropped)
   std::uint8_t currency = '$';
-  CodePage page = CodePage::Cp437;  // of the name, the currency and the category names
+  CodePage page = CodePage::Cp437;               // of the name, the currency and the category names
+  DecimalMark decimalMark = DecimalMark::Point;  // of every amount and share shown
 };
 
 // Colours of the picture, for those who look at its pixels.
@@ -31,8 +32,8 @@ inline constexpr std::string_view kPictureInColor = "#2e7d32", kPictureOutColor 
                                   kPictureBalanceColor = "#1565c0", kPictureShareColor = "#e57373";
 
 // An amount as the report prints it, without the blanks of the mask:
-// "1,234.56" (the absolute value).
-std::string PrintedAmount(Currency amount);
+// "1,234.56" (the absolute value), "1.234,56" with the decimal comma.
+std::string PrintedAmount(Currency amount, DecimalMark mark = DecimalMark::Point);
 
 // Text made safe for XML character data and attribute values.
 std::string XmlEscaped(std::string_view utf8);

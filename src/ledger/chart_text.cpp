@@ -64,10 +64,10 @@ void PutBar(LineCells& cells, int col, Currency value, Currency largest, int wid
 
 // The currency character and the amount mask; `ink` for the amount. With
 // `sign`, a minus stands before the digits of an amount below zero.
-void PutMoney(LineCells& cells, int col, std::uint8_t currency, Currency amount, ChartInk ink,
+void PutMoney(LineCells& cells, int col, const ChartOptions& o, Currency amount, ChartInk ink,
               bool sign = false) {
-  cells.put(col, std::string(1, static_cast<char>(currency)), ChartInk::Text);
-  std::string text = FormatAmount(amount);
+  cells.put(col, std::string(1, static_cast<char>(o.currency)), ChartInk::Text);
+  std::string text = FormatAmount(amount, o.decimalMark);
   if (sign && amount < 0) {
     const std::size_t digits = text.find_first_not_of(' ');
     if (digits != std::string::npos && digits > 0) text[digits - 1] = '-';
@@ -79,10 +79,9 @@ ChartInk InkOf(Currency signedAmount) { return signedAmount < 0 ? ChartInk::Out 
 
 void PutFigures(LineCells& cells, const ChartColumns& k, const ChartOptions& o, Currency in,
                 Currency out, Currency net) {
-  PutMoney(cells, k.figures + 1, o.currency, in, ChartInk::In);
-  PutMoney(cells, k.figures + kFigureWidth + 1, o.currency, out,
-           out > 0 ? ChartInk::Out : ChartInk::In);
-  PutMoney(cells, k.figures + 2 * kFigureWidth + 1, o.currency, net, InkOf(net), o.signedNet);
+  PutMoney(cells, k.figures + 1, o, in, ChartInk::In);
+  PutMoney(cells, k.figures + kFigureWidth + 1, o, out, out > 0 ? ChartInk::Out : ChartInk::In);
+  PutMoney(cells, k.figures + 2 * kFigureWidth + 1, o, net, InkOf(net), o.signedNet);
 }
 
 std::string_view AnsiOf(ChartInk ink) {
@@ -181,8 +180,9 @@ std::vector<ChartLine> ChartLines(const YearFigures& f, const ChartOptions& opti
     LineCells row(k.width);
     row.put(k.label, c.category.name.view(), ChartInk::Label);
     PutBar(row, k.shareBar, c.out, f.outByCategory.front().out, k.shareCells, ChartInk::Out);
-    PutMoney(row, k.shareAmount + 1, options.currency, c.out, ChartInk::Out);
-    row.putRight(k.width - 1, FormatNumber(c.share, 6, false) + " %", ChartInk::Text);
+    PutMoney(row, k.shareAmount + 1, options, c.out, ChartInk::Out);
+    row.putRight(k.width - 1, FormatNumber(c.share, 6, false, options.decimalMark) + " %",
+                 ChartInk::Text);
     lines.push_back(row.spans());
   }
   return lines;

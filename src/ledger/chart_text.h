@@ -56,6 +56,8 @@ struct ChartOptions {
   bool signedNet = false;
   // ChartText only: the code page of the names and the currency character.
   CodePage page = CodePage::Cp437;
+  // The amounts' and shares' decimal mark (the other one groups the digits).
+  DecimalMark decimalMark = DecimalMark::Point;
 };
 
 // The columns of a chart `width` wide (1-based): the month name, the two
