@@ -101,7 +101,14 @@ bool ConfirmQuit(Session& s) {
   DrawBox(c, {.top = 12, .left = 30, .bottom = 14, .right = 50},
           {.fg = c.colors[kWarningBoxFg], .bg = c.colors[kWarningBoxBg], .shadow = true});
   PrintAt(c, 13, 32, "Really Quit (Y/n)");
-  return ReadAnswer(c) != 'N';
+  // Only an answer ends the question: a stray Esc followed by another key
+  // (F6, a letter) must not end the program.
+  for (;;) {
+    const char answer = ReadAnswer(c);
+    if (answer == 'N') return false;
+    if (answer == 'Y' || answer == keys::Enter || answer == keys::Esc) return true;
+    c.console.beep();
+  }
 }
 
 // Runs the command of an action; returns false when the user quits.
@@ -233,8 +240,11 @@ void MainScreen(Session& s) {
     TellFailures(s, view);
     bool optionsBar = false;
     PaintMainScreen(s, view, optionsBar);
-    if (s.afterFirstPaint && std::exchange(s.afterFirstPaint, nullptr)())
-      PaintMainScreen(s, view, optionsBar);
+    if (s.afterFirstPaint) {
+      // The first screen shows before the date stamp is written (and synced).
+      c.console.flush();
+      if (std::exchange(s.afterFirstPaint, nullptr)()) PaintMainScreen(s, view, optionsBar);
+    }
 
     bool rebuild = false;
     while (!rebuild) {

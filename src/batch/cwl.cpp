@@ -196,6 +196,7 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
           first, last, opts.has("full"));
     }
     void Add(std::span<const LedgerRecord> records) override { tally->Add(records); }
+    void AddBytes(std::span<const std::uint8_t> records) override { tally->AddBytes(records); }
     const Context& ctx;
     const ParsedOptions& opts;
     int first, last;

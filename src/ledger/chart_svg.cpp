@@ -68,10 +68,6 @@ Scale ScaleOver(double low, double high) {
 
 }  // namespace
 
-std::string PrintedAmount(Currency amount, DecimalMark mark) {
-  return Trim(FormatAmount(amount, mark));
-}
-
 std::string XmlEscaped(std::string_view utf8) {
   std::string out;
   for (char ch : utf8) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/chart_text.h"  // PrintedAmount
 #include "ledger/currency.h"
 #include "ledger/month_figures.h"
 #include "platform/cp437.h"
@@ -30,10 +31,6 @@ struct PictureOptions {
 // Colours of the picture, for those who look at its pixels.
 inline constexpr std::string_view kPictureInColor = "#2e7d32", kPictureOutColor = "#c62828",
                                   kPictureBalanceColor = "#1565c0", kPictureShareColor = "#e57373";
-
-// An amount as the report prints it, without the blanks of the mask:
-// "1,234.56" (the absolute value), "1.234,56" with the decimal comma.
-std::string PrintedAmount(Currency amount, DecimalMark mark = DecimalMark::Point);
 
 // Text made safe for XML character data and attribute values.
 std::string XmlEscaped(std::string_view utf8);

@@ -12,8 +12,6 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
-constexpr int kFigureWidth = 16;  // a blank, the currency character and the amount mask
-
 // A chart line being laid out: one character and one ink per column.
 class LineCells {
  public:
@@ -62,26 +60,29 @@ void PutBar(LineCells& cells, int col, Currency value, Currency largest, int wid
   cells.put(col + static_cast<int>(end), std::string_view(bar).substr(end), ChartInk::Track, true);
 }
 
-// The currency character and the amount mask; `ink` for the amount. With
-// `sign`, a minus stands before the digits of an amount below zero.
-void PutMoney(LineCells& cells, int col, const ChartOptions& o, Currency amount, ChartInk ink,
-              bool sign = false) {
+// The currency character and the amount right-aligned in the figure's
+// other columns (`width` in all), with the decimal mark of the options;
+// `ink` for the amount. With `sign`, a minus stands before the digits of an
+// amount below zero (one that rounds to 0.00 has none).
+void PutMoney(LineCells& cells, int col, int width, const ChartOptions& o, Currency amount,
+              ChartInk ink, bool sign = false) {
   cells.put(col, std::string(1, static_cast<char>(o.currency)), ChartInk::Text);
-  std::string text = FormatAmount(amount, o.decimalMark);
-  if (sign && amount < 0) {
-    const std::size_t digits = text.find_first_not_of(' ');
-    if (digits != std::string::npos && digits > 0) text[digits - 1] = '-';
-  }
-  cells.put(col + 1, text, ink);
+  const std::string digits = PrintedAmount(amount, o.decimalMark);
+  const int room = width - 2;  // the currency character and the blank before the figure
+  std::string text(static_cast<std::size_t>(std::max(0, room - static_cast<int>(digits.size()))),
+                   ' ');
+  if (sign && amount <= -kCurrencyScale / 200 && !text.empty()) text.back() = '-';
+  cells.put(col + 1, text + digits, ink);
 }
 
 ChartInk InkOf(Currency signedAmount) { return signedAmount < 0 ? ChartInk::Out : ChartInk::In; }
 
 void PutFigures(LineCells& cells, const ChartColumns& k, const ChartOptions& o, Currency in,
                 Currency out, Currency net) {
-  PutMoney(cells, k.figures + 1, o, in, ChartInk::In);
-  PutMoney(cells, k.figures + kFigureWidth + 1, o, out, out > 0 ? ChartInk::Out : ChartInk::In);
-  PutMoney(cells, k.figures + 2 * kFigureWidth + 1, o, net, InkOf(net), o.signedNet);
+  const int w = k.figureWidth;
+  PutMoney(cells, k.figures + 1, w, o, in, ChartInk::In);
+  PutMoney(cells, k.figures + w + 1, w, o, out, out > 0 ? ChartInk::Out : ChartInk::In);
+  PutMoney(cells, k.figures + 2 * w + 1, w, o, net, InkOf(net), true);
 }
 
 std::string_view AnsiOf(ChartInk ink) {
@@ -104,15 +105,46 @@ std::string_view AnsiOf(ChartInk ink) {
 
 }  // namespace
 
-ChartColumns ChartColumnsFor(int width) {
+std::string PrintedAmount(Currency amount, DecimalMark mark) {
+  // The mask's text without its blanks, and without the "%" it puts before
+  // an amount too wide for it: shown here whole, however many digits.
+  std::string text = Trim(FormatAmount(amount, mark));
+  if (!text.empty() && text.front() == '%') text.erase(0, 1);
+  return text;
+}
+
+ChartColumns ChartColumnsFor(int width, int figureWidth) {
   ChartColumns k;
-  k.width = std::clamp(width, kChartMinWidth, kChartMaxWidth);
-  k.figures = k.width - 3 * kFigureWidth;
-  k.barCells = (k.figures - k.inBar - 1) / 2;
+  k.figureWidth = std::max(figureWidth, kChartFigureWidth);
+  // "Total" (columns 2 to 6) and a blank before the figures at the least.
+  const int narrowest = 3 * k.figureWidth + 7;
+  k.width = std::max(std::clamp(width, kChartMinWidth, kChartMaxWidth), narrowest);
+  k.figures = k.width - 3 * k.figureWidth;
+  k.barCells = std::max(0, (k.figures - k.inBar - 1) / 2);
   k.outBar = k.inBar + k.barCells + 1;
-  k.shareCells = k.width - 44;
-  k.shareAmount = k.shareBar + k.shareCells;
+  // The category's amount is a figure less its leading blank, then a blank
+  // and the share ("100.00 %") before the last column.
+  k.shareAmount = std::max(k.shareBar, k.width - 9 - k.figureWidth);
+  k.shareCells = k.shareAmount - k.shareBar;
   return k;
+}
+
+int ChartFigureWidth(const YearFigures& f) {
+  std::size_t widest = 0;
+  auto take = [&](Currency amount) { widest = std::max(widest, PrintedAmount(amount).size()); };
+  for (const MonthFigures& m : f.months) {
+    take(m.in);
+    take(m.out);
+    take(m.net);
+  }
+  take(f.totalIn);
+  take(f.totalOut);
+  take(f.net);
+  const std::size_t shown =
+      std::min<std::size_t>(f.outByCategory.size(), static_cast<std::size_t>(kChartTopCategories));
+  for (std::size_t i = 0; i < shown; ++i) take(f.outByCategory[i].out);
+  // A blank, the currency character, a blank for a minus, the digits.
+  return std::max(kChartFigureWidth, 3 + static_cast<int>(widest));
 }
 
 int BarHalves(Currency value, Currency largest, int cells) {
@@ -131,16 +163,19 @@ std::string BarText(int halves, int cells) {
 }
 
 std::vector<ChartLine> ChartLines(const YearFigures& f, const ChartOptions& options) {
-  const ChartColumns k = ChartColumnsFor(options.width);
+  const ChartColumns k = ChartColumnsFor(options.width, ChartFigureWidth(f));
+  const int w = k.figureWidth;
   std::vector<ChartLine> lines;
 
   LineCells heading(k.width);
-  const bool roomy = k.barCells >= 10;
-  heading.put(k.inBar, roomy ? "Money in" : "In", ChartInk::Heading);
-  heading.put(k.outBar, roomy ? "Money out" : "Out", ChartInk::Heading);
-  heading.putRight(k.figures + kFigureWidth - 1, "In", ChartInk::Heading);
-  heading.putRight(k.figures + 2 * kFigureWidth - 1, "Out", ChartInk::Heading);
-  heading.putRight(k.figures + 3 * kFigureWidth - 1, "Net", ChartInk::Heading);
+  if (k.barCells >= 3) {
+    const bool roomy = k.barCells >= 10;
+    heading.put(k.inBar, roomy ? "Money in" : "In", ChartInk::Heading);
+    heading.put(k.outBar, roomy ? "Money out" : "Out", ChartInk::Heading);
+  }
+  heading.putRight(k.figures + w - 1, "In", ChartInk::Heading);
+  heading.putRight(k.figures + 2 * w - 1, "Out", ChartInk::Heading);
+  heading.putRight(k.figures + 3 * w - 1, "Net", ChartInk::Heading);
   lines.push_back(heading.spans());
 
   for (const MonthFigures& m : f.months) {
@@ -180,7 +215,7 @@ std::vector<ChartLine> ChartLines(const YearFigures& f, const ChartOptions& opti
     LineCells row(k.width);
     row.put(k.label, c.category.name.view(), ChartInk::Label);
     PutBar(row, k.shareBar, c.out, f.outByCategory.front().out, k.shareCells, ChartInk::Out);
-    PutMoney(row, k.shareAmount + 1, options, c.out, ChartInk::Out);
+    PutMoney(row, k.shareAmount + 1, w, options, c.out, ChartInk::Out);
     row.putRight(k.width - 1, FormatNumber(c.share, 6, false, options.decimalMark) + " %",
                  ChartInk::Text);
     lines.push_back(row.spans());
@@ -195,8 +230,7 @@ std::string ChartTitle(const YearFigures& f) {
   return title;
 }
 
-std::string ChartText(const YearFigures& f, ChartOptions options) {
-  options.signedNet = true;
+std::string ChartText(const YearFigures& f, const ChartOptions& options) {
   std::string out;
   if (options.color) out += "\x1b[1m";
   out += ChartTitle(f);

@@ -51,27 +51,39 @@ struct ChartOptions {
   int width = 80;  // columns
   std::uint8_t currency = '$';
   bool color = false;  // ChartText only: ANSI colour escapes
-  // A minus before a net below zero (text without colour would lose the
-  // sign); the screen shows it by colour only.
-  bool signedNet = false;
   // ChartText only: the code page of the names and the currency character.
   CodePage page = CodePage::Cp437;
   // The amounts' and shares' decimal mark (the other one groups the digits).
   DecimalMark decimalMark = DecimalMark::Point;
 };
 
+// An amount as the report prints it, without the blanks of the mask:
+// "1,234.56" (the absolute value), whole however many digits it has
+// ("150,000,000.00"); "1.234,56" with the decimal comma.
+std::string PrintedAmount(Currency amount, DecimalMark mark = DecimalMark::Point);
+
+// The columns of one figure: a blank, the currency character and the amount
+// mask " ##,###,###.##", widened when an amount shown has more digits.
+inline constexpr int kChartFigureWidth = 16;
+
 // The columns of a chart `width` wide (1-based): the month name, the two
-// bars, the three amounts (a blank, the currency character and the amount
-// mask each), and for the categories the bar and the amount. The last
-// column stays blank.
+// bars, the three amounts of `figureWidth` columns each, and for the
+// categories the bar and the amount. Wider figures take their room from the
+// bars; a chart whose figures leave no room for the month names is made
+// wider than asked. The last column stays blank.
 struct ChartColumns {
   int width = 80;
   int label = 2;
   int inBar = 6, outBar = 19, barCells = 12;
-  int figures = 32;  // the blank before the in figure; out and net 16 columns on
+  int figureWidth = kChartFigureWidth;
+  int figures = 32;  // the blank before the in figure; out and net figureWidth columns on
   int shareBar = 19, shareCells = 36, shareAmount = 55;
 };
-ChartColumns ChartColumnsFor(int width);
+ChartColumns ChartColumnsFor(int width, int figureWidth = kChartFigureWidth);
+
+// The figure width that shows every amount of the chart whole: the months'
+// and the totals' in, out and net and the listed categories' money out.
+int ChartFigureWidth(const YearFigures& figures);
 
 // The length in half cells of the bar of `value` on a scale where
 // `largest` fills `cells` cells: rounded to the nearest half cell, at least
@@ -82,17 +94,17 @@ int BarHalves(Currency value, Currency largest, int cells);
 // shade for the rest of its `cells`.
 std::string BarText(int halves, int cells);
 
-// Every line of the chart, each exactly `width` columns: the heading, the
-// months of the figures, the rule, the totals, an empty line, the heading
-// of the categories and up to five of them (or a line saying there is no
-// money out).
+// Every line of the chart, each exactly ChartColumnsFor(width,
+// ChartFigureWidth(figures)).width columns: the heading, the months of the
+// figures, the rule, the totals, an empty line, the heading of the
+// categories and up to five of them (or a line saying there is no money
+// out). A net below zero has its minus before the digits, besides its ink.
 std::vector<ChartLine> ChartLines(const YearFigures& figures, const ChartOptions& options);
 
 // A title line ("Cash flow 2026, January through December"), then the
 // chart's lines in UTF-8, trailing blanks removed, each ended by "\n";
-// coloured with ANSI escapes (no terminfo) when options.color. A net below
-// zero has its minus.
-std::string ChartText(const YearFigures& figures, ChartOptions options);
+// coloured with ANSI escapes (no terminfo) when options.color.
+std::string ChartText(const YearFigures& figures, const ChartOptions& options);
 
 // "Cash flow 2026, January through December" ("..., March" for one month).
 std::string ChartTitle(const YearFigures& figures);

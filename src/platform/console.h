@@ -131,12 +131,11 @@ class Console {
   virtual std::optional<Key> poll() = 0;
   // Shows the grid, then blocks until a key arrives.
   virtual Key wait() = 0;
+  // Shows the grid now, without waiting for a key.
+  virtual void flush() {}
   // Shows the grid and waits the given seconds; a key press ends the wait at
   // once and is taken, so that skipping a message never starts a command.
   virtual void pause(int seconds) = 0;
-  // The same wait, but a key pressed during it is kept: the next poll() or
-  // wait() returns it. For a message the user may type through.
-  virtual void pauseKeepingKey(int seconds) = 0;
 
   // The code page of the user's text: how Text cells look and which byte a
   // typed character becomes.

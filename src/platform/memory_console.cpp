@@ -56,11 +56,6 @@ void MemoryConsole::pause(int seconds) {
   if (!script_.empty()) script_.pop_front();
 }
 
-void MemoryConsole::pauseKeepingKey(int seconds) {
-  pauses_.push_back(seconds);
-  if (!script_.empty() && !script_.front()) script_.pop_front();
-}
-
 int MemoryConsole::run(const std::string& command) {
   commands_.push_back(command);
   return runResult_;

@@ -40,8 +40,6 @@ class MemoryConsole : public Console {
   std::optional<Key> poll() override;
   Key wait() override;
   void pause(int seconds) override;
-  // Like pause(), but a waiting key stays in the script.
-  void pauseKeepingKey(int seconds) override;
   int run(const std::string& command) override;
 
   // The terminal's width that width() reports (80 unless set).

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/child_signals.h"
 
@@ -81,7 +83,33 @@ std::optional<int> WaitBefore(pid_t pid, Clock::time_point deadline) {
   return std::nullopt;
 }
 
+// The command as the user knows it: its first word (after any opening
+// brackets of the shell), in quotes.
+std::string CommandName(std::string_view command) {
+  const std::size_t start = command.find_first_not_of(" \t({");
+  if (start == std::string_view::npos) return "\"\"";
+  command.remove_prefix(start);
+  std::string_view word = command.substr(0, command.find_first_of(" \t;|&<>"));
+  if (word.empty()) word = command.substr(0, 1);
+  constexpr std::size_t kLongest = 32;
+  if (word.size() > kLongest) return "\"" + std::string(word.substr(0, kLongest)) + "...\"";
+  return "\"" + std::string(word) + "\"";
+}
+
+std::string Seconds(std::chrono::milliseconds timeout) {
+  return std::to_string(std::max<long long>(1, (timeout.count() + 999) / 1000)) + " s";
+}
+
+PrinterFailure Timeout(std::string cause) {
+  return {std::string(kDeviceTimeout), std::move(cause)};
+}
+PrinterFailure Fault(std::string cause) { return {std::string(kDeviceFault), std::move(cause)}; }
+
 }  // namespace
+
+std::string PrinterFailure::told() const {
+  return cause.empty() ? text : text + " (" + cause + ")";
+}
 
 std::optional<int> PrinterPortOf(std::string_view name) {
   if (name.size() == 5 && name[4] == ':') name.remove_suffix(1);
@@ -108,18 +136,19 @@ PrinterRoute RouteOfPort(int port) {
   return RouteOfPort(port, std::getenv(variable.c_str()));
 }
 
-std::optional<std::string> PrintOnPort(int port, std::string_view text) {
-  if (port < 1 || port > kPrinterPorts) return std::string(kDeviceTimeout);
+std::optional<PrinterFailure> PrintOnPort(int port, std::string_view text) {
+  if (port < 1 || port > kPrinterPorts) return Timeout("no such port");
   const PrinterRoute route = RouteOfPort(port);
   if (route.kind == PrinterRoute::Kind::Device) return SendToDevice(route.target, text);
   return SendToCommand(route.target, text);
 }
 
-std::optional<std::string> SendToCommand(const std::string& command, std::string_view text,
-                                         std::chrono::milliseconds timeout) {
+std::optional<PrinterFailure> SendToCommand(const std::string& command, std::string_view text,
+                                            std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
+  const std::string name = CommandName(command);
   int input[2];
-  if (::pipe2(input, O_CLOEXEC) != 0) return std::string(kDeviceFault);
+  if (::pipe2(input, O_CLOEXEC) != 0) return Fault(name + " could not be started");
   const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   IgnoreBrokenPipe ignorePipe;
 
@@ -148,44 +177,50 @@ std::optional<std::string> SendToCommand(const std::string& command, std::string
   if (nowhere >= 0) ::close(nowhere);
   if (pid < 0) {
     ::close(input[1]);
-    return std::string(kDeviceFault);
+    return Fault(name + " could not be started");
   }
   ::setpgid(pid, pid);
 
   ::fcntl(input[1], F_SETFL, ::fcntl(input[1], F_GETFL) | O_NONBLOCK);
   const int written = WriteBefore(input[1], text, deadline);
   ::close(input[1]);
+  const std::string late = name + " did not finish in " + Seconds(timeout);
   if (written == ETIMEDOUT) {
     WaitBefore(pid, Clock::now());
-    return std::string(kDeviceTimeout);
+    return Timeout(late);
   }
   // A command that stopped reading early (EPIPE) is judged by its status.
   const std::optional<int> status = WaitBefore(pid, deadline);
-  if (!status) return std::string(kDeviceTimeout);
+  if (!status) return Timeout(late);
   if (WIFEXITED(*status)) {
     const int code = WEXITSTATUS(*status);
     // 126 and 127: the shell could not find or start the command.
-    if (code == 126 || code == 127) return std::string(kDeviceTimeout);
-    if (code != 0) return std::string(kDeviceFault);
-    if (written != 0 && written != EPIPE) return std::string(kDeviceFault);
+    if (code == 127) return Timeout(name + " not found");
+    if (code == 126) return Timeout(name + " cannot be run");
+    if (code != 0) return Fault(name + " exit status " + std::to_string(code));
+    if (written != 0 && written != EPIPE) return Fault(name + " did not take the text");
     return std::nullopt;
   }
-  return std::string(kDeviceFault);
+  if (WIFSIGNALED(*status))
+    return Fault(name + " ended by signal " + std::to_string(WTERMSIG(*status)));
+  return Fault(name + " ended early");
 }
 
-std::optional<std::string> SendToDevice(const std::string& path, std::string_view text) {
+std::optional<PrinterFailure> SendToDevice(const std::string& path, std::string_view text) {
   int fd;
   do fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == EACCES || errno == EPERM) return std::string("Permission denied");
-    if (errno == ENOENT || errno == ENXIO || errno == ENODEV) return std::string(kDeviceTimeout);
-    return std::string(kDeviceFault);
+    if (errno == EACCES || errno == EPERM) return PrinterFailure{"Permission denied", path};
+    if (errno == ENOENT) return Timeout(path + " not found");
+    if (errno == ENXIO || errno == ENODEV) return Timeout(path + " not connected");
+    return Fault(path);
   }
   const int written = WriteBefore(fd, text, Clock::now() + kPrinterTimeout);
   const bool closed = ::close(fd) == 0 || errno == EINTR;
-  if (written == ETIMEDOUT) return std::string(kDeviceTimeout);
-  if (written != 0 || !closed) return std::string(kDeviceFault);
+  if (written == ETIMEDOUT)
+    return Timeout(path + " did not take the text in " + Seconds(kPrinterTimeout));
+  if (written != 0 || !closed) return Fault(path);
   return std::nullopt;
 }
 

@@ -56,17 +56,31 @@ inline constexpr std::string_view kSpoolerCommand = "lp";
 // How long a command may take to take the text and finish.
 inline constexpr std::chrono::milliseconds kPrinterTimeout{60000};
 
+// Why a printout did not go out: the standard failure text and what
+// happened, in words for the user.
+struct PrinterFailure {
+  std::string text;   // kDeviceTimeout, kDeviceFault or "Permission denied"
+  std::string cause;  // "\"lp\" not found", "\"lp\" exit status 1", "/dev/usb/lp0"
+  // "Device timeout (\"lp\" not found)".
+  std::string told() const;
+  bool operator==(const PrinterFailure&) const = default;
+};
+
 // Sends the text to port 1 to 3 along its route. Returns nothing when the
-// text was delivered, else the failure's standard text.
-std::optional<std::string> PrintOnPort(int port, std::string_view text);
+// text was delivered.
+std::optional<PrinterFailure> PrintOnPort(int port, std::string_view text);
 
 // The two ways of delivery, for the routes above and for tests.
 // Runs `command` through /bin/sh with the text on its standard input and its
 // output discarded; it must exit with status 0 within `timeout` (else it and
-// what it started are killed).
-std::optional<std::string> SendToCommand(const std::string& command, std::string_view text,
-                                         std::chrono::milliseconds timeout = kPrinterTimeout);
-// Writes the text to an existing file or device, at its end.
-std::optional<std::string> SendToDevice(const std::string& path, std::string_view text);
+// what it started are killed). The cause names the command by its first
+// word: not found or not runnable (the shell's status 127 or 126: a
+// timeout, as a printer that does not answer), its exit status or signal
+// (a fault), or that it did not finish in time (a timeout).
+std::optional<PrinterFailure> SendToCommand(const std::string& command, std::string_view text,
+                                            std::chrono::milliseconds timeout = kPrinterTimeout);
+// Writes the text to an existing file or device, at its end. The cause
+// names the device.
+std::optional<PrinterFailure> SendToDevice(const std::string& path, std::string_view text);
 
 }  // namespace coinspring

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -51,6 +53,13 @@ TerminalColor MapDosColor(int fg, int bg, int colors) {
       c.bold = true;
   }
   return c;
+}
+
+std::chrono::steady_clock::time_point CoarseNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(t.tv_sec) +
+                                               std::chrono::nanoseconds(t.tv_nsec));
 }
 
 int ColorPairNumber(TerminalColor color, int colors, int colorPairs) {
@@ -209,8 +218,8 @@ constexpr int kEscapeDelayMs = 25;
 constexpr int kSequenceGapMs = 100;
 // How long after an Esc that curses handed back alone the rest of a key's
 // sequence may still come: on a busy machine or a slow link an arrow key's
-// bytes can come tens of milliseconds apart, and read as a lone Esc and
-// "[" they would answer the quit question.
+// bytes can come tens of milliseconds apart, and read as a lone Esc, "["
+// and "A" they would ask the quit question.
 constexpr int kSplitSequenceWaitMs = 75;
 
 void WriteAll(int fd, std::string_view s) {
@@ -267,6 +276,9 @@ struct TerminalConsole::Impl {
   std::string term;
   int colors = 0;      // 16, 8, or 0 for monochrome
   int colorPairs = 0;  // COLOR_PAIRS
+  // The pairs set up so far: each on its first use (a screen uses a few of
+  // them, and setting up all 129 took a tenth of the start-up).
+  std::array<bool, 1 + 16 * 8> pairReady{};
   bool cursorEscapes = false;
   bool restoreHandlers = false;
   bool haveModes = false;
@@ -276,8 +288,9 @@ struct TerminalConsole::Impl {
   // terminal after it ends: the screen is cleared instead.
   bool alternateScreen = false;
   std::string clearScreen;
-  // A read that ended a sequence without being part of it: the next input.
-  std::optional<Input> pending;
+  // Reads taken to look for a sequence that they did not make: the next
+  // input, in the order they came.
+  std::deque<Input> pending;
   std::chrono::milliseconds pollWait{0};
   // What the terminal shows now.
   bool tooSmall = false;
@@ -401,14 +414,11 @@ TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::ma
     const int fgCount = m.colors;
     bool usesPairZero = false;
     for (int fg = 0; fg < fgCount; ++fg)
-      for (int bg = 0; bg < 8; ++bg) {
-        int pair = ColorPairNumber(TerminalColor{static_cast<short>(fg), static_cast<short>(bg)},
-                                   m.colors, m.colorPairs);
-        if (pair > 0)
-          init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
-        else if (pair == 0)
-          usesPairZero = true;
-      }
+      for (int bg = 0; bg < 8; ++bg)
+        usesPairZero =
+            usesPairZero ||
+            ColorPairNumber(TerminalColor{static_cast<short>(fg), static_cast<short>(bg)}, m.colors,
+                            m.colorPairs) == 0;
     if (usesPairZero) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     if (ColorPairNumber(TerminalColor{7, 7}, m.colors, m.colorPairs) < 0) m.colors = 0;
   }
@@ -520,6 +530,10 @@ void TerminalConsole::flush() {
           if (m.colors > 0) {
             TerminalColor tc = MapDosColor(cell.fg, cell.bg, m.colors);
             pair = static_cast<short>(ColorPairNumber(tc, m.colors, m.colorPairs));
+            if (pair > 0 && !m.pairReady[static_cast<std::size_t>(pair)]) {
+              init_pair(pair, tc.fg, static_cast<short>(tc.bg & 7));
+              m.pairReady[static_cast<std::size_t>(pair)] = true;
+            }
             if (tc.bold) attr |= A_BOLD;
           } else {
             // Monochrome: light backgrounds in reverse video, bright text in
@@ -590,9 +604,9 @@ void TerminalConsole::beep() {
 std::optional<TerminalConsole::Input> TerminalConsole::readInput(int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   Impl& m = *impl_;
-  if (m.pending) {
-    Input in = *m.pending;
-    m.pending.reset();
+  if (!m.pending.empty()) {
+    Input in = m.pending.front();
+    m.pending.pop_front();
     return in;
   }
   set_term(m.screen);
@@ -646,65 +660,66 @@ bool IsAscii(const std::optional<Input>& in, std::uint32_t low, std::uint32_t hi
 // a little more.
 std::optional<Key> TerminalConsole::readEscape() {
   std::optional<Input> next = readInput(0);
-  if (!next) {
-    // Nothing behind it yet: a lone Esc, unless the rest of a sequence
-    // follows late. Another key soon after it (curses decodes one that
-    // starts with an Esc of its own) is a key of its own, read next.
-    next = readInput(kSplitSequenceWaitMs);
-    if (!next) return Key::Char(keys::Esc);
-    if (!IsAscii(next, '[', '[') && !IsAscii(next, 'O', 'O')) {
-      impl_->pending = next;
-      return Key::Char(keys::Esc);
-    }
-  }
-  // Alt with a key that sends a sequence itself (ESC ESC [ A): that key,
-  // whatever it is, comes with Alt and is no key to the program.
-  bool withAlt = false;
-  while (IsAscii(next, keys::Esc, keys::Esc)) {
-    withAlt = true;
-    next = readInput(0);
-    if (!next) return std::nullopt;
+  // Nothing behind it yet: a lone Esc, unless the rest of a sequence
+  // follows late.
+  if (!next) next = readInput(kSplitSequenceWaitMs);
+  if (!next) return Key::Char(keys::Esc);
+  std::vector<Input> read{*next};
+  // Esc with any other key right behind it (typed fast, pasted, or Alt with
+  // the key, which sends the same bytes) is the Esc and then that key.
+  if (!IsAscii(next, '[', '[') && !IsAscii(next, 'O', 'O')) {
+    keepForNext(read);
+    return Key::Char(keys::Esc);
   }
   std::string sequence = "\033";
-  if (!readSequence(*next, sequence) || withAlt) return std::nullopt;
-  // A sequence that curses knows but got in pieces, too slowly.
+  if (!readSequence(sequence, read)) {
+    // No sequence after all: the Esc, then each byte as the key it is.
+    keepForNext(read);
+    return Key::Char(keys::Esc);
+  }
+  // A whole sequence: a key that curses knows but got in pieces, too
+  // slowly, or one the program has no use for (Ctrl+Up on a terminal whose
+  // description lacks it, a paste marker, a report), which is dropped whole.
   set_term(impl_->screen);
   const int code = key_defined(sequence.c_str());
   if (code <= 0) return std::nullopt;
   return DecodeTerminalKey(true, static_cast<std::uint32_t>(code));
 }
 
-// Reads the rest of a sequence after its Esc, starting with `first`, and
-// appends it to `sequence`: a control sequence (ESC [, parameter bytes
-// 0x30-0x3F, intermediate bytes 0x20-0x2F, a final byte 0x40-0x7E), the
-// linux console's ESC [ [ and one letter, an SS3 sequence (ESC O, parameter
-// bytes, one final byte), or ESC and one character (a key with Alt). A read
-// that cannot continue the sequence ends it and is kept as the next input.
-// Returns whether the sequence came whole: no pause of more than
-// kSequenceGapMs and nothing out of place.
-bool TerminalConsole::readSequence(Input first, std::string& sequence) {
-  // Alt with a key that curses decoded, or with a letter beyond ASCII.
-  if (first.keyCode || first.value >= 0x80) return false;
-  sequence.push_back(static_cast<char>(first.value));
-  if (first.value != '[' && first.value != 'O') return true;
+void TerminalConsole::keepForNext(const std::vector<Input>& reads) {
+  impl_->pending.insert(impl_->pending.begin(), reads.begin(), reads.end());
+}
+
+// Reads the rest of a sequence after its Esc and its "[" or "O" (the last of
+// `read`) and appends it to `sequence`: a control sequence (ESC [, parameter
+// bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final byte 0x40-0x7E),
+// the linux console's ESC [ [ and one letter, or an SS3 sequence (ESC O,
+// parameter bytes, one final byte). Every read is added to `read`. Returns
+// whether the sequence came whole: no pause of more than kSequenceGapMs and
+// nothing out of place.
+bool TerminalConsole::readSequence(std::string& sequence, std::vector<Input>& read) {
+  const std::uint32_t introducer = read.back().value;
+  sequence.push_back(static_cast<char>(introducer));
+  auto next = [&]() -> std::optional<Input> {
+    std::optional<Input> in = readInput(kSequenceGapMs);
+    if (in) read.push_back(*in);
+    return in;
+  };
   auto take = [&](std::optional<Input>& in) {
     sequence.push_back(static_cast<char>(in->value));
-    in = readInput(kSequenceGapMs);
+    in = next();
   };
-  std::optional<Input> in = readInput(kSequenceGapMs);
-  if (first.value == '[' && IsAscii(in, '[', '[')) {
+  std::optional<Input> in = next();
+  if (introducer == '[' && IsAscii(in, '[', '[')) {
     take(in);
   } else {
     while (IsAscii(in, 0x30, 0x3F)) take(in);
-    if (first.value == '[')
+    if (introducer == '[')
       while (IsAscii(in, 0x20, 0x2F)) take(in);
   }
-  if (IsAscii(in, 0x40, 0x7E)) {
-    sequence.push_back(static_cast<char>(in->value));
-    return true;
-  }
-  if (in) impl_->pending = in;
-  return false;
+  if (!IsAscii(in, 0x40, 0x7E)) return false;
+  sequence.push_back(static_cast<char>(in->value));
+  return true;
 }
 
 std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
@@ -734,9 +749,8 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
 }
 
 std::optional<Key> TerminalConsole::poll() {
-  if (kept_) return std::exchange(kept_, std::nullopt);
   // Input kept back from a sequence is read already: no system call.
-  if (!impl_->pending && !keyChecks_.Due()) return std::nullopt;
+  if (impl_->pending.empty() && !keyChecks_.Due()) return std::nullopt;
   std::optional<Key> key = readKey(0);
   if (!key) {
     if (dirty_ && std::chrono::steady_clock::now() - lastFlush_ >= kPollFlushInterval) flush();
@@ -749,7 +763,6 @@ std::optional<Key> TerminalConsole::poll() {
 Key TerminalConsole::wait() {
   flush();
   keyChecks_.Reset();
-  if (kept_) return *std::exchange(kept_, std::nullopt);
   for (;;)
     if (auto key = readKey(-1)) return *key;
 }
@@ -761,12 +774,6 @@ void TerminalConsole::pause(int seconds) {
   bool any = false;
   // Any key ends the pause and is dropped, even one the program ignores.
   readKey(seconds * 1000, &any);
-}
-
-void TerminalConsole::pauseKeepingKey(int seconds) {
-  flush();
-  if (seconds <= 0 || kept_) return;
-  kept_ = readKey(seconds * 1000);
 }
 
 int TerminalConsole::run(const std::string& command) {

@@ -18,11 +18,13 @@
 // cannot place the cursor, such as TERM=dumb. On a terminal without an
 // alternate screen (linux, vt100) the screen is cleared on the way out.
 //
-// Keys: an Esc with more bytes right behind it is one key. A sequence the
-// terminal description or the extra table knows becomes its extended key;
-// any other (Alt with a key, Ctrl+arrows, keypad 5, paste markers, reports)
-// is read to its end and dropped whole, so no part of it reaches the
-// screens. Keys typed while the terminal is too small are dropped too.
+// Keys: a sequence the terminal description or the extra table knows becomes
+// its extended key, also when its bytes come up to 75 ms apart after the
+// Esc. Any other whole control sequence (Ctrl+arrows, keypad 5, F11, paste
+// markers, reports) is read to its end and dropped, so no part of it
+// reaches the screens. An Esc followed by bytes that make no sequence (Esc
+// typed fast before another key, Alt with a key) is the Esc and then those
+// keys, in order. Keys typed while the terminal is too small are dropped.
 #pragma once
 
 #include <chrono>
@@ -32,10 +34,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
 namespace coinspring {
+
+// The monotonic clock as steady_clock gives it, read from the system's
+// coarse copy of it: cheap, and as fine as the kernel's tick.
+std::chrono::steady_clock::time_point CoarseNow();
 
 // ---- Pure pieces of the terminal mapping (no terminal needed) ----
 
@@ -123,13 +130,12 @@ class TerminalConsole : public Console {
   std::optional<Key> poll() override;
   Key wait() override;
   void pause(int seconds) override;
-  void pauseKeepingKey(int seconds) override;
   int run(const std::string& command) override;
   // The terminal's columns, 80 to kMaxScreenCols.
   int width() const override;
 
   // Draws the grid and the cursor on the terminal now.
-  void flush();
+  void flush() override;
   // Whether the terminal is smaller than 80x25 (the message is shown).
   bool tooSmall() const;
 
@@ -151,20 +157,26 @@ class TerminalConsole : public Console {
   // reports whether a read returned something, even a character or a
   // sequence the program ignores.
   std::optional<Key> readKey(int timeoutMs, bool* anyInput = nullptr);
-  // One read (or the one kept back by readSequence); resizes repaint.
+  // One read (or the first of those kept back by keepForNext); resizes
+  // repaint.
   std::optional<Input> readInput(int timeoutMs);
-  // After an Esc: the Esc key itself, or nothing when it began a sequence
-  // that is no key to the program (the whole sequence is read and dropped).
+  // After an Esc: the key of the sequence it began, nothing for a whole
+  // sequence that is no key to the program, else the Esc key itself (what
+  // came after it is read next).
   std::optional<Key> readEscape();
-  bool readSequence(Input first, std::string& sequence);
+  bool readSequence(std::string& sequence, std::vector<Input>& read);
+  // Puts reads back in front of the input, to be read again in this order.
+  void keepForNext(const std::vector<Input>& reads);
   void repaintAll();
   void applyCursor(bool force);
 
   std::unique_ptr<Impl> impl_;
-  std::optional<Key> kept_;  // a key pauseKeepingKey took, for the next read
   bool dirty_ = true;
   std::chrono::steady_clock::time_point lastFlush_{};
-  KeyCheckThrottle keyChecks_;
+  // On the coarse clock (a few nanoseconds a look, ticking every few
+  // milliseconds): a loop asks after every small step, and the precise
+  // clock's 20 ns were a third of the note search's time.
+  KeyCheckThrottle keyChecks_{CoarseNow};
 };
 
 }  // namespace coinspring

@@ -209,7 +209,8 @@ class Browser {
     return Next::Leave;
   }
 
-  // The port menu, then the printout. Returns false after a failure (the
+  // The port menu, then the printout. A printer that fails is told and the
+  // browser stays; false when the browsed file could not be read again (the
   // failure exit was taken).
   bool print() {
     DrawBox(c_, {.top = 11, .left = 5, .bottom = 15, .right = 22},
@@ -223,18 +224,30 @@ class Browser {
     if (choice.is(Action::Escape)) return true;
 
     const int port = choice.row - 11;
-    std::optional<std::string> failure;
+    std::optional<PrinterFailure> failure;
     try {
       failure = PrintOnPort(port, PrintoutOf(ReadLines(s_, file_)));
     } catch (const StoreError& e) {
       fail(e.what());
       return false;
     }
-    if (failure) {
-      fail(*failure);
-      return false;
-    }
+    if (failure) tellPrinterFailure(port, *failure);
     return true;
+  }
+
+  // Where the failure exit writes, the printer's failure text, the port
+  // and the cause ("Device timeout: LPT1 ("lp" not found)") on a row
+  // blanked to its end; the beep and a pause, then the window is drawn
+  // again.
+  void tellPrinterFailure(int port, const PrinterFailure& f) {
+    c_.console.beep();
+    mainColors();
+    std::string text = f.text + ": " + PrinterPortName(port);
+    if (!f.cause.empty()) text += " (" + f.cause + ")";
+    PrintAt(c_, 12, 20,
+            PadField(FromUtf8(c_.console.codePage(), text),
+                     static_cast<std::size_t>(kScreenCols - 19)));
+    c_.console.pause(2);
   }
 
   void editor() {

@@ -25,9 +25,10 @@ inline constexpr int kBrowserWindow = 22;
 
 // Shows `file` (a relative path is taken from the data directory) with a
 // window of `windowSize` rows. On a failure (the file missing or empty, the
-// scratch-file path not a directory, the printer off line) it writes the
-// failure's standard text and the file's name at row 12, column 20, rings,
-// pauses 2 seconds and returns. It always returns with the work file
+// scratch-file path not a directory) it writes the failure's standard text
+// and the file's name at row 12, column 20, rings, pauses 2 seconds and
+// returns. A printer that fails is told there too, with the port and the
+// cause in place of the file's name, and the browser stays. It always returns with the work file
 // deleted; after a normal return the screen is cleared in the Main Screen
 // colours. The caller repaints its own screen.
 void BrowseFile(Session& s, const std::filesystem::path& file, int windowSize = kBrowserWindow);

@@ -1,6 +1,7 @@
 #include "screen/input.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ledger/export.h"
 #include "ledger/text.h"
@@ -110,6 +111,11 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
   FieldExit exit = FieldExit::Other;
   // A suggestion stays offered until the first key that changes or moves.
   bool offered = start == FieldStart::Suggestion;
+  // The last cell was just typed into: the field is full, and a character
+  // typed now would have no room. It rings the bell and is not taken, rather
+  // than overwrite the last one (a name longer than its field is never cut
+  // without a word). Any other key makes room again.
+  bool full = false;
   PrintAt(c, row, col, work);
   // The character at position p (1-based) of the working copy, and the
   // field rewritten from there to its end.
@@ -123,6 +129,8 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
     con.showCursor(true);
     const int code = KeyCode(WaitStorable(con));
     const bool printable = code >= 32 && code <= 254;
+    const bool noRoom = full;
+    full = false;
     if (offered && !(printable && mode == FieldMode::Numeric && !NumericChar(code))) {
       offered = false;
       if (printable) {
@@ -148,7 +156,15 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
       exit = code == keys::Enter ? FieldExit::Enter : FieldExit::Esc;
       break;
     } else if (printable) {
-      if (mode == FieldMode::Numeric && !NumericChar(code)) continue;
+      if (mode == FieldMode::Numeric && !NumericChar(code)) {
+        full = noRoom;
+        continue;
+      }
+      if (noRoom) {
+        con.beep();
+        full = true;
+        continue;
+      }
       con.showCursor(false);
       if (insert) {
         work.insert(work.begin() + (pos - 1), static_cast<char>(code));
@@ -158,6 +174,7 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
         at(pos) = static_cast<char>(code);
         PrintAt(c, row, col + pos - 1, std::string_view(&at(pos), 1));
       }
+      full = pos == width;
       ++pos;
     } else if (code == -scan::Up) {
       exit = FieldExit::Up;
@@ -204,9 +221,17 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
+std::string OfferedDate(const std::string& today, int year) {
+  const int month = std::clamp(std::atoi(today.substr(0, 2).c_str()), 1, 12);
+  // Today's day in the year in use: 29 February of a common year is offered
+  // as the 28th, a date the check takes.
+  const int day = std::clamp(std::atoi(today.substr(3, 2).c_str()), 1, DaysInMonth(year, month));
+  return TwoDigits(month) + "-" + TwoDigits(day) + "-" + TwoDigits(year % 100);
+}
+
 std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col) {
   const std::string yy = TwoDigits(year % 100);
-  auto fresh = [&] { return clock.today().substr(0, 6) + yy; };
+  auto fresh = [&] { return OfferedDate(clock.today(), year); };
   std::string def = fresh();
   for (;;) {
     PrintAt(c, row, col, def);

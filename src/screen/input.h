@@ -94,7 +94,8 @@ struct FieldResult {
 // Edits text in a field of width cells at (row, col), drawn in the current
 // colour, and returns the text as left and whether Enter, Esc, Up, Down or
 // another key ended it. A character that cannot be stored rings the bell and
-// is not taken.
+// is not taken; so does one typed after the last cell was typed into (the
+// field is full), until another key moves the cursor or edits.
 FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row, int col, int width,
                       FieldStart start = FieldStart::Value);
 
@@ -105,6 +106,11 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
 // digit belongs makes the date fail its check, like an impossible month; a
 // character that cannot be stored rings the bell and is not taken.
 std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col);
+
+// The date EnterDate offers: today's month and day (`today` as "MM-DD-YYYY")
+// in `year`, as "MM-DD-YY". A day the month lacks in that year (29 February
+// of a common year) becomes the month's last day.
+std::string OfferedDate(const std::string& today, int year);
 
 // Reads one key for a yes/no question. Returns its character folded to upper
 // case, or 0 for an extended key. A character that cannot be stored rings

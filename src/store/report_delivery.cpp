@@ -143,8 +143,8 @@ ReportDestination ReportDestination::Named(std::string_view typed) {
 void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestination& destination,
                    std::string_view reportText, ReportFileForm form, CodePage page) {
   if (destination.kind == ReportDestination::Kind::Printer) {
-    if (const std::optional<std::string> failure = PrintOnPort(destination.port, reportText))
-      throw StoreError(PrinterPortName(destination.port), *failure);
+    if (const std::optional<PrinterFailure> failure = PrintOnPort(destination.port, reportText))
+      throw StoreError(PrinterPortName(destination.port), failure->told());
     return;
   }
   const fs::path file = fs::path(destination.name).is_absolute()

@@ -79,7 +79,7 @@ std::string ReportFileText(std::string_view text, ReportFileForm form, CodePage 
 // and nothing is written. Throws StoreError: for a file its path is the
 // file (relative names under `dataDir`) whatever step failed; for a printer
 // its path is the port's name ("LPT1") and its text the printer's failure
-// ("Device timeout", "Device fault").
+// and its cause ("Device timeout (\"lp\" not found)").
 //
 // A file gets the text in `form` (see ForEachReportFilePart): one that has
 // content gets it a part at a time, a new or empty one whole through its

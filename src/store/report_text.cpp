@@ -19,15 +19,25 @@ const std::string kColumns = " Category              Sub Total             Graph
 // The place of the category that collects the entry into a report of these
 // months, or -1 when the report leaves it out. An amount that cannot be
 // made positive is refused.
+// Out of line, so that the loops over every entry stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowTotalOutOfRange() {
+  throw std::overflow_error(std::string(kTotalOutOfRange));
+}
+
+// (The entry given by its CodeIndex, its month and its amount, for a record
+// looked at in place.)
+inline int CollectingCategory(const CategoryOfCode& categoryOf, std::size_t code, int month,
+                              Currency amount, int firstMonth, int lastMonth) {
+  const int category = categoryOf[code];
+  if (category < 0) return -1;
+  if (month < firstMonth || month > lastMonth) return -1;
+  if (amount == std::numeric_limits<Currency>::min()) ThrowTotalOutOfRange();
+  return category;
+}
 int CollectingCategory(const CategoryOfCode& categoryOf, const LedgerRecord& entry, int firstMonth,
                        int lastMonth) {
-  const int category = categoryOf[CodeIndex(entry.code)];
-  if (category < 0) return -1;
-  const int month = EntryMonth(entry);
-  if (month < firstMonth || month > lastMonth) return -1;
-  if (entry.amount == std::numeric_limits<Currency>::min())
-    throw std::overflow_error(std::string(kTotalOutOfRange));
-  return category;
+  return CollectingCategory(categoryOf, CodeIndex(entry.code), EntryMonth(entry), entry.amount,
+                            firstMonth, lastMonth);
 }
 
 Currency Total(std::span<const LedgerRecord> records) {
@@ -51,7 +61,7 @@ struct SectionIndex {
   std::vector<std::uint32_t> at, order;
 };
 
-SectionIndex IndexSection(std::span<const std::int16_t> categoryOf, std::size_t categoryCount,
+SectionIndex IndexSection(const CategoryOfCode& categoryOf, std::size_t categoryCount,
                           std::span<const LedgerRecord> records, bool withOrder) {
   SectionIndex index;
   index.subtotals.assign(categoryCount, 0);
@@ -357,21 +367,42 @@ ReportTally::ReportTally(std::span<const CategoryRecord> categories, int firstMo
       keptIn_(full ? categories.size() : 0),
       keptOut_(full ? categories.size() : 0) {}
 
+inline bool ReportTally::Count(std::size_t category, Currency amount) {
+  const bool in = amount >= 0;
+  const Currency magnitude = in ? amount : -amount;
+  Currency& total = in ? totalIn_ : totalOut_;
+  const std::optional<Currency> sum = AddCurrency(total, magnitude);
+  if (!sum) ThrowTotalOutOfRange();
+  total = *sum;
+  // A subtotal that would leave the range keeps its last value.
+  Currency& subtotal = (in ? subtotalIn_ : subtotalOut_)[category];
+  subtotal = AddCurrency(subtotal, magnitude).value_or(subtotal);
+  return in;
+}
+
 void ReportTally::Add(std::span<const LedgerRecord> entries) {
   for (const LedgerRecord& entry : entries) {
     const int category = CollectingCategory(categoryOf_, entry, firstMonth_, lastMonth_);
     if (category < 0) continue;
-    const bool in = entry.amount >= 0;
-    const Currency amount = in ? entry.amount : -entry.amount;
-    Currency& total = in ? totalIn_ : totalOut_;
-    const std::optional<Currency> sum = AddCurrency(total, amount);
-    if (!sum) throw std::overflow_error(std::string(kTotalOutOfRange));
-    total = *sum;
-    // A subtotal that would leave the range keeps its last value.
     const auto c = static_cast<std::size_t>(category);
-    Currency& subtotal = (in ? subtotalIn_ : subtotalOut_)[c];
-    subtotal = AddCurrency(subtotal, amount).value_or(subtotal);
+    const bool in = Count(c, entry.amount);
     if (full_) (in ? keptIn_ : keptOut_)[c].push_back(entry);
+  }
+}
+
+void ReportTally::AddBytes(std::span<const std::uint8_t> records) {
+  for (std::size_t at = 0; at + kLedgerRecordLength <= records.size(); at += kLedgerRecordLength) {
+    const std::uint8_t* r = records.data() + at;
+    const Currency amount = GetLE64(r + kAmountOffset);
+    const int category = CollectingCategory(
+        categoryOf_, std::size_t{r[kCodeOffset]} << 8 | r[kCodeOffset + 1],
+        MonthOfDate(static_cast<char>(r[kDateOffset]), static_cast<char>(r[kDateOffset + 1])),
+        amount, firstMonth_, lastMonth_);
+    if (category < 0) continue;
+    const auto c = static_cast<std::size_t>(category);
+    const bool in = Count(c, amount);
+    // Only an entry that is kept is unpacked.
+    if (full_) (in ? keptIn_ : keptOut_)[c].push_back(UnpackLedger(r));
   }
 }
 

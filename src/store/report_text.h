@@ -93,6 +93,8 @@ class ReportTally {
  public:
   ReportTally(std::span<const CategoryRecord> categories, int firstMonth, int lastMonth, bool full);
   void Add(std::span<const LedgerRecord> entries);
+  // The same for records as the ledger file holds them, looked at in place.
+  void AddBytes(std::span<const std::uint8_t> records);
   std::string Text(const ReportOptions& options) const;
   // The same text handed to `each` a part at a time (about 64 KiB each),
   // never whole in memory.
@@ -101,6 +103,8 @@ class ReportTally {
  private:
   template <typename Writer>
   auto WithSections(const ReportOptions& options, Writer write) const;
+  // Adds a collected entry's amount; whether it is money in.
+  bool Count(std::size_t category, Currency amount);
 
   std::vector<CategoryRecord> categories_;
   CategoryOfCode categoryOf_;  // by CodeIndex

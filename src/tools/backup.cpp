@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "platform/cp437.h"
 #include "screen/text.h"
 #include "store/books_lock.h"
 #include "store/work_files.h"
@@ -183,53 +185,64 @@ bool HeldByThisRun(Session& s, const fs::path& folder) {
   });
 }
 
+// What one copy command did: whether its drive exists, how many files it
+// found and how many of them it copied.
+struct CopyOutcome {
+  std::optional<fs::path> folder;  // none: no such drive
+  bool listed = false;             // the data directory could be read
+  int found = 0, copied = 0;
+};
+
 // What "copy *.ext X:" prints and does: the names of the files as they are
 // copied, then their number; at the first failure its text, and the rest is
 // not copied.
-void CopyCommand(Session& s, Output& out, std::string_view extension, char letter,
-                 const Environment& env) {
+CopyOutcome CopyCommand(Session& s, Output& out, std::string_view extension, char letter,
+                        const Environment& env) {
+  CopyOutcome outcome;
   auto copied = [&](int n) { out.Line("        " + std::to_string(n) + " file(s) copied"); };
-  const std::optional<fs::path> folder = DriveFolder(letter, env, s.dataDir);
-  if (!folder) {
+  outcome.folder = DriveFolder(letter, env, s.dataDir);
+  if (!outcome.folder) {
     out.Line("Invalid drive specification");
     out.Line(NoDriveHint(letter));
     copied(0);
-    return;
+    return outcome;
   }
   std::string failure;
   const std::vector<std::string> names = MatchingFiles(s.files, s.dataDir, extension, failure);
   if (!failure.empty()) {
     out.Line(failure);
     copied(0);
-    return;
+    return outcome;
   }
+  outcome.listed = true;
+  outcome.found = static_cast<int>(names.size());
   if (names.empty()) {
     out.Line("File not found - *" + ToUpperAscii(extension));
     copied(0);
-    return;
+    return outcome;
   }
   // Two backups into one folder at once would leave a mix of two books
   // there, so the folder's lock is held while the copies go in.
   DataDirectoryLock held;
-  if (!HeldByThisRun(s, *folder)) {
+  if (!HeldByThisRun(s, *outcome.folder)) {
     bool busy = false;
     try {
-      held = DataDirectoryLock::Acquire(s.files, *folder);
+      held = DataDirectoryLock::Acquire(s.files, *outcome.folder);
       busy = held.state() == LockState::kBusy;
     } catch (const StoreError&) {
       // A folder that cannot be locked is told about by the copy itself.
     }
     if (busy) {
       out.Line("Sharing violation");
-      out.Line("another coinspring or cwl has " + folder->string() + " open");
+      out.Line("another coinspring or cwl has " + outcome.folder->string() + " open");
       copied(0);
-      return;
+      return outcome;
     }
   }
-  int n = 0;
+  int& n = outcome.copied;
   for (const std::string& name : names) {
     const fs::path source = s.dataDir / name;
-    const fs::path target = *folder / name;
+    const fs::path target = *outcome.folder / name;
     out.Line(name);
     std::error_code ec;
     if (fs::equivalent(source, target, ec)) {
@@ -245,6 +258,41 @@ void CopyCommand(Session& s, Output& out, std::string_view extension, char lette
     ++n;
   }
   copied(n);
+  return outcome;
+}
+
+// The folder as the user reads it: without "." and ".." steps or a
+// trailing slash, in the console's code page.
+std::string ShownFolder(const Canvas& c, const fs::path& folder) {
+  std::string text = folder.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return FromUtf8(c.console.codePage(), text);
+}
+
+// The last line, "Done!" only when every file found was copied: with the
+// number of copies and the folder they are in, which goes on a line of its
+// own when the line would be too long (its start cut to "..." when the
+// folder alone is).
+void TellOutcome(Canvas& c, Output& out, const CopyOutcome& data, const CopyOutcome& macros) {
+  const int found = data.found + macros.found, copied = data.copied + macros.copied;
+  const bool done = data.folder.has_value() && data.listed && macros.listed && copied == found;
+  if (!data.folder || (!done && copied == 0)) {
+    out.Line("Not done! Nothing was copied");
+    return;
+  }
+  const std::string head =
+      done ? "Done! " + std::to_string(copied) + (copied == 1 ? " file" : " files") + " copied to"
+           : "Not done! " + std::to_string(copied) + " of " + std::to_string(found) +
+                 (found == 1 ? " file" : " files") + " copied to";
+  std::string folder = ShownFolder(c, *data.folder);
+  if (head.size() + 1 + folder.size() <= static_cast<std::size_t>(kScreenCols)) {
+    out.Line(head + " " + folder);
+    return;
+  }
+  out.Line(head);
+  if (folder.size() > static_cast<std::size_t>(kScreenCols))
+    folder = "..." + folder.substr(folder.size() - static_cast<std::size_t>(kScreenCols - 3));
+  out.Line(folder);
 }
 
 }  // namespace
@@ -267,9 +315,9 @@ void BackupToFloppy(Session& s, const Environment& env) {
   Output out(c, row);
   out.Line("");
   out.Line("working...");
-  CopyCommand(s, out, ".dat", letter, env);
-  CopyCommand(s, out, ".mcr", letter, env);
-  out.Line("Done!");
+  const CopyOutcome data = CopyCommand(s, out, ".dat", letter, env);
+  const CopyOutcome macros = CopyCommand(s, out, ".mcr", letter, env);
+  TellOutcome(c, out, data, macros);
   con.pause(2);
 }
 

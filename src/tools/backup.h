@@ -23,7 +23,9 @@ namespace coinspring {
 // the drive's folder is locked as a data directory is (unless this run holds
 // it already: the data directory or a folder its files link into); a folder
 // that another coinspring or cwl holds is a "Sharing violation", and nothing
-// goes into it. "Done!" follows in every case; the caller repaints.
+// goes into it. The last line is "Done!" with the number of copies and the
+// folder they went to only when every file found was copied; else "Not
+// done!" with what was; the caller repaints.
 void BackupToFloppy(Session& s);
 
 // The same with the drive letters looked up in `env`.

@@ -43,14 +43,15 @@ void ShowRefusal(Session& s, std::string_view text) {
 }
 
 // Tells for a second that the amount typed turned an expense into an income
-// or back, inside the panel, which is drawn again after it. A key pressed
-// meanwhile is kept for the panel.
+// or back, inside the panel, which is drawn again after it. Like the other
+// pauses, a key pressed meanwhile only ends it: an Enter meant for the box
+// must not open the date field.
 void ShowSignChange(Canvas& c, Currency amount) {
   const std::string_view text = amount > 0 ? "Amount is now an income" : "Amount is now an expense";
   DrawBox(c, {.top = 10, .left = 18, .bottom = 12, .right = 21 + static_cast<int>(text.size())},
           WarningBox(c));
   PrintAt(c, 11, 20, text);
-  c.console.pauseKeepingKey(1);
+  c.console.pause(1);
 }
 
 // What ended the panel.
@@ -130,8 +131,11 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* fol
           WriteRepeated(c, ' ', 15);
           {
             // The typed sign is the stored sign; a change of sign is told.
+            // A field left empty keeps the amount: Enter alone on the empty
+            // field must not zero it.
             const Currency before = entry.amount;
-            entry.amount = AskAmount(c, amountText, 11, 16, 10);
+            const Currency typed = AskAmount(c, amountText, 11, 16, 10);
+            if (!amountText.empty()) entry.amount = typed;
             if (before != 0 && entry.amount != 0 && (before < 0) != (entry.amount < 0))
               ShowSignChange(c, entry.amount);
             break;

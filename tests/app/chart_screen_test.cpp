@@ -51,7 +51,7 @@ TEST_F(ChartScreenTest, MonthsBarsFiguresAndTotals) {
   EXPECT_EQ(console.text(3, 2, 3), "Jan");
   EXPECT_EQ(console.text(14, 2, 3), "Dec");
   EXPECT_EQ(console.text(5, k.figures, 48), " $      2,000.00 $        750.00 $      1,250.00");
-  EXPECT_EQ(console.text(7, k.figures, 48), " $          0.00 $      1,000.00 $      1,000.00");
+  EXPECT_EQ(console.text(7, k.figures, 48), " $          0.00 $      1,000.00 $     -1,000.00");
   // March's 2,000.00 in is the largest month: a full bar, in Positive Amounts.
   EXPECT_EQ(Count(5, k.inBar, k.inBar + k.barCells - 1, kFullBlock), k.barCells);
   EXPECT_EQ(console.cell(5, k.inBar).fg, colors[kPositiveAmounts]);
@@ -60,8 +60,9 @@ TEST_F(ChartScreenTest, MonthsBarsFiguresAndTotals) {
   EXPECT_EQ(console.cell(5, k.outBar + 4).ch, kHalfBlock);
   EXPECT_EQ(console.cell(5, k.outBar + 5).ch, kShade);
   EXPECT_EQ(console.cell(5, k.outBar).fg, colors[kNegativeAmounts]);
-  // The net of May is below zero: Negative Amounts, no minus.
+  // The net of May is below zero: its minus, in Negative Amounts.
   EXPECT_EQ(console.cell(7, k.figures + 2 * 16 + 15).fg, colors[kNegativeAmounts]);
+  EXPECT_EQ(console.cell(7, k.figures + 2 * 16 + 7).fg, colors[kNegativeAmounts]);
   // A month without entries has an empty track.
   EXPECT_EQ(Count(3, k.inBar, k.outBar + k.barCells - 1, kShade), 2 * k.barCells);
   // The totals, then the categories of money out, most first.
@@ -131,6 +132,30 @@ TEST_F(ChartScreenTest, UsesTheColumnsOfAWiderTerminal) {
       ASSERT_EQ(console.cell(row, col).ch, 0) << row << "," << col;
 }
 
+// A month of 150,000,000.00 is wider than the mask: every figure column
+// widens by one, the bars give up a cell each, and no amount is cut or runs
+// into the next column (months, totals and categories alike).
+TEST_F(ChartScreenTest, AmountsOfNineDigitsShowWhole) {
+  WriteLedger({Entry("05-02-26", "FO", -25000), Entry("05-01-26", "RE", -15000000000),
+               Entry("03-01-26", "SA", 15000000000)});
+  PaintChart(session, *LoadChart(session));
+  const std::string full(11, '\xDB'), shade(11, '\xB0');
+  EXPECT_EQ(console.text(2), "     Money in    Money out" + std::string(17, ' ') + "In" +
+                                 std::string(14, ' ') + "Out" + std::string(14, ' ') + "Net ")
+      << console.dump();
+  EXPECT_EQ(console.text(5),
+            " Mar " + full + " " + shade + " $ 150,000,000.00 $           0.00 $ 150,000,000.00 ");
+  EXPECT_EQ(console.text(7, 29, 52), " $           0.00 $ 150,000,250.00 $-150,000,250.00 ");
+  EXPECT_EQ(console.text(16, 1, 29), " Total" + std::string(23, ' '));
+  EXPECT_EQ(console.text(16, 29, 52), " $ 150,000,000.00 $ 150,000,250.00 $        -250.00 ");
+  // The net's minus is in Negative Amounts, as its digits.
+  EXPECT_EQ(console.cell(16, 73).ch, '-');
+  EXPECT_EQ(console.cell(16, 73).fg, session.canvas.colors[kNegativeAmounts]);
+  EXPECT_EQ(console.text(19, 2, 16), "Rent            ");
+  EXPECT_EQ(console.text(19, 54, 27), " $ 150,000,000.00 100.00 % ");
+  EXPECT_EQ(console.text(20, 54, 27), " $         250.00   0.00 % ");
+}
+
 TEST_F(ChartScreenTest, AnEmptyLedgerHasNothingToChart) {
   WriteLedger({});
   ChartScreen(session);  // no key needed: the message goes after its pause
@@ -146,7 +171,7 @@ TEST_F(ChartScreenTest, OneMonthOnly) {
   EXPECT_EQ(console.text(9, 2, 3), "Jul");
   EXPECT_EQ(Count(9, k.outBar, k.outBar + k.barCells - 1, kFullBlock), k.barCells);
   EXPECT_EQ(Count(8, k.outBar, k.outBar + k.barCells - 1, kShade), k.barCells);
-  EXPECT_EQ(console.text(16, k.figures, 48), " $          0.00 $         12.34 $         12.34");
+  EXPECT_EQ(console.text(16, k.figures, 48), " $          0.00 $         12.34 $        -12.34");
   EXPECT_EQ(console.text(19, 2, 16), "Food            ");
   EXPECT_EQ(TrimRight(console.text(19, 71, 10)), " 100.00 %");
 }

@@ -184,15 +184,56 @@ TEST_F(MainScreenTest, EndOnAShortLedgerShowsAllOfIt) {
 }
 
 TEST_F(MainScreenTest, QuitNeedsConfirmation) {
-  // Esc then n: the screen is rebuilt; Esc then Enter quits.
+  // Esc then n: the screen is rebuilt; Left then Y quits.
   console.press({kEsc, Ch('n')});
-  console.press({Ext(scan::Left), Ch('x')});  // any key but N quits
+  console.press({Ext(scan::Left), Ch('Y')});
   MainScreen(session);
   EXPECT_EQ(console.pendingKeys(), 0u);
+  EXPECT_EQ(console.beeps(), 0);
   EXPECT_EQ(console.text(13, 32, 17), "Really Quit (Y/n)");
   EXPECT_EQ(Fg(13, 32), session.canvas.colors[kWarningBoxFg]);
   EXPECT_EQ(Bg(13, 32), session.canvas.colors[kWarningBoxBg]);
   EXPECT_EQ(console.cell(15, 31).ch, 176);  // the box has a shadow
+}
+
+TEST_F(MainScreenTest, TheQuitQuestionTakesOnlyAnAnswer) {
+  // Y, y, Enter and Esc quit; N and n go back to the list.
+  for (const Key answer : {Ch('Y'), Ch('y'), kEnter, kEsc}) {
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    con.press({kEsc, answer});
+    MainScreen(s);
+    EXPECT_EQ(con.pendingKeys(), 0u) << int(answer.code);
+    EXPECT_EQ(con.beeps(), 0) << int(answer.code);
+  }
+  for (const Key answer : {Ch('N'), Ch('n')}) {
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    con.press({kEsc, answer});
+    EXPECT_THROW(MainScreen(s), ScriptExhausted) << int(answer.code);
+    EXPECT_EQ(con.text(13, 32, 17).find("Really Quit"), std::string::npos) << int(answer.code);
+    EXPECT_NE(con.text(24).find("records for all categories"), std::string::npos);
+  }
+  // Every other key rings the bell and the question stays, to be answered.
+  const std::vector<Key> others = {
+      Ch('x'),       Ch('Q'),         Ch('h'),         Ch('1'),
+      kTab,          Ch(' '),         Ext(scan::F6),   Ext(scan::F1),
+      Ext(scan::Up), Ext(scan::Left), Ext(scan::PgDn), Key::Unstorable()};
+  for (const Key other : others) {
+    SCOPED_TRACE(testing::Message() << "ext=" << other.extended << " code=" << int(other.code));
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    con.press({kEsc, other});
+    EXPECT_THROW(MainScreen(s), ScriptExhausted);
+    EXPECT_EQ(con.beeps(), 1);
+    EXPECT_EQ(con.text(13, 32, 17), "Really Quit (Y/n)");
+    // Still the question: y then quits.
+    MemoryConsole again;
+    Session t = SessionOn(again);
+    again.press({kEsc, other, Ch('y')});
+    MainScreen(t);
+    EXPECT_EQ(again.pendingKeys(), 0u);
+  }
 }
 
 TEST_F(MainScreenTest, TabSwitchesBarsAndARebuildShowsTheMainBar) {

@@ -56,7 +56,9 @@ TEST(BackupDrive, F7ThenACopiesTheDataFilesToTheFirstMountedStick) {
   t.sendKey("F7");
   ASSERT_TRUE(t.waitForText("target drive? (A, B, etc.) (ESC to abort)"));
   t.type("a");
-  ASSERT_TRUE(t.waitForText("Done!"));
+  // Done, with the number of copies and the folder they went to.
+  ASSERT_TRUE(t.waitForText("Done! 4 files copied to"));
+  EXPECT_NE(t.screen().find("/media/tester/MY STICK"), std::string::npos) << t.screen();
   ASSERT_TRUE(t.waitForText("records for all categories"));
   p.quit();
 
@@ -70,6 +72,37 @@ TEST(BackupDrive, F7ThenACopiesTheDataFilesToTheFirstMountedStick) {
   EXPECT_EQ(Files(first), expected);
   EXPECT_TRUE(fs::is_empty(second));
   EXPECT_TRUE(fs::is_empty(root.path() / "mnt/disk"));
+}
+
+// No folder named for A and no stick mounted: the backup says so, and
+// ends with "Not done!", never "Done!".
+TEST(BackupDrive, WithoutADriveTheBackupIsNotDone) {
+  COINSPRING_REQUIRE_TMUX();
+  TempDir root("coinspring-media-root");
+  fs::create_directories(root.path() / "media" / "tester");
+  fs::create_directories(root.path() / "proc/self");
+  WriteFile(root.path() / "proc/self/mounts", "sysfs /sys sysfs rw 0 0\n");
+  Program p("xterm-256color", "",
+            {{"COINSPRING_DRIVE_A", ""},
+             {"USER", "tester"},
+             {"LOGNAME", "tester"},
+             {"COINSPRING_MEDIA_ROOT", root.path().string()}});
+  const std::string year = ThisYear(), yy = year.substr(2);
+  WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            ");
+  WriteFile(p.data() / (year + "CWL.DAT"), LedgerBytes("01-02-" + yy, "FO", -50000, "bread"));
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKey("F7");
+  ASSERT_TRUE(t.waitForText("target drive? (A, B, etc.) (ESC to abort)"));
+  t.type("a");
+  ASSERT_TRUE(t.waitForText("Not done! Nothing was copied"));
+  const std::string screen = t.screen();
+  EXPECT_NE(screen.find("Invalid drive specification"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("COINSPRING_DRIVE_A=FOLDER"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Done!"), std::string::npos) << screen;
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  p.quit();
+  EXPECT_TRUE(fs::is_empty(root.path() / "media" / "tester"));
 }
 
 }  // namespace

@@ -105,8 +105,45 @@ TEST(Chart, AnEmptyLedgerAndALedgerOfOneMonth) {
   ASSERT_TRUE(t.waitForText("Largest categories of money out"));
   EXPECT_EQ(Cells(t, 9, 1, 4), " Jul");
   EXPECT_EQ(Cells(t, 16, 1, 79),
-            " Total                          $          0.00 $         12.34 $         12.34");
+            " Total                          $          0.00 $         12.34 $        -12.34");
   EXPECT_EQ(Cells(t, 19, 1, 17), " Food            ");
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  p.quit();
+}
+
+// A month of 150,000,000.00: each figure column one wider, every amount
+// whole and in its column, the net's minus on the screen.
+TEST(Chart, AmountsOfNineDigitsShowWholeAt80x25) {
+  COINSPRING_REQUIRE_TMUX();
+  Program p;
+  const std::string yy = ThisYear().substr(2);
+  WriteFile(p.data() / (ThisYear() + "CATS.DAT"),
+            CategoryBytes("RE", "Rent            ") + CategoryBytes("SA", "Salary          "));
+  WriteFile(p.data() / (ThisYear() + "CWL.DAT"),
+            LedgerBytes("05-01-" + yy, "RE", -1500000000000, "") +
+                LedgerBytes("03-02-" + yy, "RE", -2500000, "") +
+                LedgerBytes("03-01-" + yy, "SA", 1500000000000, ""));
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  t.sendKey("F8");
+  ASSERT_TRUE(t.waitForText("Largest categories of money out"));
+  EXPECT_EQ(Cells(t, 2, 1, 80),
+            "     Money in    Money out                 In              Out              Net ")
+      << t.screen();
+  EXPECT_EQ(Cells(t, 5, 29, 52), " $ 150,000,000.00 $         250.00 $ 149,999,750.00 ");
+  EXPECT_EQ(Cells(t, 7, 29, 52), " $           0.00 $ 150,000,000.00 $-150,000,000.00 ");
+  EXPECT_EQ(Cells(t, 16, 1, 80),
+            " Total                       $ 150,000,000.00 $ 150,000,250.00 $        -250.00 ");
+  EXPECT_EQ(Cells(t, 19, 1, 80),
+            " Rent             \u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588"
+            "\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588"
+            "\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588"
+            "\u2588 $ 150,000,250.00 100.00 % ");
+  // The minus shows in the colour of the net's digits.
+  EXPECT_EQ(t.cellAt(16, 73).text, "-");
+  EXPECT_EQ(t.cellAt(16, 73).fg, t.cellAt(16, 74).fg);
+  EXPECT_NE(t.cellAt(16, 73).fg, t.cellAt(16, 40).fg);
   t.sendKey("Escape");
   ASSERT_TRUE(t.waitForText("records for all categories"));
   p.quit();

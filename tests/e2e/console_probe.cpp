@@ -1,16 +1,19 @@
 // A small program on the real terminal console, for the end-to-end tests:
 // it draws known glyphs and colours, then shows each key it reads as
-// "#<n> key ext=<0|1> code=<c>" on row 20 until it reads 'q'. A few letters
-// exercise the rest of the console: cursor shapes, a child command, a pause,
-// a polling loop, and the ways a program can die.
+// "#<n> key ext=<0|1> code=<c>" on row 20 (the key before on row 19) until it
+// reads 'q'. A few letters exercise the rest of the console: cursor shapes, a
+// child command, a pause, a polling loop, and the ways a program can die.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "platform/terminal_console.h"
+#include "support/test_waits.h"
 
 namespace {
 
@@ -62,9 +65,11 @@ void DrawScreen(TerminalConsole& c) {
   c.put(25, 80, '*', 7, 0);  // the last cell must not scroll the screen
 }
 
-// Polls for Esc for three seconds while counting on the screen.
+// Polls for Esc for three seconds (longer in a slow build or on a busy
+// machine, as the tests wait longer there) while counting on the screen.
 void PollLoop(TerminalConsole& c) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto end =
+      std::chrono::steady_clock::now() + coinspring::test::Scaled(std::chrono::seconds(3));
   for (int i = 0;; ++i) {
     if (i % 16 == 0) Line(c, 21, "loop i=" + std::to_string(i));
     if (auto key = c.poll(); key && *key == Key::Char(27)) {
@@ -83,11 +88,15 @@ void PollLoop(TerminalConsole& c) {
 int main() {
   TerminalConsole console;
   DrawScreen(console);
+  std::string shown;
   for (int n = 1;; ++n) {
     Key key = console.wait();
-    Line(console, 20,
-         "#" + std::to_string(n) + " key ext=" + (key.extended ? "1" : "0") +
-             " code=" + std::to_string(key.code));
+    // The key before stays on the row above, so that two keys that came
+    // together can both be read.
+    if (!shown.empty()) Line(console, 19, shown);
+    shown = "#" + std::to_string(n) + " key ext=" + (key.extended ? "1" : "0") +
+            " code=" + std::to_string(key.code);
+    Line(console, 20, shown);
     if (key.extended) continue;
     switch (key.code) {
       case 'q':
@@ -111,7 +120,8 @@ int main() {
       }
       case 'p':
         Line(console, 21, "pausing");
-        console.pause(5);
+        // Five seconds, stretched as the loop's time is.
+        console.pause(static_cast<int>(std::ceil(5 * coinspring::test::WaitScale())));
         Line(console, 21, "pause over");
         break;
       case 'l':

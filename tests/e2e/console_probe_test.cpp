@@ -6,7 +6,6 @@
 
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/tmux_session.h"
@@ -212,29 +211,70 @@ TEST_P(ConsoleProbeKeys, KeysDecodeToTheProgramsKeys) {
   ASSERT_TRUE(probe.typeText("z", false, 'z'));
 }
 
-// Keys that come with Alt, keys the program has no use for, and sequences
-// that no key sends: none of them may reach the program in parts (an Esc,
-// then letters). Each is followed by a "b", which must be the next key shown.
-TEST_P(ConsoleProbeKeys, AltKeysAndUnknownSequencesNeverArrive) {
+// Keys the program has no use for, and sequences that no key sends: none of
+// them may reach the program in parts (an Esc, then letters). Each is
+// followed by a "b", which must be the next key shown.
+TEST_P(ConsoleProbeKeys, UnknownKeysAndSequencesNeverArrive) {
   COINSPRING_REQUIRE_TMUX();
   if (!TerminfoAvailable(GetParam())) GTEST_SKIP() << "no terminfo entry for " << GetParam();
   Probe probe(GetParam());
   ASSERT_TRUE(probe.started());
   TmuxSession& s = probe.session();
   // As tmux sends them: keypad 5 in the keypad mode the console asks for is
-  // ESC O u, Ctrl+Up ESC [ 1 ; 5 A.
-  for (const char* key : {"M-x", "M-h", "M-X", "M-1", "M-Enter", "M-BSpace", "KP5", "C-Up",
-                          "M-Left", "S-F1", "F11", "F12", "C-Home", "BTab"}) {
+  // ESC O u, Ctrl+Up ESC [ 1 ; 5 A, Alt+Left ESC [ 1 ; 3 D.
+  for (const char* key : {"KP5", "C-Up", "M-Left", "S-F1", "F11", "F12", "C-Home", "BTab"}) {
     s.sendKey(key);
     ASSERT_TRUE(probe.press("b", false, 'b')) << "after " << key;
   }
-  for (const char* bytes : {"\033Ou", "\033[200~", "\033[201~", "\033[1;5A", "\033O2P",
-                            "\033[?1;2c", "\033\033[A", "\033\xC3\xA9"}) {
+  for (const char* bytes :
+       {"\033Ou", "\033[200~", "\033[201~", "\033[1;5A", "\033O2P", "\033[?1;2c"}) {
     s.sendBytes(bytes);
     ASSERT_TRUE(probe.press("b", false, 'b')) << "after ESC" << (bytes + 1);
   }
   // A lone Esc is still Esc.
   ASSERT_TRUE(probe.press("Escape", false, 27));
+}
+
+// An Esc and another key in one write (a fast typist over ssh, pasted keys,
+// or Alt with the key, which sends the same bytes) are both keys, the Esc
+// first.
+TEST_P(ConsoleProbeKeys, AnEscWithAnotherKeyInOneWriteIsBothKeys) {
+  COINSPRING_REQUIRE_TMUX();
+  if (!TerminfoAvailable(GetParam())) GTEST_SKIP() << "no terminfo entry for " << GetParam();
+  Probe probe(GetParam());
+  ASSERT_TRUE(probe.started());
+  TmuxSession& s = probe.session();
+  struct Pair {
+    const char* what;
+    const char* key;    // a tmux key name, or nullptr
+    const char* bytes;  // else these bytes, in one write
+    bool extended;
+    int code;
+  };
+  const Pair pairs[] = {
+      {"Alt+x", "M-x", nullptr, false, 'x'},
+      {"Alt+X", "M-X", nullptr, false, 'X'},
+      {"Alt+1", "M-1", nullptr, false, '1'},
+      {"Alt+Enter", "M-Enter", nullptr, false, 13},
+      {"Alt+Backspace", "M-BSpace", nullptr, false, 8},
+      {"Esc and Enter", nullptr, "\033\r", false, 13},
+      {"Esc and F6", nullptr, "\033\033[17~", true, 64},
+      {"Esc and Up", nullptr, "\033\033[A", true, 72},
+      {"Esc and e acute", nullptr, "\033\xC3\xA9", false, 130},
+  };
+  int shown = 0;
+  for (const Pair& p : pairs) {
+    if (p.key != nullptr)
+      s.sendKey(p.key);
+    else
+      s.sendBytes(p.bytes);
+    shown += 2;
+    const std::string number = "#" + std::to_string(shown);
+    ASSERT_TRUE(s.waitForLine(
+        20, number + " key ext=" + (p.extended ? "1" : "0") + " code=" + std::to_string(p.code)))
+        << p.what;
+    EXPECT_EQ(s.line(19), "#" + std::to_string(shown - 1) + " key ext=0 code=27") << p.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, ConsoleProbeKeys,
@@ -272,7 +312,7 @@ TEST(ConsoleProbe, ResizeShowsTheSizeMessageAndRepaintsWhenBigEnough) {
   // shown. A resize is no key either.
   s.sendKey("Home");
   s.type("x");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(s.waitForKeysTaken());
   s.resize(80, 25);
   ASSERT_TRUE(s.waitForText("glyphs: ░▒▓█ ►↑↓→← ♦"));
   EXPECT_TRUE(s.waitForTextGone("Please make"));

@@ -1,10 +1,9 @@
 // Keys that are no key of the program, on every screen the main screen
-// opens: Alt with a letter, a sequence no key sends, F11 and F12, a pasted
+// opens: a sequence no key sends, F11 and F12, Alt with an arrow, a pasted
 // euro sign. None of them ends the program or changes the screen; the
 // screen's own keys still work after them, and the terminal is left as it
 // was.
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/program_harness.h"
@@ -20,15 +19,12 @@ struct OddKey {
   const char* bytes;  // else these bytes
 };
 const OddKey kOddKeys[] = {
-    {"Alt+x", "M-x", nullptr},
-    {"Alt+Q", "M-Q", nullptr},
-    {"Alt+1", "M-1", nullptr},
+    {"Alt+Left", "M-Left", nullptr},
     {"ESC [ 9 9 ~", nullptr, "\033[99~"},
     {"ESC [ 1 ; 9 Z", nullptr, "\033[1;9Z"},
     {"F11", "F11", nullptr},
     {"F12", "F12", nullptr},
     {"pasted euro", nullptr, "\xE2\x82\xAC"},
-    {"ESC ESC", nullptr, "\033\033"},
 };
 
 struct Screen {
@@ -36,7 +32,7 @@ struct Screen {
   std::vector<const char*> open;  // keys from the main screen
   const char* shows;              // a text that it shows
   // Keys back to the main screen; a key before another waits for the
-  // screen it opens: two Esc within the escape delay are Alt+Esc.
+  // screen it opens.
   std::vector<const char*> leave;
   const char* between = "";
 };
@@ -75,7 +71,7 @@ TEST(OddKeys, NoScreenEndsOrChangesOnThemAndTheTerminalIsLeftSane) {
       ASSERT_TRUE(t.waitForText(s.shows));
     } else {
       ASSERT_TRUE(t.waitUntil([&] { return t.screen() != mainScreen; }, "the screen opened"));
-      std::this_thread::sleep_for(300ms);
+      ASSERT_TRUE(t.waitForKeysTaken());
     }
     const std::string before = t.screen();
     for (const OddKey& k : kOddKeys) {
@@ -83,7 +79,7 @@ TEST(OddKeys, NoScreenEndsOrChangesOnThemAndTheTerminalIsLeftSane) {
         t.sendKey(k.key);
       else
         t.sendBytes(k.bytes);
-      std::this_thread::sleep_for(60ms);
+      ASSERT_TRUE(t.waitForKeysTaken()) << "after " << k.name;
       EXPECT_EQ(t.screen(), before) << "after " << k.name;
       ASSERT_EQ(t.screen().find("tty="), std::string::npos) << "the program ended after " << k.name;
     }

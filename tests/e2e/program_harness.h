@@ -50,8 +50,8 @@ class Program {
   // screen comes at once), then the program.
   TmuxSession& launch(std::int16_t passcode = 0);
 
-  // Quits from the main screen and checks the shell afterwards. Esc goes
-  // alone: with Enter right behind it in one write it would be Alt+Enter.
+  // Quits from the main screen (Esc, and Enter once the question shows)
+  // and checks the shell afterwards.
   void quit();
 
   void expectShellUsable(const std::string& status);

@@ -240,5 +240,58 @@ TEST(Reports, AFailingSpoolerIsAFaultyPrinter) {
   p.quit();
 }
 
+// Without `lp` on the PATH (cups-client not installed): the report dialog's
+// box and the browser name the port and the missing spooler, never a work
+// file, and the browser stays open after the message.
+TEST(Reports, PrintingWithoutLpNamesThePortAndTheSpooler) {
+  COINSPRING_REQUIRE_TMUX();
+  TempDir dir("coinspring-no-lp");
+  // A PATH with nothing but what the shell's start line needs.
+  const auto bin = dir.path() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink("/bin/stty", bin / "stty");
+  Program p("xterm-256color", "", {{"COINSPRING_LPT1", ""}});
+  WriteExample(p.data());
+  p.writeSettings(0, 1);
+  TmuxSession& t = p.tmux();
+  t.typeLine("PATH='" + bin.string() + "'; export PATH; echo path''set");
+  ASSERT_TRUE(t.waitForText("\npathset"));
+  p.start();
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+
+  AskForReport(t, "s");
+  t.sendKey("Enter");  // Printer Port LPT1
+  ASSERT_TRUE(t.waitForText("Add one-line note to top of report? (y/N)"));
+  t.sendKey("n");
+  ASSERT_TRUE(t.waitForText("Device timeout (\"lp\" not found)"));
+  EXPECT_TRUE(t.waitForText("LPT1"));
+  t.sendKey("x");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+
+  AskForReport(t, "s");
+  for (int i = 0; i < 3; ++i) t.sendKey("Down");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Add one-line note to top of report? (y/N)"));
+  t.sendKey("n");
+  ASSERT_TRUE(t.waitForText("Ferncastleton FILE BROWSER"));
+  const std::string food = t.line(10);
+  ASSERT_NE(food.find("Food"), std::string::npos) << t.screen();
+  t.sendKey("p");
+  ASSERT_TRUE(t.waitForText("LPT3"));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Device timeout: LPT1 (\"lp\" not found)"));
+  EXPECT_EQ(t.screen().find("$$$"), std::string::npos) << t.screen();
+  // The message goes after its pause; the browser is still there.
+  ASSERT_TRUE(t.waitForTextGone("Device timeout", 8s));
+  EXPECT_EQ(t.line(10), food);
+  EXPECT_NE(t.screen().find("Ferncastleton FILE BROWSER"), std::string::npos);
+  t.sendKey("Down");
+  ASSERT_TRUE(t.waitForLine(9, food));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+  EXPECT_EQ(WorkFiles(p.data()), std::vector<std::string>{});
+  p.quit();
+}
+
 }  // namespace
 }  // namespace coinspring::e2e

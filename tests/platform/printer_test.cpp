@@ -5,11 +5,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "support/test_waits.h"
 
 namespace coinspring {
 namespace {
@@ -24,6 +28,18 @@ std::string Text(const std::filesystem::path& file) {
 void MakeFile(const std::filesystem::path& file, const std::string& text, mode_t mode) {
   std::ofstream(file, std::ios::binary) << text;
   ::chmod(file.c_str(), mode);
+}
+
+// Whether a live process has `text` in its command line.
+bool ProcessNaming(const std::string& text) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::ostringstream cmdline;
+    cmdline << in.rdbuf();
+    if (cmdline.str().find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // Sets an environment variable for one test and puts it back afterwards.
@@ -46,6 +62,11 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// What the user is told of a printout: nothing when it went out.
+std::string Told(const std::optional<PrinterFailure>& failure) {
+  return failure ? failure->told() : "";
+}
 
 TEST(PrinterPort, NamesOfThePorts) {
   struct Case {
@@ -121,15 +142,36 @@ TEST(PrinterPort, LongTextToACommandThatReadsNothingDoesNotEndTheProgram) {
   // The command exits without reading: the pipe breaks under the writer.
   const std::string text(4 << 20, 'x');
   EXPECT_EQ(SendToCommand("exit 0", text), std::nullopt);
-  EXPECT_EQ(SendToCommand("exit 2", text), std::string(kDeviceFault));
+  EXPECT_EQ(Told(SendToCommand("exit 2", text)), "Device fault (\"exit\" exit status 2)");
 }
 
-TEST(PrinterPort, FailingCommandsGiveThePrinterFailureTexts) {
-  // A spooler that is missing does not answer; one that fails is faulty.
-  EXPECT_EQ(SendToCommand("coinspring-no-such-spooler-command", "x\r\n"),
-            std::string(kDeviceTimeout));
-  EXPECT_EQ(SendToCommand("cat >/dev/null; exit 1", "x\r\n"), std::string(kDeviceFault));
-  EXPECT_EQ(SendToCommand("kill -9 $$", "x\r\n"), std::string(kDeviceFault));
+// A spooler that is missing or cannot be run does not answer; one that
+// fails is faulty. The cause names the command by its first word.
+TEST(PrinterPort, FailingCommandsGiveThePrinterFailureTextsAndTheirCause) {
+  TempDir dir;
+  MakeFile(dir / "p.sh", "#!/bin/sh\ncat >/dev/null\n", 0644);  // not executable
+  struct Case {
+    std::string command;
+    std::string_view text;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"coinspring-no-such-spooler", kDeviceTimeout, "\"coinspring-no-such-spooler\" not found"},
+      {"coinspring-a-spooler-of-a-very-long-name -P x", kDeviceTimeout,
+       "\"coinspring-a-spooler-of-a-very-l...\" not found"},
+      {(dir / "p.sh").string(), kDeviceTimeout,
+       "\"" + (dir / "p.sh").string() + "\" cannot be run"},
+      {"cat >/dev/null; exit 1", kDeviceFault, "\"cat\" exit status 1"},
+      {"  lpr-of-mine;exit 3", kDeviceFault, "\"lpr-of-mine\" exit status 3"},
+      {"kill -9 $$", kDeviceFault, "\"kill\" ended by signal 9"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<PrinterFailure> f = SendToCommand(c.command, "x\r\n");
+    ASSERT_TRUE(f) << c.command;
+    EXPECT_EQ(f->text, c.text) << c.command;
+    EXPECT_EQ(f->cause, c.cause) << c.command;
+    EXPECT_EQ(f->told(), std::string(c.text) + " (" + c.cause + ")");
+  }
 }
 
 TEST(PrinterPort, ACommandThatHangsIsStoppedAsATimeout) {
@@ -138,9 +180,14 @@ TEST(PrinterPort, ACommandThatHangsIsStoppedAsATimeout) {
   // The command and what it started are ended: the child of the shell does
   // not write its marker after the timeout.
   const std::string command = "(sleep 1; touch '" + marker.string() + "') & sleep 30";
-  EXPECT_EQ(SendToCommand(command, "x\r\n", std::chrono::milliseconds(300)),
-            std::string(kDeviceTimeout));
-  ::sleep(2);
+  EXPECT_EQ(Told(SendToCommand(command, "x\r\n", std::chrono::milliseconds(300))),
+            "Device timeout (\"sleep\" did not finish in 1 s)");
+  // Every process of the command goes (a zombie's command line is empty);
+  // one that was missed would write the marker before it went.
+  const auto deadline = std::chrono::steady_clock::now() + test::Scaled(std::chrono::seconds(5));
+  while (ProcessNaming(marker.string()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(ProcessNaming(marker.string())) << "a process of the command is left";
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
@@ -151,8 +198,10 @@ TEST(PrinterPort, DeviceFileGetsTheTextAtItsEnd) {
   EXPECT_EQ(SendToDevice(device.string(), "A\r\n\x0C\r\n"), std::nullopt);
   EXPECT_EQ(Text(device), "earlier job\r\nA\r\n\x0C\r\n");
 
-  EXPECT_EQ(SendToDevice((dir / "missing").string(), "A"), std::string(kDeviceTimeout));
-  EXPECT_EQ(SendToDevice(dir.path().string(), "A"), std::string(kDeviceFault));
+  EXPECT_EQ(Told(SendToDevice((dir / "missing").string(), "A")),
+            "Device timeout (" + (dir / "missing").string() + " not found)");
+  EXPECT_EQ(Told(SendToDevice(dir.path().string(), "A")),
+            "Device fault (" + dir.path().string() + ")");
 }
 
 TEST(PrinterPort, PrintOnPortTakesTheRouteOfItsVariable) {
@@ -165,7 +214,7 @@ TEST(PrinterPort, PrintOnPortTakesTheRouteOfItsVariable) {
   ScopedEnv lpt1("COINSPRING_LPT1", "exit 5");
   EXPECT_EQ(PrintOnPort(2, "two\r\n"), std::nullopt);
   EXPECT_EQ(PrintOnPort(3, "three\r\n"), std::nullopt);
-  EXPECT_EQ(PrintOnPort(1, "one\r\n"), std::string(kDeviceFault));
+  EXPECT_EQ(Told(PrintOnPort(1, "one\r\n")), "Device fault (\"exit\" exit status 5)");
   EXPECT_EQ(Text(device), "two\r\n");
   EXPECT_EQ(Text(job), "three\r\n");
 }
@@ -179,9 +228,9 @@ TEST(PrinterPort, TheSpoolerIsFoundOnThePath) {
   EXPECT_EQ(PrintOnPort(1, "spooled text\r\n"), std::nullopt);
   EXPECT_EQ(Text(job), "spooled text\r\n");
 
-  // Without a spooler the printer does not answer.
+  // Without a spooler the printer does not answer, and the spooler is named.
   ScopedEnv noPath("PATH", (dir / "empty").string());
-  EXPECT_EQ(PrintOnPort(1, "x"), std::string(kDeviceTimeout));
+  EXPECT_EQ(PrintOnPort(1, "x"), (PrinterFailure{"Device timeout", "\"lp\" not found"}));
 }
 
 }  // namespace

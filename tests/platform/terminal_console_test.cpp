@@ -25,6 +25,7 @@
 
 #include "platform/child_signals.h"
 #include "platform/signals.h"
+#include "support/test_waits.h"
 
 namespace coinspring {
 namespace {
@@ -90,15 +91,26 @@ class Pty {
     std::lock_guard lock(mutex_);
     return output_;
   }
-  // Output from `from` on, once `text` is in it (or what there is after 3 s).
+  // Output from `from` on, once `text` is in it (or what there is after 3 s,
+  // stretched on a slow build or a busy machine).
   std::string waitForOutput(std::string_view text, std::size_t from = 0) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + test::Scaled(3s);
     for (;;) {
       std::string out = output().substr(std::min(from, output().size()));
       if (out.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline)
         return out;
       std::this_thread::sleep_for(5ms);
     }
+  }
+  // Writes `mark` to the terminal behind whatever was written to it before
+  // and waits until the mark has been collected: all output up to it is in
+  // output() then. Returns the size of output() before the mark.
+  std::size_t settle(std::string_view mark) {
+    const std::size_t before = output().size();
+    if (::write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size()))
+      std::abort();
+    const std::string out = waitForOutput(mark, before);
+    return before + out.find(mark);
   }
   termios modes() const {
     termios t{};
@@ -134,6 +146,27 @@ std::string Shown(std::string_view bytes) {
       out.push_back(c);
     }
   }
+  return out;
+}
+
+// Polls until `last` comes (for at most 3 s) and returns the keys the
+// console reported up to it.
+std::vector<Key> PollUntil(TerminalConsole& console, Key last) {
+  std::vector<Key> keys;
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  while ((keys.empty() || keys.back() != last) && std::chrono::steady_clock::now() < end) {
+    if (auto k = console.poll()) keys.push_back(*k);
+    std::this_thread::sleep_for(2ms);
+  }
+  return keys;
+}
+
+// Keys as "ext=0 code=27, ext=1 code=64", for comparing lists of them.
+std::string Listed(const std::vector<Key>& keys) {
+  std::string out;
+  for (const Key& k : keys)
+    out += (out.empty() ? "" : ", ") + std::string("ext=") + (k.extended ? "1" : "0") +
+           " code=" + std::to_string(k.code);
   return out;
 }
 
@@ -241,31 +274,19 @@ TEST_P(TerminalConsoleKeys, SequencesOfCommonTerminalsDecode) {
 // for: each must vanish whole, so that no part of it reaches the screens as
 // a key (an Esc that asks "Really Quit", a letter that answers it). Each is
 // sent with the next key right behind it in the same write, as a fast
-// typist or a paste delivers them; `pause` cases are sent alone first.
+// typist or a paste delivers them.
 struct DroppedCase {
   const char* bytes;
   const char* what;
-  bool pause = false;
   // A terminal whose description gives the sequence a key of its own.
   const char* keyOn = "";
 };
 
 const DroppedCase kDropped[] = {
-    {"\033x", "Alt+x"},
-    {"\033h", "Alt+h"},
-    {"\033X", "Alt+Shift+x"},
-    {"\0331", "Alt+1"},
-    {"\033 ", "Alt+Space"},
-    {"\033\r", "Alt+Enter"},
-    {"\033\177", "Alt+Backspace"},
-    {"\033\xC3\xA9", "Alt+e acute"},
-    {"\033O", "Alt+Shift+o", true},
-    {"\033[", "Alt+[", true},
-    {"\033\033", "Alt+Esc", true},
     // The VT100 description gives its keypad to F0-F10: ESC O u is F6 there,
     // ESC O x F10.
-    {"\033Ou", "keypad 5 in application keypad mode", false, "vt100"},
-    {"\033Ox", "keypad 8 in application keypad mode", false, "vt100"},
+    {"\033Ou", "keypad 5 in application keypad mode", "vt100"},
+    {"\033Ox", "keypad 8 in application keypad mode", "vt100"},
     {"\033O2P", "Shift+F1 of older xterms"},
     {"\033[1;5A", "Ctrl+Up"},
     {"\033[1;2H", "Shift+Home"},
@@ -280,10 +301,6 @@ const DroppedCase kDropped[] = {
     {"\033[I", "focus in"},
     {"\033[2 q", "a sequence with an intermediate byte"},
     {"\033[[Z", "an unknown linux console key"},
-    {"\033\033[A", "Alt+Up of rxvt"},
-    {"\033\033[5~", "Alt+PgUp of rxvt"},
-    {"\033[1;5", "a sequence cut short", true},
-    {"\033[27;5;13", "a long sequence cut short", true},
 };
 
 TEST_P(TerminalConsoleKeys, SequencesTheProgramDoesNotKnowAreDroppedWhole) {
@@ -292,17 +309,7 @@ TEST_P(TerminalConsoleKeys, SequencesTheProgramDoesNotKnowAreDroppedWhole) {
   TerminalConsole console(OnPty(pty, GetParam()));
   for (const auto& c : kDropped) {
     if (GetParam() == c.keyOn) continue;
-    if (c.pause) {
-      // The console reads meanwhile, so that it sees the bytes stop.
-      pty.send(c.bytes);
-      const std::vector<Key> read = PollFor(console, 300ms);
-      EXPECT_TRUE(read.empty()) << c.what << " (" << Shown(c.bytes) << ") left " << read.size()
-                                << " keys, the first ext=" << read[0].extended
-                                << " code=" << int(read[0].code);
-      pty.send("z");
-    } else {
-      pty.send(std::string(c.bytes) + "z");
-    }
+    pty.send(std::string(c.bytes) + "z");
     Key k = console.wait();
     EXPECT_EQ(k, Key::Char('z')) << c.what << " (" << Shown(c.bytes) << ") left ext=" << k.extended
                                  << " code=" << int(k.code);
@@ -310,13 +317,72 @@ TEST_P(TerminalConsoleKeys, SequencesTheProgramDoesNotKnowAreDroppedWhole) {
     while (console.poll()) {
     }
   }
-  // Known keys right behind unknown sequences still arrive.
+  // Known keys right behind unknown sequences still arrive, and so does an
+  // Esc with a letter.
   pty.send("\033[1;5A\033[A\033x\033OP\033[200~q\033[201~\033[B");
-  EXPECT_EQ(console.wait(), Key::Ext(scan::Up));
-  EXPECT_EQ(console.wait(), Key::Ext(scan::F1));
-  EXPECT_EQ(console.wait(), Key::Char('q'));
-  EXPECT_EQ(console.wait(), Key::Ext(scan::Down));
+  EXPECT_EQ(Listed(PollUntil(console, Key::Ext(scan::Down))),
+            Listed({Key::Ext(scan::Up), Key::Char(keys::Esc), Key::Char('x'), Key::Ext(scan::F1),
+                    Key::Char('q'), Key::Ext(scan::Down)}));
   EXPECT_EQ(console.poll(), std::nullopt);
+}
+
+// An Esc followed by bytes that make no sequence is the Esc and then each of
+// those keys, in order: an Esc typed fast before another key, Alt with a key
+// (the same bytes), a sequence cut short. `pause` cases end there: the
+// console sees the bytes stop; the others have a "z" behind them in the
+// same write.
+struct EscThenKeysCase {
+  const char* bytes;
+  const char* what;
+  std::vector<Key> after;  // the keys after the Esc
+  bool pause = false;
+};
+
+const EscThenKeysCase kEscThenKeys[] = {
+    {"\033\r", "Esc and Enter together", {Key::Char(keys::Enter)}},
+    {"\033x", "Alt+x", {Key::Char('x')}},
+    {"\033h", "Alt+h", {Key::Char('h')}},
+    {"\033X", "Alt+Shift+x", {Key::Char('X')}},
+    {"\0331", "Alt+1", {Key::Char('1')}},
+    {"\033 ", "Alt+Space", {Key::Char(keys::Space)}},
+    {"\033\177", "Alt+Backspace", {Key::Char(keys::Backspace)}},
+    {"\033\xC3\xA9", "Alt+e acute", {Key::Char(130)}},
+    {"\033\033", "two Esc together", {Key::Char(keys::Esc)}},
+    {"\033\033[17~", "a stray Esc and F6", {Key::Ext(scan::F6)}},
+    {"\033\033[A", "Alt+Up of rxvt", {Key::Ext(scan::Up)}},
+    {"\033\033[5~", "Alt+PgUp of rxvt", {Key::Ext(scan::PgUp)}},
+    {"\033\033OP", "Esc and F1 of the VT100", {Key::Ext(scan::F1)}},
+    {"\033[\r", "Esc, [ and Enter", {Key::Char('['), Key::Char(keys::Enter)}},
+    {"\033O\r", "Esc, O and Enter", {Key::Char('O'), Key::Char(keys::Enter)}},
+    {"\033[1\033[B", "Esc, [, 1 and Down", {Key::Char('['), Key::Char('1'), Key::Ext(scan::Down)}},
+    {"\033O", "Alt+Shift+o", {Key::Char('O')}, true},
+    {"\033[", "Alt+[", {Key::Char('[')}, true},
+    {"\033[1;5",
+     "a sequence cut short",
+     {Key::Char('['), Key::Char('1'), Key::Char(';'), Key::Char('5')},
+     true},
+};
+
+TEST_P(TerminalConsoleKeys, AnEscBeforeBytesThatMakeNoSequenceIsTheEscThenThoseKeys) {
+  if (!HasTerminfo(GetParam())) GTEST_SKIP() << "no terminfo entry for " << GetParam();
+  Pty pty;
+  TerminalConsole console(OnPty(pty, GetParam()));
+  for (const auto& c : kEscThenKeys) {
+    std::vector<Key> expected{Key::Char(keys::Esc)};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    std::vector<Key> read;
+    if (c.pause) {
+      pty.send(c.bytes);
+      read = PollFor(console, 400ms);
+    } else {
+      expected.push_back(Key::Char('z'));
+      pty.send(std::string(c.bytes) + "z");
+      read = PollUntil(console, Key::Char('z'));
+    }
+    EXPECT_EQ(Listed(read), Listed(expected)) << c.what << " (" << Shown(c.bytes) << ")";
+    while (console.poll()) {
+    }
+  }
 }
 
 TEST_P(TerminalConsoleKeys, ALoneEscIsNotHeldForTheNextKey) {
@@ -327,7 +393,7 @@ TEST_P(TerminalConsoleKeys, ALoneEscIsNotHeldForTheNextKey) {
   // Polling never blocks: a console that held the Esc until more bytes came
   // (to see whether a sequence follows) would report nothing here.
   std::optional<Key> k;
-  const auto end = std::chrono::steady_clock::now() + 2s;
+  const auto end = std::chrono::steady_clock::now() + test::Scaled(2s);
   while (!k && std::chrono::steady_clock::now() < end) k = console.poll();
   EXPECT_EQ(k, Key::Char(27));
   pty.send("y");
@@ -353,20 +419,20 @@ TEST_P(TerminalConsoleKeys, AKeyWhoseBytesPauseAfterTheEscIsStillTheKey) {
     EXPECT_EQ(console.poll(), std::nullopt);
   }
   // An Esc with another key soon after it is both keys: the answer to the
-  // quit question, a key of its own sequence.
+  // quit question, a key of its own sequence, a "[" or "O" that no more
+  // bytes follow.
   for (const auto& [next, key] :
-       {std::pair{"n", Key::Char('n')}, std::pair{"\033[B", Key::Ext(scan::Down)}}) {
+       {std::pair{"n", Key::Char('n')}, std::pair{"\033[B", Key::Ext(scan::Down)},
+        std::pair{"[", Key::Char('[')}, std::pair{"O", Key::Char('O')}}) {
     std::thread typist([&] {
       pty.send("\033");
       std::this_thread::sleep_for(40ms);
       pty.send(next);
     });
-    const Key esc = console.wait();
-    const Key after = console.wait();
+    const std::vector<Key> read = PollUntil(console, key);
     typist.join();
-    EXPECT_EQ(esc, Key::Char(keys::Esc)) << Shown(next);
-    EXPECT_EQ(after, key) << Shown(next) << " read as ext=" << after.extended
-                          << " code=" << int(after.code);
+    EXPECT_EQ(Listed(read), Listed({Key::Char(keys::Esc), key})) << Shown(next);
+    EXPECT_EQ(console.poll(), std::nullopt) << Shown(next);
   }
 }
 
@@ -384,13 +450,12 @@ TEST(TerminalConsole, DrawsOnlyWhenItWaits) {
   Pty pty;
   TerminalConsole console(OnPty(pty, "xterm-256color"));
   pty.waitForOutput("\033[?1049h");  // the alternate screen of the start
-  std::this_thread::sleep_for(50ms);
+  pty.settle("<mark 1>");
   const std::size_t before = pty.output().size();
   console.put(3, 5, 201, 15, 1);
   console.put(3, 6, 205, 15, 1);
   console.put(25, 80, 188, 15, 1);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(pty.output().size(), before) << "drawing reached the terminal before a wait";
+  EXPECT_EQ(pty.settle("<mark 2>"), before) << "drawing reached the terminal before a wait";
   pty.send("k");
   EXPECT_EQ(console.wait(), Key::Char('k'));
   std::string out = pty.waitForOutput("╝", before);
@@ -405,7 +470,7 @@ TEST(TerminalConsole, PollShowsTheScreenWhileNothingIsTyped) {
   const std::size_t before = pty.output().size();
   console.put(1, 1, 176, 7, 0);
   // A loop that only polls, as a long command does while it watches for Esc.
-  const auto end = std::chrono::steady_clock::now() + 2s;
+  const auto end = std::chrono::steady_clock::now() + test::Scaled(2s);
   while (pty.output().find("░", before) == std::string::npos &&
          std::chrono::steady_clock::now() < end)
     EXPECT_EQ(console.poll(), std::nullopt);
@@ -420,7 +485,7 @@ TEST(TerminalConsole, PollReturnsWaitingKeysAndCharactersTheCodePageLacks) {
   // poll() looks at the terminal once a millisecond: poll for a while.
   const auto next = [&console] {
     std::optional<Key> k;
-    const auto end = std::chrono::steady_clock::now() + 2s;
+    const auto end = std::chrono::steady_clock::now() + test::Scaled(2s);
     while (!k && std::chrono::steady_clock::now() < end) k = console.poll();
     return k;
   };
@@ -590,8 +655,7 @@ TEST(TerminalConsole, RefusesATerminalThatCannotPlaceTheCursor) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(pty.output(), "") << "the refused terminal was written to";
+  EXPECT_EQ(pty.settle("<mark>"), 0u) << "the refused terminal was written to: " << pty.output();
   // Nothing is left behind that would stop a console on a real terminal.
   TerminalConsole console(OnPty(pty, "xterm-256color"));
   pty.send("k");

@@ -251,26 +251,52 @@ TEST_F(BrowserTest, PortMenuLayout) {
   EXPECT_NE(console.cell(12, 23).ch, 176) << "no shadow";
 }
 
-TEST_F(BrowserTest, APrinterThatFailsTakesTheFailureExit) {
-  Write("doc.txt", "Heading\r\n" + Lines(1, 3));
+// A printer that fails is told where the failure exit writes, with the
+// port and the cause (no work file's name), and the browser stays: the
+// window comes back and the keys go on working.
+TEST_F(BrowserTest, APrinterThatFailsIsToldAndTheBrowserStays) {
+  Write("doc.txt", "Heading\r\n" + Lines(1, 30));
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   struct Case {
-    std::string setting;
-    std::string text;
+    int port;
+    std::string setting, path, told;
   };
-  for (const Case& c :
-       {Case{"exit 1", "Device fault"}, Case{"coinspring-no-such-spooler", "Device timeout"}}) {
-    PortSetting port(1, c.setting);
+  const Case cases[] = {
+      {1, "exit 1", path, "Device fault: LPT1 (\"exit\" exit status 1)"},
+      {2, "coinspring-no-such-spooler", path,
+       "Device timeout: LPT2 (\"coinspring-no-such-spooler\" not found)"},
+      // The spooler of the default route, on a PATH without it.
+      {3, "", (dir / "no-bin").string(), "Device timeout: LPT3 (\"lp\" not found)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    PortSetting port(c.port, c.setting);
+    ::setenv("PATH", c.path.c_str(), 1);
     RecordingConsole con;
-    con.press({Ch('P'), kEnter});
-    Session s = SessionOn(con);
-    s.personal = session.personal;
-    BrowseFile(s, "doc.txt");  // returns after the failure exit
+    con.press(Ch('P'));
+    for (int k = 1; k < c.port; ++k) con.press(Ext(scan::Down));
+    con.press({kEnter, Ch('x'), Ext(scan::Down)});  // x ends the pause
+    BrowseUntilKeysRunOut(con, "doc.txt");
+    ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(con.beeps(), 1);
     ASSERT_EQ(con.rowAtPause.size(), 1u);
-    EXPECT_EQ(con.rowAtPause[0].substr(19, 30), PadField(c.text + ": doc.txt", 30));
+    EXPECT_EQ(con.rowAtPause[0].substr(19), PadField(c.told, 61));
     EXPECT_EQ(con.pauses(), std::vector<int>{2});
+    // Still browsing, one line further down: the window of lines 2 to 23.
+    EXPECT_EQ(TrimRight(con.text(12)), "line 12") << con.dump();
+    EXPECT_EQ(TrimRight(con.text(2)), "line 02");
+    EXPECT_NE(con.text(24).find("FILE BROWSER"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(WorkFile()));
   }
+  // Esc then leaves as ever.
+  PortSetting port(1, "exit 1");
+  RecordingConsole con;
+  con.press({Ch('P'), kEnter, Ch('x'), kEsc});
+  Session s = SessionOn(con);
+  s.personal = session.personal;
+  BrowseFile(s, "doc.txt");
+  EXPECT_EQ(con.pendingKeys(), 0u);
+  EXPECT_EQ(con.pauses(), std::vector<int>{2});
 }
 
 TEST_F(BrowserTest, MissingAndEmptyFilesTakeTheFailureExit) {

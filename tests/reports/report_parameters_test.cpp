@@ -402,7 +402,7 @@ TEST_F(ReportTest, APrinterThatFailsEndsTheReportWithAFailureBox) {
   ReportParameters(session);
   EXPECT_EQ(console.pendingKeys(), 0u);
   EXPECT_EQ(console.beeps(), 1);
-  EXPECT_NE(console.find("Device fault").first, 0) << console.dump();
+  EXPECT_NE(console.find("Device fault (\"cat\" exit status 1)").first, 0) << console.dump();
   EXPECT_NE(console.find("LPT2").first, 0);
   EXPECT_EQ(Files(), DataFiles());
 }

@@ -155,6 +155,69 @@ TEST_F(FieldTest, AnEditingKeyFirstKeepsTheSuggestion) {
   EXPECT_EQ(Suggested("12.50", 8, {Ch('x'), Ch('7'), kEnter}, FieldMode::Numeric), "7");
 }
 
+// Typing on after the last cell rings the bell and takes nothing: the
+// text keeps what fitted, in both modes and in a numeric field, until a key
+// moves the cursor or edits; the last cell can then be typed over.
+TEST_F(FieldTest, ACharacterPastTheEndRingsAndIsNotTaken) {
+  // The keys as text: I is Ins, < and > Left and Right, E End, B Backspace;
+  // Enter follows.
+  struct Case {
+    const char* what;
+    std::string text;
+    int width;
+    std::string keys;
+    std::string result;
+    int beeps;
+    FieldMode mode = FieldMode::Text;
+  };
+  const Case cases[] = {
+      {"a ninth letter", "", 8, "monatlich", "monatlic", 1},
+      {"every letter past the end", "", 4, "abcdefg", "abcd", 3},
+      {"insert mode", "", 3, "Iwxyz", "wxy", 1},
+      {"numeric", "", 4, "12345", "1234", 1, FieldMode::Numeric},
+      // A letter a numeric field ignores leaves the field full.
+      {"ignored, then a digit", "", 2, "12x3", "12", 1, FieldMode::Numeric},
+      // A key that moves or edits makes room: the last cell is typed over.
+      {"Left, Right, then over the last", "", 3, "abcd<>z", "abz", 1},
+      {"End on a full value", "abc", 3, "Ez", "abz", 0},
+      {"Backspace", "", 3, "abcdBz", "azc", 1},  // the cursor stood on the last cell
+      // Typed into the last cell after moving there: one more has no room.
+      {"moved to the last, then two", "abc", 3, "Eyz", "aby", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (char ch : c.keys) {
+      switch (ch) {
+        case 'I':
+          console.press(Ext(scan::Ins));
+          break;
+        case '<':
+          console.press(Ext(scan::Left));
+          break;
+        case '>':
+          console.press(Ext(scan::Right));
+          break;
+        case 'E':
+          console.press(Ext(scan::End));
+          break;
+        case 'B':
+          console.press(kBackspace);
+          break;
+        default:
+          console.press(Ch(ch));
+      }
+    }
+    console.press(kEnter);
+    const int before = console.beeps();
+    const FieldResult result = EditField(canvas(), c.mode, c.text, 5, 10, c.width);
+    EXPECT_EQ(result.text, c.result);
+    EXPECT_EQ(result.exit, FieldExit::Enter);
+    EXPECT_EQ(console.beeps() - before, c.beeps);
+    EXPECT_EQ(TrimRight(console.text(5, 10, c.width)), c.result);
+    EXPECT_EQ(console.pendingKeys(), 0u);
+  }
+}
+
 TEST_F(FieldTest, TextLongerThanTheFieldIsCut) {
   EXPECT_EQ(Edit("abcdefghij", 4, {kEnter}), "abcd");
   EXPECT_EQ(console.text(5, 10, 6), "abcd  ");
@@ -298,6 +361,31 @@ TEST_F(DateTest, EnterTakesTodayWithTheYearInUse) {
   EXPECT_EQ(Date(""), "03-15-19");
   EXPECT_EQ(console.text(10, 13, 8), "03-15-19");
   EXPECT_EQ(Date("", {kEsc}), "03-15-19");
+}
+
+TEST_F(DateTest, TheOfferedDateIsADayOfTheYearInUse) {
+  struct Case {
+    const char* today;
+    int year;
+    const char* offered;
+  } const cases[] = {
+      {"02-29-2028", 2027, "02-28-27"},  // a common year has no 29 February
+      {"02-29-2028", 2100, "02-28-00"}, {"02-29-2028", 2028, "02-29-28"},
+      {"02-29-2028", 2000, "02-29-00"}, {"02-28-2027", 2028, "02-28-28"},
+      {"03-31-2026", 2025, "03-31-25"}, {"12-31-2026", 2019, "12-31-19"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.today) + " in " + std::to_string(c.year));
+    clock.set(c.today);
+    session.year = c.year;
+    const int beeps = console.beeps();
+    // Shown, and taken by Enter; a refused date starts again from it.
+    EXPECT_EQ(Date(""), c.offered);
+    EXPECT_EQ(console.text(10, 13, 8), c.offered);
+    EXPECT_EQ(Date("1305"), c.offered);
+    EXPECT_EQ(console.beeps() - beeps, 1);
+    EXPECT_EQ(console.pendingKeys(), 0u);
+  }
 }
 
 TEST_F(DateTest, KeySequences) {

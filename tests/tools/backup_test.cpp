@@ -72,6 +72,14 @@ class BackupTest : public SessionTest {
     return lines;
   }
 
+  // The last line of a backup that copied every file it found.
+  std::string DoneLine(int copied) const {
+    const std::string line = "Done! " + std::to_string(copied) +
+                             (copied == 1 ? " file" : " files") + " copied to " + target().string();
+    EXPECT_LE(line.size(), 80u) << "the test's folder is too long for one line";
+    return line;
+  }
+
   test::TempDir drive;
   std::map<std::string, std::string> vars{{"COINSPRING_DRIVE_A", target().string()}};
 };
@@ -148,7 +156,7 @@ TEST_F(BackupTest, EveryDataAndMacroFileIsCopiedToTheDrivesFolder) {
       "Rent.MCR",
       "standard.mcr",
       "        2 file(s) copied",
-      "Done!",
+      DoneLine(7),
   };
   EXPECT_EQ(Lines(10), expected) << console.dump();
   EXPECT_EQ(console.pauses(), std::vector<int>{2});
@@ -160,7 +168,7 @@ TEST_F(BackupTest, WithoutMacroFilesDoneIsStillShown) {
   EXPECT_EQ(Names(target()), (std::vector<std::string>{"2025CWL.DAT", "2026CATS.DAT", "2026CWL.DAT",
                                                        "PERSONAL.DAT"}));
   const std::vector<std::string> tail = {"        4 file(s) copied", "File not found - *.MCR",
-                                         "        0 file(s) copied", "Done!"};
+                                         "        0 file(s) copied", DoneLine(4)};
   const std::vector<std::string> lines = Lines(10);
   ASSERT_GE(lines.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()), tail) << console.dump();
@@ -187,7 +195,7 @@ TEST_F(BackupTest, ALetterWithoutAFolderIsNoDrive) {
         "Invalid drive specification",
         hint,
         "        0 file(s) copied",
-        "Done!",
+        "Not done! Nothing was copied",
     };
     EXPECT_EQ(Lines(10), expected) << letter;
   }
@@ -207,7 +215,7 @@ TEST_F(BackupTest, AFolderThatIsMissingIsToldByTheSystemsText) {
       "        0 file(s) copied",
       "File not found - *.MCR",
       "        0 file(s) copied",
-      "Done!",
+      "Not done! Nothing was copied",
   };
   EXPECT_EQ(Lines(10), expected) << console.dump();
   EXPECT_FALSE(fs::exists(drive.path() / "not-mounted"));
@@ -225,7 +233,7 @@ TEST_F(BackupTest, AFullDiskKeepsTheOldBackupWhole) {
   EXPECT_EQ(lines[2], "2025CWL.DAT");
   EXPECT_EQ(lines[3], "Disk full");
   EXPECT_EQ(lines[4], "        0 file(s) copied");
-  EXPECT_EQ(lines.back(), "Done!");
+  EXPECT_EQ(lines.back(), "Not done! Nothing was copied");
 }
 
 // The folder refuses new files: the work file of the first copy cannot be
@@ -247,7 +255,7 @@ TEST_F(BackupTest, AWriteProtectedOrReadOnlyDriveIsTold) {
     EXPECT_EQ(lines[2], "2025CWL.DAT");
     EXPECT_EQ(lines[3], c.told) << console.dump();
     EXPECT_EQ(lines[4], "        0 file(s) copied");
-    EXPECT_EQ(lines.back(), "Done!");
+    EXPECT_EQ(lines.back(), "Not done! Nothing was copied");
     EXPECT_TRUE(fs::is_empty(target()));
     std::vector<fs::path> refused;
     for (const test::FileCall& call : files.calls())
@@ -287,6 +295,7 @@ TEST_F(BackupTest, AReadOnlyOlderCopyIsKept) {
   EXPECT_EQ(lines[4], "2026CWL.DAT");
   EXPECT_EQ(lines[5], "Permission denied") << console.dump();
   EXPECT_EQ(lines[6], "        2 file(s) copied");
+  EXPECT_EQ(lines.back(), "Not done! 2 of 4 files copied to " + target().string());
   EXPECT_EQ(Names(target()),
             (std::vector<std::string>{"2025CWL.DAT", "2026CATS.DAT", "2026CWL.DAT"}));
 }
@@ -371,7 +380,7 @@ TEST_F(BackupTest, TheDataDirectoryItselfIsNoTarget) {
   const std::vector<std::string> lines = Lines(10);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[3], "File cannot be copied onto itself");
-  EXPECT_EQ(lines.back(), "Done!");
+  EXPECT_EQ(lines.back(), "Not done! Nothing was copied");
 }
 
 TEST_F(BackupTest, ALongListMovesTheScreenUp) {
@@ -379,11 +388,34 @@ TEST_F(BackupTest, ALongListMovesTheScreenUp) {
   console.press(Ch('a'));
   BackupToFloppy(session, Env());
   EXPECT_EQ(Names(target()).size(), 24u);
-  EXPECT_EQ(TrimRight(console.text(25)), "Done!");
+  EXPECT_EQ(TrimRight(console.text(25)), DoneLine(24));
   EXPECT_EQ(TrimRight(console.text(24)), "        0 file(s) copied");
   EXPECT_EQ(TrimRight(console.text(23)), "File not found - *.MCR");
   EXPECT_EQ(TrimRight(console.text(22)), "        24 file(s) copied");
   EXPECT_EQ(TrimRight(console.text(21)), "PERSONAL.DAT");
+}
+
+// A folder too long for the line goes on a line of its own, shown without
+// its "." steps, and cut at its start when it is longer than the screen.
+TEST_F(BackupTest, ALongFolderGoesOnALineOfItsOwn) {
+  struct Case {
+    std::size_t nameLength;
+    bool cut;
+  };
+  for (const Case& c : {Case{40, false}, Case{120, true}}) {
+    const fs::path folder = drive.path() / std::string(c.nameLength, 'f');
+    fs::create_directory(folder);
+    vars["COINSPRING_DRIVE_A"] = (folder / "." / "").string();
+    console.press(Ch('a'));
+    BackupToFloppy(session, Env());
+    const std::vector<std::string> lines = Lines(1);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Done! 4 files copied to") << console.dump();
+    const std::string whole = folder.string();
+    ASSERT_EQ(whole.size() > 80, c.cut);
+    EXPECT_EQ(lines.back(), c.cut ? "..." + whole.substr(whole.size() - 77) : whole);
+    EXPECT_EQ(Names(folder).size(), 4u);
+  }
 }
 
 // A copy that fails tells the system's failure as it is: its errno and

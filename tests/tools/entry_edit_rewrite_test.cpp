@@ -133,7 +133,8 @@ class EntryEditRewriteTest : public SessionTest {
 
   // Panel keys: the amount 5 typed; the picker opened.
   void TypeAmount(WatchedConsole& con) {
-    con.press({Down(), Down(), kEnter}).type("5").press(kEnter);
+    // An income now: the sign warning runs its second out.
+    con.press({Down(), Down(), kEnter}).type("5").press(kEnter).idle();
   }
   void OpenPicker(WatchedConsole& con) { con.press({Down(), kEnter}); }
   // In the picker: Del, the category of list row `row`, its entries too.

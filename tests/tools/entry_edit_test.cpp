@@ -65,8 +65,9 @@ TEST_F(EntryEditTest, FieldEditsAreSavedInPlaceWithF2) {
   const std::vector<LedgerRecord> before = Ledger();
   // Record 3: a later date (it stays at its place), a new amount, a new note.
   int n = 3;
-  console.press(kEnter).type("0401").press(kEnter);                  // date
-  console.press({Down(), Down(), kEnter}).type("45").press(kEnter);  // amount
+  console.press(kEnter).type("0401").press(kEnter);  // date
+  // The amount, an income now: the sign warning runs its second out.
+  console.press({Down(), Down(), kEnter}).type("45").press(kEnter).idle();
   console.press({Down(), Down(), Down(), kEnter});
   for (int i = 0; i < 8; ++i) console.press(Ext(scan::Del));  // clear "record 3"
   console.type("  lunch").press(kEnter);
@@ -92,15 +93,51 @@ TEST_F(EntryEditTest, TheTypedSignIsTheStoredSign) {
   struct Case {
     const char* typed;
     Currency stored;
-  } cases[] = {{"45", 450000}, {"-45", -450000}, {"12.345", 123450}, {"", 0}, {"-", 0}};
+  } cases[] = {{"45", 450000}, {"-45", -450000}, {"12.345", 123450}, {"0", 0}, {"-", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     WriteLedger({Entry("03-05-26", "FO", -4000, "groceries")});
     MemoryConsole con;
     Session s = SessionOn(con);
-    con.press({Down(), Down(), kEnter}).type(c.typed).press(kEnter).press(Ext(scan::F2));
+    con.press({Down(), Down(), kEnter}).type(c.typed).press(kEnter).idle().press(Ext(scan::F2));
     int n = 1;
     EditEntry(s, n);
+    const std::vector<std::uint8_t> bytes = FileBytes("2026CWL.DAT");
+    ASSERT_EQ(bytes.size(), kLedgerRecordLength);
+    EXPECT_EQ(GetLE64(bytes.data() + kAmountOffset), c.stored);
+  }
+}
+
+TEST_F(EntryEditTest, AnAmountFieldLeftEmptyKeepsTheAmount) {
+  // The entry is an expense of 40.00.
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // in the amount field, which starts empty
+    Currency stored;
+  } const cases[] = {
+      {"Enter alone", {kEnter}, -400000},
+      {"Esc alone", {kEsc}, -400000},
+      {"a digit typed and rubbed out", {Ch('7'), kBackspace, kEnter}, -400000},
+      {"a typed zero", {Ch('0'), kEnter}, 0},
+      // The amount typed at the first edit is offered at the second; emptied
+      // there, the entry keeps the first edit's amount.
+      {"an offered amount emptied",
+       {Ch('-'), Ch('4'), Ch('5'), kEnter, Down(), Down(), kEnter, Ext(scan::End), kBackspace,
+        kBackspace, kBackspace, kEnter},
+       -450000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteLedger({Entry("03-05-26", "FO", -4000, "groceries")});
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    con.press({Down(), Down(), kEnter});
+    for (const Key k : c.keys) con.press(k);
+    con.press(Ext(scan::F2));
+    int n = 1;
+    EditEntry(s, n);
+    EXPECT_EQ(con.pendingKeys(), 0u);
+    EXPECT_EQ(con.beeps(), 0);
     const std::vector<std::uint8_t> bytes = FileBytes("2026CWL.DAT");
     ASSERT_EQ(bytes.size(), kLedgerRecordLength);
     EXPECT_EQ(GetLE64(bytes.data() + kAmountOffset), c.stored);
@@ -110,13 +147,13 @@ TEST_F(EntryEditTest, TheTypedSignIsTheStoredSign) {
 // The console that notes what the panel shows while it pauses.
 class PauseWatch : public MemoryConsole {
  public:
-  void pauseKeepingKey(int seconds) override {
+  void pause(int seconds) override {
     shown.push_back(text(11, 20, 24));
-    frame = cell(10, 18).ch;
-    MemoryConsole::pauseKeepingKey(seconds);
+    frames.push_back(cell(10, 18).ch);
+    MemoryConsole::pause(seconds);
   }
   std::vector<std::string> shown;
-  std::uint8_t frame = 0;
+  std::vector<std::uint8_t> frames;
 };
 
 TEST_F(EntryEditTest, AChangeOfSignIsToldForASecond) {
@@ -137,40 +174,49 @@ TEST_F(EntryEditTest, AChangeOfSignIsToldForASecond) {
     WriteLedger({Entry("03-05-26", "FO", c.old, "groceries")});
     PauseWatch con;
     Session s = SessionOn(con);
-    con.press({Down(), Down(), kEnter}).type(c.typed).press(kEnter).press(Ext(scan::F2));
+    // The warning runs its second out; then F2 saves.
+    con.press({Down(), Down(), kEnter}).type(c.typed).press(kEnter).idle().press(Ext(scan::F2));
     int n = 1;
     EditEntry(s, n);
-    // F2, pressed while the warning shows, still saves.
     EXPECT_EQ(con.pendingKeys(), 0u);
     if (c.told) {
-      EXPECT_EQ(con.shown, std::vector<std::string>{c.told});
-      EXPECT_EQ(con.frame, 218);  // the warning box's single frame
-      EXPECT_EQ(con.pauses(), (std::vector<int>{1, 1}));
+      ASSERT_EQ(con.pauses(), (std::vector<int>{1, 1}));
+      EXPECT_EQ(con.shown[0], c.told);
+      EXPECT_EQ(con.frames[0], 218);  // the warning box's single frame
     } else {
-      EXPECT_TRUE(con.shown.empty());
       EXPECT_EQ(con.pauses(), std::vector<int>{1});
     }
+    // The last pause is the save's, over the panel drawn again.
+    EXPECT_EQ(con.shown.back().find("Amount is now"), std::string::npos);
     EXPECT_EQ(con.text(16, 22, 17), "Saving changes...");
   }
 }
 
-TEST_F(EntryEditTest, AKeyPressedDuringTheSignWarningIsKept) {
-  WriteLedger({Entry("03-05-26", "FO", -4000, "groceries")});
-  // Down, pressed while the warning shows, moves the panel's pointer.
-  console.press({Down(), Down(), kEnter}).type("45").press(kEnter);
-  console.press(Down());
-  int n = 1;
-  EXPECT_THROW(EditEntry(session, n), ScriptExhausted);
-  EXPECT_EQ(console.cell(10, 12).ch, 16);
-  EXPECT_NE(console.cell(9, 12).ch, 16);
-  // The panel is drawn again over the warning.
-  EXPECT_EQ(console.text(11, 20, 24).find("Amount is now"), std::string::npos);
+TEST_F(EntryEditTest, AKeyPressedDuringTheSignWarningEndsItAndIsTaken) {
+  // Enter, pressed to dismiss the warning, neither opens the date field nor
+  // sets the date: F2 then saves the entry with its date as it was.
+  for (const Key during : {kEnter, Down(), Ext(scan::F2), Ch('x')}) {
+    SCOPED_TRACE(testing::Message() << "ext=" << during.extended << " code=" << int(during.code));
+    WriteLedger({Entry("03-05-26", "FO", -4000, "groceries")});
+    MemoryConsole con;
+    Session s = SessionOn(con);
+    con.press({Down(), Down(), kEnter}).type("45").press(kEnter).press(during);
+    con.press(Ext(scan::F2));
+    int n = 1;
+    EditEntry(s, n);
+    EXPECT_EQ(con.pendingKeys(), 0u);
+    EXPECT_EQ(con.pauses(), (std::vector<int>{1, 1}));
+    const std::vector<std::uint8_t> bytes = FileBytes("2026CWL.DAT");
+    ASSERT_EQ(bytes.size(), kLedgerRecordLength);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "03-05-26");
+    EXPECT_EQ(GetLE64(bytes.data() + kAmountOffset), 450000);
+  }
 }
 
 TEST_F(EntryEditTest, TheAmountTypedLastIsOfferedAgainAfterStepping) {
   FiveEntries();
   int n = 1;
-  console.press({Down(), Down(), kEnter}).type("45").press(kEnter);
+  console.press({Down(), Down(), kEnter}).type("45").press(kEnter).idle();
   console.press(Ext(scan::PgDn)).press({Down(), Down(), kEnter});
   EXPECT_THROW(EditEntry(session, n), ScriptExhausted);
   EXPECT_EQ(n, 2);

@@ -441,6 +441,19 @@ TEST_F(MacroMenuTest, ANameWithoutAFileIsNotFoundAndTheMenuComesBack) {
   }
 }
 
+// "monatlich" in the field of eight: the ninth letter rings and is not
+// taken, so what is looked for is what the field shows.
+TEST_F(MacroMenuTest, ANameLongerThanTheFieldRingsAtTheLetterPastIt) {
+  WriteMacro("monatlic.mcr", "MO\r\n-12\r\nmonthly\r\n");
+  MemoryConsole c;
+  c.press(kEnter).type("monatlich").press(kEnter);
+  DateAndGoOn(c);
+  EXPECT_TRUE(Menu(c));
+  EXPECT_EQ(c.beeps(), 1);
+  ASSERT_EQ(Ledger().size(), 1u);
+  EXPECT_EQ(Ledger()[0].code, FixedText<2>("MO"));
+}
+
 TEST_F(MacroMenuTest, ANameCannotReachOutsideTheDataDirectory) {
   // The data directory inside the temporary one, a macro beside it.
   const fs::path data = dir.path() / "data";
