@@ -145,8 +145,8 @@ void Summary(Lines& out, const ReportOptions& o, std::span<const CategoryRecord>
     const Currency share = ShareOf(subtotal, total);
     std::string line = categories[i].name.str();
     line += static_cast<char>(o.currency);
-    line += FormatAmount(subtotal);
-    line += FormatShare(share);
+    line += FormatAmount(subtotal, o.decimalMark);
+    line += FormatShare(share, o.decimalMark);
     line += ' ';
     line.append(static_cast<std::size_t>(BarLength(share, largest)), static_cast<char>(bar));
     out.add(line);
@@ -190,8 +190,11 @@ void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecor
   constexpr std::size_t kAmountAt = 4 + kDateWidth;
   const auto item = [&](const LedgerRecord& r) {
     if (out.counting()) return out.addCounted(kAmountAt + AmountLength(r.amount) + 2 + kNoteWidth);
-    std::copy_n(r.date.view().data(), kDateWidth, line + 1);
-    char* end = line + kAmountAt + FormatAmountTo(line + kAmountAt, r.amount);
+    if (o.dates == DateOrder::MDY)
+      std::copy_n(r.date.view().data(), kDateWidth, line + 1);
+    else
+      ShownDate(r.date.view(), o.dates).copy(line + 1, kDateWidth);
+    char* end = line + kAmountAt + FormatAmountTo(line + kAmountAt, r.amount, o.decimalMark);
     *end++ = ' ';
     *end++ = ' ';
     end = std::copy_n(r.note.view().data(), kNoteWidth, end);
@@ -259,7 +262,9 @@ ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
   return sections;
 }
 
-std::string FormatShare(Currency share) { return " (" + FormatNumber(share, 6, false) + " %)"; }
+std::string FormatShare(Currency share, DecimalMark mark) {
+  return " (" + FormatNumber(share, 6, false, mark) + " %)";
+}
 
 int BarLength(Currency share, Currency largest) {
   if (largest <= 0 || share <= 0) return 0;
@@ -276,7 +281,7 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
   std::string userName = o.userName;
   userName.resize(28, ' ');
 
-  out.add("Cashflow Record for " + userName + "           Printed: " + o.today);
+  out.add("Cashflow Record for " + userName + "           Printed: " + ShownDate(o.today, o.dates));
   out.add(kRule);
   out.add("For the period " + o.firstMonth + "/" + o.twoDigitYear + " through " + o.lastMonth +
           "/" + o.twoDigitYear + ", inclusive.");
@@ -295,7 +300,7 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
   out.add("");
   Summary(out, o, categories, moneyOut.index, totalOut);
   out.add("");
-  out.add(" Total Money OUT -> " + currency + FormatAmount(totalOut));
+  out.add(" Total Money OUT -> " + currency + FormatAmount(totalOut, o.decimalMark));
   out.add("");
 
   out.add(" --- Summary of money that came IN ---");
@@ -304,14 +309,14 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
   out.add("");
   Summary(out, o, categories, moneyIn.index, totalIn);
   out.add("");
-  out.add(" Total Money IN ->  " + currency + FormatAmount(totalIn));
+  out.add(" Total Money IN ->  " + currency + FormatAmount(totalIn, o.decimalMark));
   out.add("");
 
   // Both totals are zero or more, so the difference fits.
   if (totalIn > totalOut)
-    out.add(" a SURPLUS of    " + currency + FormatAmount(totalIn - totalOut));
+    out.add(" a SURPLUS of    " + currency + FormatAmount(totalIn - totalOut, o.decimalMark));
   else if (totalOut > totalIn)
-    out.add(" a DEFICIT of    " + currency + FormatAmount(totalOut - totalIn));
+    out.add(" a DEFICIT of    " + currency + FormatAmount(totalOut - totalIn, o.decimalMark));
 
   if (o.full) {
     LineItems(out, o, categories, moneyOut, "Line items - money OUT");
