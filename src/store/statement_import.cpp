@@ -400,7 +400,10 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
       throw StoreError(file, e);
     }
   };
-  for (const auto& [year, books] : years) {
+  for (const auto& entry : years) {
+    // Named, not bound: a lambda below takes it by reference.
+    const int year = entry.first;
+    const auto& books = entry.second;
     if (books.import.added == 0) continue;
     const bool categoriesChange =
         (books.import.newFiles && !books.categories.empty()) || !books.import.newCategories.empty();
