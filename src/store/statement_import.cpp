@@ -50,6 +50,7 @@ struct YearBooks {
   std::vector<CategoryRecord> categories;  // ascending code order
   std::vector<LedgerRecord> ledger;
   std::vector<LedgerRecord> incoming;  // in statement order
+  std::vector<int> incomingStatement;  // the statement of each, by its place in the call
   std::vector<LedgerRecord> merged;
   YearImport import;
   // The first category of each name, the name in capitals: rows are many,
@@ -86,9 +87,11 @@ std::uint64_t HashOfBytes(const LedgerBytes& bytes) {
   return h ^ (h >> 29);
 }
 
-// The ledger's records by their bytes, each distinct one with how many
-// times it is held: an open-addressed table, as the ledger is many records
-// and each is looked up once.
+// The records already there by their bytes, each distinct one with how
+// many times it is held: an open-addressed table, as the ledger is many
+// records and each is looked up once. A statement takes from what is held
+// without using it up for the next statement: each counts with its own
+// multiplicity.
 class HeldRecords {
  public:
   explicit HeldRecords(std::span<const LedgerRecord> ledger) {
@@ -98,25 +101,38 @@ class HeldRecords {
     mask_ = size - 1;
     keys_.reserve(ledger.size());
     counts_.reserve(ledger.size());
-    for (const LedgerRecord& r : ledger) {
-      const LedgerBytes bytes = PackLedger(r);
-      std::uint32_t& slot = Find(bytes, HashOfBytes(bytes));
-      if (slot == kEmpty) {
-        slot = static_cast<std::uint32_t>(keys_.size());
-        keys_.push_back(bytes);
-        counts_.push_back(0);
-      }
-      ++counts_[slot];
-    }
+    taken_.reserve(ledger.size());
+    for (const LedgerRecord& r : ledger) Add(r);
   }
 
-  // Takes one held record equal to `r`; false when none is left.
+  // One more record held equal to `r`.
+  void Add(const LedgerRecord& r) {
+    if (2 * (keys_.size() + 1) > slots_.size()) Grow();
+    const LedgerBytes bytes = PackLedger(r);
+    std::uint32_t& slot = Find(bytes, HashOfBytes(bytes));
+    if (slot == kEmpty) {
+      slot = static_cast<std::uint32_t>(keys_.size());
+      keys_.push_back(bytes);
+      counts_.push_back(0);
+      taken_.push_back(0);
+    }
+    ++counts_[slot];
+  }
+
+  // Takes one held record equal to `r` for the statement being read; false
+  // when it has taken all there are.
   bool Take(const LedgerRecord& r) {
     const LedgerBytes bytes = PackLedger(r);
     const std::uint32_t slot = Find(bytes, HashOfBytes(bytes));
-    if (slot == kEmpty || counts_[slot] == 0) return false;
-    --counts_[slot];
+    if (slot == kEmpty || taken_[slot] == counts_[slot]) return false;
+    if (taken_[slot]++ == 0) touched_.push_back(slot);
     return true;
+  }
+
+  // The next statement takes from all that is held again.
+  void NextStatement() {
+    for (const std::uint32_t slot : touched_) taken_[slot] = 0;
+    touched_.clear();
   }
 
  private:
@@ -129,10 +145,19 @@ class HeldRecords {
     }
   }
 
+  void Grow() {
+    slots_.assign(slots_.size() * 2, kEmpty);
+    mask_ = slots_.size() - 1;
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+      Find(keys_[i], HashOfBytes(keys_[i])) = static_cast<std::uint32_t>(i);
+  }
+
   std::vector<std::uint32_t> slots_;  // index into keys_, or kEmpty
   std::size_t mask_ = 0;
   std::vector<LedgerBytes> keys_;
   std::vector<int> counts_;
+  std::vector<int> taken_;              // by the statement being read
+  std::vector<std::uint32_t> touched_;  // the slots it has taken from
 };
 
 }  // namespace
@@ -146,21 +171,40 @@ std::optional<StatementFormat> StatementFormatNamed(std::string_view word) {
 }
 
 std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
-                                  std::span<const LedgerRecord> incoming, int& added,
-                                  int& skipped) {
+                                  std::span<const LedgerRecord> incoming,
+                                  std::span<const int> statementOf, int& added, int& skipped,
+                                  std::vector<LedgerRecord>* fresh) {
+  if (!statementOf.empty() && statementOf.size() != incoming.size())
+    throw std::logic_error("AddOnce needs the statement of every incoming entry");
+  // Statement by statement in the order given, each row in its statement's
+  // order; what one statement adds is there for the next.
+  std::vector<std::size_t> order(incoming.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (!statementOf.empty())
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return statementOf[a] < statementOf[b]; });
   HeldRecords held(ledger);
-  std::vector<LedgerRecord> fresh;
-  fresh.reserve(incoming.size());
+  std::vector<LedgerRecord> kept;
+  std::vector<LedgerRecord>& adding = fresh != nullptr ? *fresh : kept;
+  adding.clear();
+  adding.reserve(incoming.size());
   added = skipped = 0;
-  for (const LedgerRecord& r : incoming) {
-    if (held.Take(r)) {
+  std::size_t statementStart = 0;  // in `adding`
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t i = order[k];
+    if (k > 0 && !statementOf.empty() && statementOf[i] != statementOf[order[k - 1]]) {
+      for (std::size_t j = statementStart; j < adding.size(); ++j) held.Add(adding[j]);
+      statementStart = adding.size();
+      held.NextStatement();
+    }
+    if (held.Take(incoming[i])) {
       ++skipped;
     } else {
-      fresh.push_back(r);
+      adding.push_back(incoming[i]);
       ++added;
     }
   }
-  return MergeInDateOrder(ledger, fresh);
+  return MergeInDateOrder(ledger, adding);
 }
 
 std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken) {
@@ -234,12 +278,15 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
   // Every statement read, in the order given.
   struct PendingRow {
     const std::string* file;  // as the request names it
+    int statement;            // its place among the files named
     StatementRow row;
   };
   std::vector<PendingRow> rows;
   std::string input;
   bool inputRead = false;
-  for (const std::string& name : request.files) {
+  for (std::size_t named = 0; named < request.files.size(); ++named) {
+    const std::string& name = request.files[named];
+    const int statement = static_cast<int>(named);
     std::string text;
     if (name == "-") {
       if (!inputRead) {
@@ -267,6 +314,8 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
         for (const CsvRowError& e : own.errors) problems.push_back({name, e.line, e.reason});
         YearBooks& books = booksOf(request.year);
         books.incoming.insert(books.incoming.end(), own.entries.begin(), own.entries.end());
+        books.incomingStatement.insert(books.incomingStatement.end(), own.entries.size(),
+                                       statement);
         continue;
       }
       case StatementFormat::BankCsv:
@@ -288,7 +337,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     }
     problems.insert(problems.end(), read.problems.begin(), read.problems.end());
     rows.reserve(rows.size() + read.rows.size());
-    for (StatementRow& row : read.rows) rows.push_back({&name, std::move(row)});
+    for (StatementRow& row : read.rows) rows.push_back({&name, statement, std::move(row)});
   }
 
   for (const PendingRow& pending : rows) {
@@ -379,10 +428,12 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     entry.amount = row.amount;
     entry.note = note.text;  // cut to 40 characters
     books.incoming.push_back(entry);
+    books.incomingStatement.push_back(pending.statement);
   }
 
   for (auto& [year, books] : years) {
-    books.merged = AddOnce(books.ledger, books.incoming, books.import.added, books.import.skipped);
+    books.merged = AddOnce(books.ledger, books.incoming, books.incomingStatement,
+                           books.import.added, books.import.skipped, &books.import.entries);
     if (books.merged.size() > static_cast<std::size_t>(kMaxRecordCount))
       problems.push_back({LedgerFileName(year), 0,
                           "would hold more than " + std::to_string(kMaxRecordCount) + " entries"});

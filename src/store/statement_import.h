@@ -50,6 +50,7 @@ struct YearImport {
   int copiedCategories = 0;                   // copied from the year given
   int categoriesFrom = 0;                     // that year
   std::vector<CategoryRecord> newCategories;  // added for its entries
+  std::vector<LedgerRecord> entries;          // those added, in the order they go in
 };
 
 struct ImportOutcome {
@@ -80,10 +81,17 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
 
 // The ledger with `incoming` added where it holds no equal entry (same date,
 // code, amount and note, counted with multiplicity): those go in at their
-// places in date order, equal keys in their order. `skipped` counts the
-// others.
+// places in date order, equal keys in their order. `statementOf` gives the
+// statement of each incoming entry (its place among the files of the call;
+// empty: all of one): a statement's entry is there already when the ledger
+// or an earlier statement of the call holds it, so a statement named twice,
+// or two that overlap, add each entry once, while equal entries of one
+// statement all go in. `skipped` counts the others; `fresh`, when given,
+// gets the entries added, statement by statement in their order.
 std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
-                                  std::span<const LedgerRecord> incoming, int& added, int& skipped);
+                                  std::span<const LedgerRecord> incoming,
+                                  std::span<const int> statementOf, int& added, int& skipped,
+                                  std::vector<LedgerRecord>* fresh = nullptr);
 
 // A free code for a new category named `name` (code page bytes): the first
 // two letters of the name in capitals, else the first letter with a later
