@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "ledger/currency.h"
+
 namespace coinspring {
 
 namespace {
@@ -72,10 +74,18 @@ std::optional<DateParts> SplitDate(std::string_view text) {
   return p;
 }
 
+// One part of a split transaction: S category, E memo, $ amount.
+struct Split {
+  int line = 0;
+  std::string category, memo, amount;
+  bool hasAmount = false;
+};
+
 struct Record {
   int line = 0;
   std::string date, amount, payee, memo, category;
   bool hasAmount = false;
+  std::vector<Split> splits;
 };
 
 }  // namespace
@@ -172,8 +182,20 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
       case 'L':
         current.category = std::string(Trim(value));
         break;
+      case 'S':
+        current.splits.push_back({line, std::string(Trim(value)), {}, {}, false});
+        break;
+      case 'E':
+        if (!current.splits.empty()) current.splits.back().memo = std::string(Trim(value));
+        break;
+      case '$':
+        if (!current.splits.empty()) {
+          current.splits.back().amount = std::string(Trim(value));
+          current.splits.back().hasAmount = true;
+        }
+        break;
       default:
-        break;  // number, cleared, address, splits: nothing an entry keeps
+        break;  // number, cleared, address, a split's percentage: nothing an entry keeps
     }
   }
   if (open) records.push_back(current);
@@ -235,34 +257,84 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
     std::string reason;
     const std::optional<Currency> amount =
         ParseStatementAmount(r.amount, rules ? rules->decimalMark() : std::nullopt, reason);
+    std::vector<Currency> partAmounts;
     if (!amount) {
       bad(reason.empty() ? "the amount is empty" : reason);
       continue;
     }
-    StatementRow row;
-    row.line = r.line;
-    row.year = date.year;
-    row.month = date.month;
-    row.day = date.day;
-    row.amount = *amount;
-    row.description = !r.payee.empty() ? r.payee : r.memo;
-    // "Food:Groceries/Class": the class is no part of the category.
-    std::string category = r.category.substr(0, r.category.find('/'));
-    const bool transfer = !category.empty() && category.front() == '[';
-    if (!transfer) row.account = category;
-    if (rules != nullptr && !ApplyRulesToRow(*rules,
-                                             {{"description", row.description},
-                                              {"payee", r.payee},
-                                              {"memo", r.memo},
-                                              {"category", r.category}},
-                                             row))
-      continue;
-    if (transfer && row.account.empty() && row.code.empty()) {
-      bad("\"" + ShownText(r.category) +
-          "\" is a transfer between accounts, which no rule gives a category");
-      continue;
+    const std::optional<char> mark = rules ? rules->decimalMark() : std::nullopt;
+    // A split transaction is one row per split; else the whole is one.
+    std::vector<Split> parts = r.splits;
+    if (parts.empty()) {
+      parts.push_back({r.line, r.category, {}, {}, false});
+    } else {
+      Currency sum = 0;
+      bool readable = true;
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Split& split = parts[i];
+        const std::string which =
+            "split " + std::to_string(i + 1) + " (line " + std::to_string(split.line) + ")";
+        if (!split.hasAmount) {
+          bad(which + " has no amount ($)");
+          readable = false;
+          break;
+        }
+        std::string splitReason;
+        const std::optional<Currency> part = ParseStatementAmount(split.amount, mark, splitReason);
+        if (!part) {
+          bad(which + ": " + (splitReason.empty() ? "the amount is empty" : splitReason));
+          readable = false;
+          break;
+        }
+        const std::optional<Currency> more = AddCurrency(sum, *part);
+        if (!more) {
+          bad("the splits add up to more than an amount can be");
+          readable = false;
+          break;
+        }
+        sum = *more;
+        partAmounts.push_back(*part);
+      }
+      if (!readable) continue;
+      if (sum != *amount) {
+        bad("the splits add up to " + PrintedNumber(sum) + ", not to the total " +
+            PrintedNumber(*amount));
+        continue;
+      }
     }
-    read.rows.push_back(std::move(row));
+    const std::string description = !r.payee.empty() ? r.payee : r.memo;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const Split& split = parts[i];
+      StatementRow row;
+      row.line = split.line;
+      row.year = date.year;
+      row.month = date.month;
+      row.day = date.day;
+      row.amount = r.splits.empty() ? *amount : partAmounts[i];
+      row.description = description;
+      // "Food:Groceries/Class": the class is no part of the category.
+      const std::string category = split.category.substr(0, split.category.find('/'));
+      const bool transfer = !category.empty() && category.front() == '[';
+      if (!transfer) row.account = category;
+      if (rules != nullptr && !ApplyRulesToRow(*rules,
+                                               {{"description", row.description},
+                                                {"payee", r.payee},
+                                                {"memo", !split.memo.empty() ? split.memo : r.memo},
+                                                {"category", split.category}},
+                                               row))
+        continue;
+      if (transfer && row.account.empty() && row.code.empty()) {
+        read.problems.push_back({name, split.line,
+                                 "\"" + ShownText(split.category) +
+                                     "\" is a transfer between accounts, which no rule gives a "
+                                     "category"});
+        continue;
+      }
+      // A split's memo tells its part of the whole.
+      if (!split.memo.empty())
+        row.description += row.description.empty() ? split.memo : " " + split.memo;
+      read.rows.push_back(std::move(row));
+    }
   }
   return read;
 }

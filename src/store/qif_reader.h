@@ -2,7 +2,9 @@
 // U, P, M, L, ending with ^) becomes a StatementRow. The date's form
 // (M/D/Y, M/D'YY, D/M/Y) comes from the rules' date-format, else from the
 // file when its dates leave no doubt; L names the category, and a transfer
-// ("[Account]") has none unless a rule gives one.
+// ("[Account]") has none unless a rule gives one. A split transaction (S
+// category, E memo, $ amount per split) becomes one row per split, its memo
+// after the payee in the note; splits that do not add up to T are a bad row.
 #pragma once
 
 #include <string>
