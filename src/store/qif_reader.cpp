@@ -203,12 +203,17 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
   // The form of the dates: from the rules, else the one the file's dates
   // allow when only one does.
   const std::optional<std::string> format = rules ? rules->dateFormat() : std::nullopt;
-  bool dayFirstSeen = false, monthFirstSeen = false;
+  // A date tells the form when it is a day read one way only; a date that is
+  // no day either way tells nothing and is its own bad row.
+  const Record* dayFirstSeen = nullptr;
+  const Record* monthFirstSeen = nullptr;
   if (!format) {
     for (const Record& r : records) {
       if (const std::optional<DateParts> p = SplitDate(r.date)) {
-        if (p->first > 12) dayFirstSeen = true;
-        if (p->second > 12) monthFirstSeen = true;
+        const bool dayFirst = ValidStatementDate({p->year, p->second, p->first});
+        const bool monthFirst = ValidStatementDate({p->year, p->first, p->second});
+        if (dayFirst && !monthFirst && !dayFirstSeen) dayFirstSeen = &r;
+        if (monthFirst && !dayFirst && !monthFirstSeen) monthFirstSeen = &r;
       }
     }
   }
@@ -233,11 +238,19 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
         bad("date \"" + ShownText(r.date) + "\" is not written M/D/Y, M/D'YY or D/M/Y");
         continue;
       }
-      if (dayFirstSeen && monthFirstSeen) {
-        bad("the file's dates are written both M/D and D/M; give a date-format in the rules");
+      if (!ValidStatementDate({p->year, p->second, p->first}) &&
+          !ValidStatementDate({p->year, p->first, p->second})) {
+        bad("date \"" + ShownText(r.date) + "\" is no day, read M/D or D/M");
         continue;
       }
-      const bool dayFirst = dayFirstSeen;
+      if (dayFirstSeen && monthFirstSeen) {
+        bad("the file's dates are written both M/D (\"" + ShownText(monthFirstSeen->date) +
+            "\", line " + std::to_string(monthFirstSeen->line) + ") and D/M (\"" +
+            ShownText(dayFirstSeen->date) + "\", line " + std::to_string(dayFirstSeen->line) +
+            "); give a date-format in the rules");
+        continue;
+      }
+      const bool dayFirst = dayFirstSeen != nullptr;
       if (!dayFirstSeen && !monthFirstSeen && p->first != p->second) {
         bad("date \"" + ShownText(r.date) +
             "\" may be M/D or D/M and no date of the file tells; give a date-format in the rules");

@@ -94,5 +94,52 @@ TEST(QifSplits, RulesSeeEachSplitsCategoryAndMemo) {
                 "5: \"[Savings]\" is a transfer between accounts, which no rule gives a category"});
 }
 
+// Records of one date each, "!Type:Bank" first: record i begins on line
+// 2 + 3 * i.
+std::string QifOfDates(const std::vector<std::string>& dates) {
+  std::string qif = "!Type:Bank\n";
+  for (const std::string& d : dates) qif += "D" + d + "\nT-1.00\n^\n";
+  return qif;
+}
+
+TEST(QifDates, AnImpossibleDateIsItsOwnBadRowAndTheOthersRead) {
+  struct Case {
+    std::vector<std::string> dates;
+    std::vector<std::string> reasons;
+    std::vector<std::array<int, 3>> read;  // year, month, day of the rows read
+  };
+  const std::vector<Case> cases = {
+      {{"25/1/2026", "31/13/2026", "2/3/2026"},
+       {"5: date \"31/13/2026\" is no day, read M/D or D/M"},
+       {{2026, 1, 25}, {2026, 3, 2}}},
+      {{"1/25/2026", "31/13/2026", "2/3/2026"},
+       {"5: date \"31/13/2026\" is no day, read M/D or D/M"},
+       {{2026, 1, 25}, {2026, 2, 3}}},
+      {{"31/13/2026", "4/4/2026"},
+       {"2: date \"31/13/2026\" is no day, read M/D or D/M"},
+       {{2026, 4, 4}}},
+      {{"2/30/2026", "1/25/2026"},
+       {"2: date \"2/30/2026\" is no day, read M/D or D/M"},
+       {{2026, 1, 25}}},
+      // Both forms in one file: every row is bad, and the message names a
+      // date of each form.
+      {{"25/1/2026", "1/25/2026", "31/13/2026"},
+       {"2: the file's dates are written both M/D (\"1/25/2026\", line 5) and D/M "
+        "(\"25/1/2026\", line 2); give a date-format in the rules",
+        "5: the file's dates are written both M/D (\"1/25/2026\", line 5) and D/M "
+        "(\"25/1/2026\", line 2); give a date-format in the rules",
+        "8: date \"31/13/2026\" is no day, read M/D or D/M"},
+       {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.dates[0] + " " + k.dates[1]);
+    const StatementRead read = ReadStatementQif(QifOfDates(k.dates), "d.qif", nullptr);
+    EXPECT_EQ(Reasons(read), k.reasons);
+    std::vector<std::array<int, 3>> days;
+    for (const StatementRow& r : read.rows) days.push_back({r.year, r.month, r.day});
+    EXPECT_EQ(days, k.read);
+  }
+}
+
 }  // namespace
 }  // namespace coinspring::test
