@@ -501,6 +501,11 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
       lines.push_back("new category " + ToUtf8(page, c.code.view()) + " " +
                       ToUtf8(page, c.name.trimmed()) +
                       (dryRun ? " would be added to " : " added to ") + categories);
+    // A dry run shows the entries it would add after the categories they
+    // need, with the year the short date leaves out.
+    if (dryRun)
+      for (const LedgerRecord& r : y.entries)
+        lines.push_back("  " + std::to_string(y.year) + "  " + ListLine(r, page));
   }
   if (outcome.years.empty())
     lines.push_back(dryRun ? "no entries would be added" : "no entries added");

@@ -74,7 +74,9 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
                                const ImportRequest& request, std::istream& standardInput);
 
 // The lines that tell an outcome: per year what was (or would be) added,
-// what was there already, new files and new categories; or the bad rows.
+// what was there already, new files and new categories; or the bad rows. A
+// dry run lists each entry it would add, with its year, in the order they
+// would go in.
 // The names of new categories are shown from code page `page`.
 std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool dryRun,
                                             CodePage page = CodePageOfEnvironment());

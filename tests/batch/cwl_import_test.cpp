@@ -236,7 +236,9 @@ TEST_F(CwlImportTest, AnOfxStatementFromStandardInputFillsTwoYears) {
             "1 entry would be added to 2023CWL.DAT\n"
             "2023CATS.DAT would be made with the 5 categories of 2024\n"
             "new category CO Coffee would be added to 2023CATS.DAT\n"
-            "1 entry would be added to 2024CWL.DAT\n");
+            "  2023  12-31-23  CO          -12.50  Corner Cafe\n"
+            "1 entry would be added to 2024CWL.DAT\n"
+            "  2024  01-02-24  FU          -40.00  Gas Station\n");
   EXPECT_FALSE(fs::exists(dir / "2023CATS.DAT"));
   r = Cwl({"--format", "ofx", "--rules", rules.string(), "--default-category", "food", "-"}, kOfx);
   EXPECT_EQ(r.status, 0) << r.err;

@@ -676,11 +676,13 @@ TEST_F(CwlTest, ImportReadsTheFormsOtherProgramsWrite) {
   }
 }
 
-TEST_F(CwlTest, ImportDryRunCountsAndWritesNothing) {
+TEST_F(CwlTest, ImportDryRunListsAndWritesNothing) {
   WriteCategories(ExampleCategories());
   const Result r = Cwl({"import", "--dry-run", "-"}, "date,code,amount,note\n2026-01-02,FO,-1,x\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "1 entry would be added to 2026CWL.DAT\n");
+  EXPECT_EQ(r.out,
+            "1 entry would be added to 2026CWL.DAT\n"
+            "  2026  01-02-26  FO           -1.00  x\n");
   EXPECT_FALSE(fs::exists(dir / "2026CWL.DAT"));
 }
 

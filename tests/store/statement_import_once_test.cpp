@@ -167,5 +167,29 @@ TEST_F(ImportOnceTest, OverlappingStatementsInOneCallAddTheOverlapOnce) {
   EXPECT_EQ(List(2024).size(), 5u);
 }
 
+TEST_F(ImportOnceTest, ADryRunListsEachEntryItWouldAddOnceInTheOrderTheyGoIn) {
+  Write("jan.csv", kJanuary);
+  Write("dec.csv",
+        "Datum;Empfänger;Betrag\n"
+        "31.12.2023;Coffee;-3,20\n"
+        "16.01.2024;Salary;2.000,00\n"
+        "17.01.2024;Coffee;-3,20\n");
+  const ImportOutcome dry = Import({"jan.csv", "dec.csv", "jan.csv"}, true);
+  ASSERT_TRUE(dry.problems.empty()) << dry.problems[0].reason;
+  EXPECT_EQ(ImportSummaryLines(dry, true, CodePage::Cp437),
+            (std::vector<std::string>{
+                "1 entry would be added to 2023CWL.DAT",
+                "2023CATS.DAT would be made with the 2 categories of 2024",
+                "  2023  12-31-23  FO           -3.20  Coffee",
+                "4 entries would be added to 2024CWL.DAT, 4 already there",
+                "  2024  01-15-24  FO           -3.20  Coffee",
+                "  2024  01-15-24  FO           -3.20  Coffee",
+                "  2024  01-16-24  SA         2000.00  Salary",
+                "  2024  01-17-24  FO           -3.20  Coffee",
+            }));
+  EXPECT_FALSE(fs::exists(dir / "2024CWL.DAT"));
+  EXPECT_FALSE(fs::exists(dir / "2023CATS.DAT"));
+}
+
 }  // namespace
 }  // namespace coinspring::test

@@ -495,7 +495,10 @@ TEST_F(StatementImportTest, AStatementOverTheNewYearFillsBothYears) {
             (std::vector<std::string>{
                 "2 entries would be added to 2023CWL.DAT",
                 "2023CATS.DAT would be made with the 3 categories of 2024",
+                "  2023  12-30-23  FO           -1.00  Bäcker",
+                "  2023  12-31-23  RE         -800.00  Miete",
                 "1 entry would be added to 2024CWL.DAT",
+                "  2024  01-02-24  FO           -2.00  Bäcker",
             }));
   EXPECT_FALSE(fs::exists(dir / "2023CATS.DAT"));
   EXPECT_FALSE(fs::exists(dir / "2024CWL.DAT"));
@@ -549,6 +552,10 @@ TEST_F(StatementImportTest, AMissingCategoryIsABadRowOrANewCategory) {
                 "4 entries would be added to 2024CWL.DAT",
                 "new category CL Clothing would be added to 2024CATS.DAT",
                 "new category CA Car would be added to 2024CATS.DAT",
+                "  2024  02-01-24  CL          -50.00  Shoes",
+                "  2024  02-02-24  CL          -20.00  More shoes",
+                "  2024  02-03-24  CA          -30.00  Fuel",
+                "  2024  02-04-24  FO          -30.00  Fuel",
             }));
   ASSERT_TRUE(Import({"s.csv"}).written);
   const std::vector<CategoryRecord> cats = ReadCategories(SystemFileOps(), dir / "2024CATS.DAT");
