@@ -7,18 +7,20 @@
 // No console; include files are read through FileOps.
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ledger/currency.h"
 #include "ledger/file_ops.h"
+
+namespace re2 {
+class RE2;
+}
 
 namespace coinspring {
 
@@ -147,16 +149,11 @@ class CsvRules {
  private:
   struct Matcher {
     std::string field;  // empty: the whole record
-    std::shared_ptr<std::regex> pattern;
+    // Case-insensitive over UTF-8, matched in time linear in the text; null
+    // when the pattern could not be read.
+    std::shared_ptr<const re2::RE2> pattern;
     std::string patternText;  // as the rules file writes it
     bool andWithPrevious = false;
-    // A pattern of plain characters (or plain alternatives, or one plain
-    // text after ^ or before $), their case folded as the regex folds it:
-    // found by comparing bytes, where the regex would find it.
-    enum class Plain { No, Anywhere, AtStart, AtEnd, Whole };
-    Plain plain = Plain::No;
-    std::vector<std::string> literals;  // Anywhere: any of them; else one
-    bool fromStart = false;             // ^ without |: tried at the start only
   };
   struct Assignment {
     std::string field;
@@ -172,9 +169,8 @@ class CsvRules {
                  const std::filesystem::path& baseDir, std::vector<StatementProblem>& problems,
                  int depth);
   // What Apply takes from the whole file: the lowered field names, the
-  // assignments the fields list makes, the literal patterns.
+  // assignments the fields list makes.
   void Prepare();
-  void ClassifyPattern(Matcher& m) const;
 
   int skip_ = 0;
   char separator_ = ',';
@@ -186,7 +182,6 @@ class CsvRules {
   std::vector<std::string> lowerFieldNames_;
   std::vector<Assignment> columnAssignments_;  // field -> "%N" of its column
   bool wholeRecordPatterns_ = false;
-  std::array<char, 256> fold_{};  // the regexes' case folding of each byte
 };
 
 // The rules' values turned into a row: date, amount (amount, amount1,

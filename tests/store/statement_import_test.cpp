@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 #include "ledger/data_lock.h"
@@ -157,50 +156,6 @@ TEST(StatementPieces, RulesAssignInterpolateAndMatchLikeHledger) {
   EXPECT_EQ(problems[0].reason, "unknown rule \"frobnicate\"");
   EXPECT_EQ(problems[1].line, 3);
   EXPECT_EQ(problems[2].line, 6);
-}
-
-// Plain patterns, anchored ones and alternatives of plain words are found
-// by comparing bytes instead of running the regex: each must match exactly
-// where a case-insensitive ECMAScript regex search matches, on the whole
-// record and on one field.
-TEST(StatementPieces, PatternsMatchWhereTheRegexMatches) {
-  const std::vector<std::string> patterns = {
-      "tesco",      "TESCO",  "^tesco",      "tesco$", "^tesco$",    "tes|lidl",
-      "^tes|lidl$", "a||b",   "caf\xC3\xA9", "\\$5",   "pay.al",     "^pay.al$",
-      "(lidl)",     "[0-9]+", "^$",          "x*",     "Big Grocer", "rent$|^salary"};
-  const std::vector<std::string> texts = {
-      "",          "tesco",      "TESCO EXPRESS", "my tesco",
-      "Tesco ",    "lidl",       "LIDL gmbh",     "tes",
-      "a",         "b",          "CAF\xC3\x89",   "caf\xC3\xA9 au lait",
-      "$5 off",    "paypal",     "PayPal x",      "salary march",
-      "flat rent", "big grocer", "Big  Grocer",   "line\nbreak tesco"};
-  for (const std::string& pattern : patterns) {
-    std::vector<StatementProblem> problems;
-    const CsvRules rules = RulesOf(
-        "fields date, payee, amount\n"
-        "if " +
-            pattern +
-            "\n account2 whole\n"
-            "if %payee " +
-            pattern + "\n code FP\n",
-        problems);
-    ASSERT_TRUE(problems.empty()) << pattern;
-    const std::regex regex(pattern, std::regex::ECMAScript | std::regex::icase);
-    for (const std::string& text : texts) {
-      const CsvRules::Outcome o = rules.Apply({"2024-01-01", text, "1"}, {}, text);
-      const bool expected = std::regex_search(text, regex);
-      // A field is matched with the blanks around it taken off.
-      const std::size_t first = text.find_first_not_of(' ');
-      const std::string field = first == std::string::npos
-                                    ? ""
-                                    : text.substr(first, text.find_last_not_of(' ') - first + 1);
-      const bool expectedOnField = std::regex_search(field, regex);
-      EXPECT_EQ(o.get("account2") == "whole", expected)
-          << "/" << pattern << "/ on \"" << text << "\"";
-      EXPECT_EQ(o.get("code") == "FP", expectedOnField)
-          << "%payee /" << pattern << "/ on \"" << text << "\"";
-    }
-  }
 }
 
 TEST(StatementPieces, DebitAndCreditColumnsGiveOneSignedAmount) {
