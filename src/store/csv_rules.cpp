@@ -74,6 +74,13 @@ constexpr std::array<const char*, 12> kMonths = {"january",   "february", "march
                                                  "may",       "june",     "july",     "august",
                                                  "september", "october",  "november", "december"};
 
+// An account written (name) or [name]: a virtual posting, which hledger
+// leaves out of the transaction's balance.
+bool IsVirtualAccount(std::string_view account) {
+  return account.size() >= 2 && ((account.front() == '(' && account.back() == ')') ||
+                                 (account.front() == '[' && account.back() == ']'));
+}
+
 // Why a pattern could not be read, in a few words.
 const char* PatternFault(re2::RE2::ErrorCode code) {
   switch (code) {
@@ -789,8 +796,17 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
   if (!*amount) return std::nullopt;
   row.amount = **amount;
   row.description = o.get("description");
-  row.code = std::string(Trim(o.view("code")));
+  // Only account2 names the category: code, comment, status, date2,
+  // balance and the other journal fields mean to hledger what they mean in
+  // a journal (code is a cheque or reference number), and no entry holds
+  // them.
   row.account = std::string(Trim(o.view("account2")));
+  if (IsVirtualAccount(row.account)) {
+    reason = "account2 \"" + ShownText(row.account) +
+             "\" is a virtual posting: it does not balance the transaction and names no "
+             "category";
+    return std::nullopt;
+  }
   return row;
 }
 
@@ -811,7 +827,6 @@ bool ApplyRulesToRow(const CsvRules& rules,
   if (o.skip || o.end) return false;
   if (o.has("description")) row.description = o.get("description");
   if (o.has("account2")) row.account = std::string(Trim(o.view("account2")));
-  if (o.has("code")) row.code = std::string(Trim(o.view("code")));
   return true;
 }
 

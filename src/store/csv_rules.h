@@ -31,7 +31,7 @@ struct StatementRow {
   Currency amount = 0;      // as seen from account1: money out negative
   std::string description;  // UTF-8: what becomes the note
   std::string account;      // UTF-8 account whose last part names the category
-  std::string code;         // UTF-8 category code a rule named, or empty
+  std::string code;         // UTF-8 category code, or empty (the rules never set it)
 };
 
 // A record that cannot become an entry, or a rule that cannot be read.
@@ -186,16 +186,17 @@ class CsvRules {
 
 // The rules' values turned into a row: date, amount (amount, amount1,
 // amount-in/-out, amount1-in/-out), description, account2 (empty when
-// unset), code. A problem's reason goes to `reason` and the result is
-// nothing.
+// unset). A virtual account2, (name) or [name], balances nothing (hledger
+// refuses the transaction) and is a problem. A problem's reason goes to
+// `reason` and the result is nothing.
 std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& outcome, const CsvRules& rules,
                                          std::string& reason);
 
 // What the rules make of a transaction without columns (OFX, QIF): `named`
 // are its fields for %name and field patterns (description, payee, memo,
 // ...), and whole-record patterns see their values (all but description)
-// joined by commas. The description, account2 and code the rules set
-// replace the row's. False when a skip or end rule matched.
+// joined by commas. The description and account2 the rules set replace
+// the row's. False when a skip or end rule matched.
 bool ApplyRulesToRow(const CsvRules& rules,
                      const std::vector<std::pair<std::string, std::string>>& named,
                      StatementRow& row);

@@ -275,13 +275,13 @@ TEST(StatementReaders, OfxTransactionsMeetTheRulesByPayeeAndMemo) {
   std::vector<StatementProblem> problems;
   const CsvRules rules = RulesOf(
       "if %payee cafe\n account2 expenses:Food\n description %payee: %memo\n"
-      "if %memo kiosk\n code MI\n",
+      "if %memo kiosk\n account2 expenses:Misc\n",
       problems);
   const StatementRead read = ReadStatementOfx(SystemFileOps(), kOfx1, "s.ofx", &rules);
   ASSERT_EQ(read.rows.size(), 3u);
   EXPECT_EQ(read.rows[0].account, "expenses:Food");
   EXPECT_EQ(read.rows[0].description, "Corner Cafe: coffee");
-  EXPECT_EQ(read.rows[1].code, "MI");
+  EXPECT_EQ(read.rows[1].account, "expenses:Misc");
   EXPECT_EQ(read.rows[2].account, "");
 }
 
@@ -351,7 +351,7 @@ class StatementImportTest : public ::testing::Test {
               "skip 1\nseparator ;\nfields date, payee, amount\ndate-format %d.%m.%Y\n"
               "decimal-mark ,\ndescription %payee\naccount1 assets:bank\n"
               "account2 expenses:food\nif salary\n account2 income:Salary\n"
-              "if miete\n code RE\n");
+              "if miete\n account2 expenses:Rent\n");
   }
 
   void WriteText(const std::string& name, const std::string& text) {
