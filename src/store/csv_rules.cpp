@@ -739,6 +739,15 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   return outcome;
 }
 
+namespace {
+
+std::string VirtualPostingReason(std::string_view account) {
+  return "account2 \"" + ShownText(account) +
+         "\" is a virtual posting: it does not balance the transaction and names no category";
+}
+
+}  // namespace
+
 std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
                                          std::string& reason) {
   StatementRow row;
@@ -802,9 +811,7 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
   // them.
   row.account = std::string(Trim(o.view("account2")));
   if (IsVirtualAccount(row.account)) {
-    reason = "account2 \"" + ShownText(row.account) +
-             "\" is a virtual posting: it does not balance the transaction and names no "
-             "category";
+    reason = VirtualPostingReason(row.account);
     return std::nullopt;
   }
   return row;
@@ -816,7 +823,8 @@ namespace coinspring {
 
 bool ApplyRulesToRow(const CsvRules& rules,
                      const std::vector<std::pair<std::string, std::string>>& named,
-                     StatementRow& row) {
+                     StatementRow& row, std::string& reason) {
+  reason.clear();
   std::map<std::string, std::string> byName;
   std::string record;
   for (const auto& [n, v] : named) {
@@ -825,8 +833,26 @@ bool ApplyRulesToRow(const CsvRules& rules,
   }
   const CsvRules::Outcome o = rules.Apply({}, byName, record);
   if (o.skip || o.end) return false;
+  if (o.has("account2")) {
+    const std::string_view account = Trim(o.view("account2"));
+    if (IsVirtualAccount(account)) {
+      reason = VirtualPostingReason(account);
+      return false;
+    }
+    row.account = std::string(account);
+  }
   if (o.has("description")) row.description = o.get("description");
-  if (o.has("account2")) row.account = std::string(Trim(o.view("account2")));
+  return true;
+}
+
+bool ApplyRulesToRow(const CsvRules& rules,
+                     const std::vector<std::pair<std::string, std::string>>& named,
+                     StatementRow& row) {
+  std::string reason;
+  const StatementRow before = row;
+  if (ApplyRulesToRow(rules, named, row, reason)) return true;
+  if (reason.empty()) return false;
+  row = before;  // a virtual account2 names nothing: the reader's own account stays
   return true;
 }
 

@@ -196,7 +196,13 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& outcome, const
 // are its fields for %name and field patterns (description, payee, memo,
 // ...), and whole-record patterns see their values (all but description)
 // joined by commas. The description and account2 the rules set replace
-// the row's. False when a skip or end rule matched.
+// the row's. False when a skip or end rule matched, or when the row is bad
+// (a virtual account2): then `reason` says why, else it is empty.
+bool ApplyRulesToRow(const CsvRules& rules,
+                     const std::vector<std::pair<std::string, std::string>>& named,
+                     StatementRow& row, std::string& reason);
+// The same for a reader that gives no bad rows of its own: a virtual
+// account2 leaves the row as the reader made it.
 bool ApplyRulesToRow(const CsvRules& rules,
                      const std::vector<std::pair<std::string, std::string>>& named,
                      StatementRow& row);

@@ -61,6 +61,27 @@ TEST(RulesAccounts, AVirtualPostingIsABadRow) {
             "transaction and names no category");
 }
 
+// The same for the rows of readers without columns (OFX, QIF).
+TEST(RulesAccounts, AVirtualPostingOfARowWithoutColumnsIsBad) {
+  std::vector<StatementProblem> problems;
+  const CsvRules rules = CsvRules::Parse(SystemFileOps(),
+                                         "if %payee bank\n account2 (assets:savings)\n"
+                                         "if %payee kiosk\n account2 expenses:Food\n code 7\n",
+                                         "bank.rules", ".", problems);
+  ASSERT_TRUE(problems.empty());
+  StatementRow row;
+  row.account = "Misc";
+  std::string reason;
+  EXPECT_FALSE(ApplyRulesToRow(rules, {{"payee", "Bank transfer"}}, row, reason));
+  EXPECT_EQ(reason,
+            "account2 \"(assets:savings)\" is a virtual posting: it does not balance the "
+            "transaction and names no category");
+  EXPECT_TRUE(ApplyRulesToRow(rules, {{"payee", "Kiosk"}}, row, reason));
+  EXPECT_EQ(reason, "");
+  EXPECT_EQ(row.account, "expenses:Food");
+  EXPECT_EQ(row.code, "");
+}
+
 // Into the books: a reference that happens to be a category's code picks
 // nothing; account2 does.
 TEST(RulesAccounts, ACodeThatIsACategoryCodeDoesNotPlaceTheEntry) {

@@ -283,6 +283,16 @@ TEST(StatementReaders, OfxTransactionsMeetTheRulesByPayeeAndMemo) {
   EXPECT_EQ(read.rows[0].description, "Corner Cafe: coffee");
   EXPECT_EQ(read.rows[1].account, "expenses:Misc");
   EXPECT_EQ(read.rows[2].account, "");
+
+  // A virtual counterpart makes the transaction a bad row.
+  const CsvRules virtualRules = RulesOf("if %payee salary\n account2 [assets:savings]\n", problems);
+  const StatementRead bad = ReadStatementOfx(SystemFileOps(), kOfx1, "s.ofx", &virtualRules);
+  EXPECT_EQ(bad.rows.size(), 2u);
+  ASSERT_EQ(bad.problems.size(), 1u);
+  EXPECT_EQ(bad.problems[0].line, read.rows[2].line);
+  EXPECT_EQ(bad.problems[0].reason,
+            "account2 \"[assets:savings]\" is a virtual posting: it does not balance the "
+            "transaction and names no category");
 }
 
 TEST(StatementReaders, QifDatesFromTheRulesOrFromAFileThatLeavesNoDoubt) {
