@@ -1,11 +1,12 @@
 #include "store/csv_rules.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <limits>
-#include <locale>
 
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
@@ -72,6 +73,47 @@ std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t mos
 constexpr std::array<const char*, 12> kMonths = {"january",   "february", "march",    "april",
                                                  "may",       "june",     "july",     "august",
                                                  "september", "october",  "november", "december"};
+
+// An account written (name) or [name]: a virtual posting, which hledger
+// leaves out of the transaction's balance.
+bool IsVirtualAccount(std::string_view account) {
+  return account.size() >= 2 && ((account.front() == '(' && account.back() == ')') ||
+                                 (account.front() == '[' && account.back() == ']'));
+}
+
+// Why a pattern could not be read, in a few words.
+const char* PatternFault(re2::RE2::ErrorCode code) {
+  switch (code) {
+    case re2::RE2::ErrorBadEscape:
+      return "an unknown escape";
+    case re2::RE2::ErrorBadCharClass:
+      return "an unknown character class";
+    case re2::RE2::ErrorBadCharRange:
+      return "a character range backwards";
+    case re2::RE2::ErrorMissingBracket:
+      return "a [ without its ]";
+    case re2::RE2::ErrorMissingParen:
+      return "a ( without its )";
+    case re2::RE2::ErrorUnexpectedParen:
+      return "a ) without its (";
+    case re2::RE2::ErrorTrailingBackslash:
+      return "a \\ at the end";
+    case re2::RE2::ErrorRepeatArgument:
+      return "a repetition of nothing";
+    case re2::RE2::ErrorRepeatSize:
+      return "a repetition count too large";
+    case re2::RE2::ErrorRepeatOp:
+      return "a repetition repeated";
+    case re2::RE2::ErrorBadPerlOp:
+      return "an unknown (? group";
+    case re2::RE2::ErrorBadUTF8:
+      return "bytes that are not UTF-8";
+    case re2::RE2::ErrorPatternTooLarge:
+      return "too large";
+    default:
+      return "not readable";
+  }
+}
 
 }  // namespace
 
@@ -431,14 +473,21 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
     return std::pair<std::string, std::string>(std::string(t.substr(0, sp)), std::string(value));
   };
-  auto compile = [&](std::size_t at, std::string_view pattern) -> std::shared_ptr<std::regex> {
-    try {
-      return std::make_shared<std::regex>(std::string(pattern),
-                                          std::regex::ECMAScript | std::regex::icase);
-    } catch (const std::regex_error&) {
-      problem(at, "the pattern \"" + ShownText(pattern) + "\" is not a regular expression");
-      return nullptr;
-    }
+  // Patterns are read as RE2 reads them, which takes the extended POSIX
+  // syntax hledger documents (and Perl's \\w, \\s, \\d, \\b besides); its
+  // automata never backtrack nor recurse, so a pattern costs time linear in
+  // the text it is matched against, whatever its shape.
+  auto compile = [&](std::size_t at, std::string_view pattern) -> std::shared_ptr<const re2::RE2> {
+    re2::RE2::Options options;
+    options.set_encoding(re2::RE2::Options::EncodingUTF8);
+    options.set_case_sensitive(false);  // with Unicode's case folding: é is É
+    options.set_log_errors(false);
+    auto re =
+        std::make_shared<const re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+    if (re->ok()) return re;
+    problem(at, "the pattern \"" + ShownText(pattern) + "\" is not a regular expression (" +
+                    PatternFault(re->error_code()) + ")");
+    return nullptr;
   };
   auto matcherOf = [&](std::size_t at, std::string_view t) {
     Matcher m;
@@ -574,52 +623,6 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
   flushTop();
 }
 
-void CsvRules::ClassifyPattern(Matcher& m) const {
-  constexpr std::string_view kSpecial = "^$\\.*+?()[]{}|";
-  auto plain = [&](std::string_view t) {
-    return !t.empty() && t.find_first_of(kSpecial) == std::string_view::npos;
-  };
-  auto folded = [&](std::string_view t) {
-    std::string out(t);
-    for (char& ch : out) ch = fold_[static_cast<unsigned char>(ch)];
-    return out;
-  };
-  const std::string_view p = m.patternText;
-  const bool atStart = !p.empty() && p.front() == '^';
-  std::string_view core = p.substr(atStart ? 1 : 0);
-  const bool atEnd = !core.empty() && core.back() == '$';
-  if (atEnd) core.remove_suffix(1);
-  if (plain(core)) {
-    m.plain = atStart && atEnd ? Matcher::Plain::Whole
-              : atStart        ? Matcher::Plain::AtStart
-              : atEnd          ? Matcher::Plain::AtEnd
-                               : Matcher::Plain::Anywhere;
-    m.literals = {folded(core)};
-    return;
-  }
-  if (!atStart && !atEnd && p.find('|') != std::string_view::npos) {
-    // Alternatives of plain text: found when one of them is.
-    std::vector<std::string> pieces;
-    std::string_view rest = p;
-    for (;;) {
-      const std::size_t bar = rest.find('|');
-      const std::string_view piece = rest.substr(0, bar);
-      if (!plain(piece)) return;
-      pieces.push_back(folded(piece));
-      if (bar == std::string_view::npos) break;
-      rest.remove_prefix(bar + 1);
-    }
-    m.plain = Matcher::Plain::Anywhere;
-    m.literals = std::move(pieces);
-    return;
-  }
-  // ^ (not quantified) holds only at the text's start, and without an
-  // alternative every match starts there.
-  if (atStart && p.find('|') == std::string_view::npos &&
-      (p.size() < 2 || std::string_view("*+?{").find(p[1]) == std::string_view::npos))
-    m.fromStart = true;
-}
-
 void CsvRules::Prepare() {
   lowerFieldNames_.clear();
   columnAssignments_.clear();
@@ -628,20 +631,10 @@ void CsvRules::Prepare() {
     if (IsHledgerField(f)) columnAssignments_.push_back({f, "%" + std::to_string(i + 1)});
     lowerFieldNames_.push_back(std::move(f));
   }
-  // The regexes fold case through the ctype facet of the locale they were
-  // made with; a literal pattern is folded the same way.
-  const std::locale locale;
-  const auto& ctype = std::use_facet<std::ctype<char>>(locale);
-  for (std::size_t c = 0; c < fold_.size(); ++c)
-    fold_[c] = ctype.tolower(static_cast<char>(static_cast<unsigned char>(c)));
   wholeRecordPatterns_ = false;
-  for (Block& block : blocks_)
-    for (Matcher& m : block.matchers) {
-      if (!m.pattern) continue;
-      if (m.field.empty()) wholeRecordPatterns_ = true;
-      if (m.pattern->getloc() != locale) continue;
-      ClassifyPattern(m);
-    }
+  for (const Block& block : blocks_)
+    for (const Matcher& m : block.matchers)
+      if (m.pattern && m.field.empty()) wholeRecordPatterns_ = true;
 }
 
 namespace {
@@ -654,19 +647,6 @@ bool EqualsLowered(std::string_view ref, std::string_view lower) {
     if (c != lower[i]) return false;
   }
   return true;
-}
-
-// Whether `text`, each byte folded by `fold`, holds `needle` (folded).
-bool HoldsFolded(std::string_view text, std::string_view needle,
-                 const std::array<char, 256>& fold) {
-  if (needle.size() > text.size()) return false;
-  const std::size_t last = text.size() - needle.size();
-  for (std::size_t i = 0; i <= last; ++i) {
-    std::size_t j = 0;
-    while (j < needle.size() && fold[static_cast<unsigned char>(text[i + j])] == needle[j]) ++j;
-    if (j == needle.size()) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -713,50 +693,11 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     }
     return out;
   };
-  std::string foldedRecord;
-  bool recordFolded = false;
   auto matches = [&](const Matcher& m) {
     if (!m.pattern) return false;
     const std::string_view text =
         m.field.empty() ? recordText : fieldValue(m.field).value_or(std::string_view());
-    auto same = [&](std::string_view part, const std::string& literal) {
-      for (std::size_t k = 0; k < literal.size(); ++k)
-        if (fold_[static_cast<unsigned char>(part[k])] != literal[k]) return false;
-      return true;
-    };
-    switch (m.plain) {
-      case Matcher::Plain::Anywhere: {
-        // The whole record folded once for all its plain patterns.
-        std::string_view folded;
-        if (m.field.empty()) {
-          if (!recordFolded) {
-            foldedRecord.resize(recordText.size());
-            for (std::size_t k = 0; k < recordText.size(); ++k)
-              foldedRecord[k] = fold_[static_cast<unsigned char>(recordText[k])];
-            recordFolded = true;
-          }
-          folded = foldedRecord;
-        }
-        return std::any_of(m.literals.begin(), m.literals.end(), [&](const std::string& l) {
-          return m.field.empty() ? folded.find(l) != std::string_view::npos
-                                 : HoldsFolded(text, l, fold_);
-        });
-      }
-      case Matcher::Plain::AtStart:
-        return text.size() >= m.literals[0].size() && same(text, m.literals[0]);
-      case Matcher::Plain::AtEnd:
-        return text.size() >= m.literals[0].size() &&
-               same(text.substr(text.size() - m.literals[0].size()), m.literals[0]);
-      case Matcher::Plain::Whole:
-        return text.size() == m.literals[0].size() && same(text, m.literals[0]);
-      case Matcher::Plain::No:
-        break;
-    }
-    static constexpr char kNothing[] = "";
-    const char* begin = text.empty() ? kNothing : text.data();
-    return std::regex_search(
-        begin, begin + text.size(), *m.pattern,
-        m.fromStart ? std::regex_constants::match_continuous : std::regex_constants::match_default);
+    return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *m.pattern);
   };
 
   // The assignments before interpolation, the last of each field winning.
@@ -797,6 +738,15 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   for (const auto& [field, value] : raw) outcome.values.emplace_back(*field, interpolate(*value));
   return outcome;
 }
+
+namespace {
+
+std::string VirtualPostingReason(std::string_view account) {
+  return "account2 \"" + ShownText(account) +
+         "\" is a virtual posting: it does not balance the transaction and names no category";
+}
+
+}  // namespace
 
 std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
                                          std::string& reason) {
@@ -855,8 +805,15 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
   if (!*amount) return std::nullopt;
   row.amount = **amount;
   row.description = o.get("description");
-  row.code = std::string(Trim(o.view("code")));
+  // Only account2 names the category: code, comment, status, date2,
+  // balance and the other journal fields mean to hledger what they mean in
+  // a journal (code is a cheque or reference number), and no entry holds
+  // them.
   row.account = std::string(Trim(o.view("account2")));
+  if (IsVirtualAccount(row.account)) {
+    reason = VirtualPostingReason(row.account);
+    return std::nullopt;
+  }
   return row;
 }
 
@@ -866,7 +823,8 @@ namespace coinspring {
 
 bool ApplyRulesToRow(const CsvRules& rules,
                      const std::vector<std::pair<std::string, std::string>>& named,
-                     StatementRow& row) {
+                     StatementRow& row, std::string& reason) {
+  reason.clear();
   std::map<std::string, std::string> byName;
   std::string record;
   for (const auto& [n, v] : named) {
@@ -875,9 +833,26 @@ bool ApplyRulesToRow(const CsvRules& rules,
   }
   const CsvRules::Outcome o = rules.Apply({}, byName, record);
   if (o.skip || o.end) return false;
+  if (o.has("account2")) {
+    const std::string_view account = Trim(o.view("account2"));
+    if (IsVirtualAccount(account)) {
+      reason = VirtualPostingReason(account);
+      return false;
+    }
+    row.account = std::string(account);
+  }
   if (o.has("description")) row.description = o.get("description");
-  if (o.has("account2")) row.account = std::string(Trim(o.view("account2")));
-  if (o.has("code")) row.code = std::string(Trim(o.view("code")));
+  return true;
+}
+
+bool ApplyRulesToRow(const CsvRules& rules,
+                     const std::vector<std::pair<std::string, std::string>>& named,
+                     StatementRow& row) {
+  std::string reason;
+  const StatementRow before = row;
+  if (ApplyRulesToRow(rules, named, row, reason)) return true;
+  if (reason.empty()) return false;
+  row = before;  // a virtual account2 names nothing: the reader's own account stays
   return true;
 }
 

@@ -7,18 +7,20 @@
 // No console; include files are read through FileOps.
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ledger/currency.h"
 #include "ledger/file_ops.h"
+
+namespace re2 {
+class RE2;
+}
 
 namespace coinspring {
 
@@ -29,7 +31,7 @@ struct StatementRow {
   Currency amount = 0;      // as seen from account1: money out negative
   std::string description;  // UTF-8: what becomes the note
   std::string account;      // UTF-8 account whose last part names the category
-  std::string code;         // UTF-8 category code a rule named, or empty
+  std::string code;         // UTF-8 category code, or empty (the rules never set it)
 };
 
 // A record that cannot become an entry, or a rule that cannot be read.
@@ -147,16 +149,11 @@ class CsvRules {
  private:
   struct Matcher {
     std::string field;  // empty: the whole record
-    std::shared_ptr<std::regex> pattern;
+    // Case-insensitive over UTF-8, matched in time linear in the text; null
+    // when the pattern could not be read.
+    std::shared_ptr<const re2::RE2> pattern;
     std::string patternText;  // as the rules file writes it
     bool andWithPrevious = false;
-    // A pattern of plain characters (or plain alternatives, or one plain
-    // text after ^ or before $), their case folded as the regex folds it:
-    // found by comparing bytes, where the regex would find it.
-    enum class Plain { No, Anywhere, AtStart, AtEnd, Whole };
-    Plain plain = Plain::No;
-    std::vector<std::string> literals;  // Anywhere: any of them; else one
-    bool fromStart = false;             // ^ without |: tried at the start only
   };
   struct Assignment {
     std::string field;
@@ -172,9 +169,8 @@ class CsvRules {
                  const std::filesystem::path& baseDir, std::vector<StatementProblem>& problems,
                  int depth);
   // What Apply takes from the whole file: the lowered field names, the
-  // assignments the fields list makes, the literal patterns.
+  // assignments the fields list makes.
   void Prepare();
-  void ClassifyPattern(Matcher& m) const;
 
   int skip_ = 0;
   char separator_ = ',';
@@ -186,21 +182,27 @@ class CsvRules {
   std::vector<std::string> lowerFieldNames_;
   std::vector<Assignment> columnAssignments_;  // field -> "%N" of its column
   bool wholeRecordPatterns_ = false;
-  std::array<char, 256> fold_{};  // the regexes' case folding of each byte
 };
 
 // The rules' values turned into a row: date, amount (amount, amount1,
 // amount-in/-out, amount1-in/-out), description, account2 (empty when
-// unset), code. A problem's reason goes to `reason` and the result is
-// nothing.
+// unset). A virtual account2, (name) or [name], balances nothing (hledger
+// refuses the transaction) and is a problem. A problem's reason goes to
+// `reason` and the result is nothing.
 std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& outcome, const CsvRules& rules,
                                          std::string& reason);
 
 // What the rules make of a transaction without columns (OFX, QIF): `named`
 // are its fields for %name and field patterns (description, payee, memo,
 // ...), and whole-record patterns see their values (all but description)
-// joined by commas. The description, account2 and code the rules set
-// replace the row's. False when a skip or end rule matched.
+// joined by commas. The description and account2 the rules set replace
+// the row's. False when a skip or end rule matched, or when the row is bad
+// (a virtual account2): then `reason` says why, else it is empty.
+bool ApplyRulesToRow(const CsvRules& rules,
+                     const std::vector<std::pair<std::string, std::string>>& named,
+                     StatementRow& row, std::string& reason);
+// The same for a reader that gives no bad rows of its own: a virtual
+// account2 leaves the row as the reader made it.
 bool ApplyRulesToRow(const CsvRules& rules,
                      const std::vector<std::pair<std::string, std::string>>& named,
                      StatementRow& row);

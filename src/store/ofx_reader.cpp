@@ -249,12 +249,15 @@ StatementRead ReadStatementOfx(FileOps& files, std::string_view text, const std:
     const std::string payee = t.name_valid ? t.name : "";
     const std::string memo = t.memo_valid ? t.memo : "";
     row.description = !payee.empty() ? payee : memo;
+    std::string reason;
     if (rules != nullptr &&
         !ApplyRulesToRow(
             *rules,
             {{"description", row.description}, {"payee", payee}, {"name", payee}, {"memo", memo}},
-            row))
+            row, reason)) {
+      if (!reason.empty()) read.problems.push_back({name, row.line, std::move(reason)});
       continue;
+    }
     read.rows.push_back(std::move(row));
   }
   return read;

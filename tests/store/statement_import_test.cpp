@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 
 #include "ledger/data_lock.h"
@@ -159,50 +158,6 @@ TEST(StatementPieces, RulesAssignInterpolateAndMatchLikeHledger) {
   EXPECT_EQ(problems[2].line, 6);
 }
 
-// Plain patterns, anchored ones and alternatives of plain words are found
-// by comparing bytes instead of running the regex: each must match exactly
-// where a case-insensitive ECMAScript regex search matches, on the whole
-// record and on one field.
-TEST(StatementPieces, PatternsMatchWhereTheRegexMatches) {
-  const std::vector<std::string> patterns = {
-      "tesco",      "TESCO",  "^tesco",      "tesco$", "^tesco$",    "tes|lidl",
-      "^tes|lidl$", "a||b",   "caf\xC3\xA9", "\\$5",   "pay.al",     "^pay.al$",
-      "(lidl)",     "[0-9]+", "^$",          "x*",     "Big Grocer", "rent$|^salary"};
-  const std::vector<std::string> texts = {
-      "",          "tesco",      "TESCO EXPRESS", "my tesco",
-      "Tesco ",    "lidl",       "LIDL gmbh",     "tes",
-      "a",         "b",          "CAF\xC3\x89",   "caf\xC3\xA9 au lait",
-      "$5 off",    "paypal",     "PayPal x",      "salary march",
-      "flat rent", "big grocer", "Big  Grocer",   "line\nbreak tesco"};
-  for (const std::string& pattern : patterns) {
-    std::vector<StatementProblem> problems;
-    const CsvRules rules = RulesOf(
-        "fields date, payee, amount\n"
-        "if " +
-            pattern +
-            "\n account2 whole\n"
-            "if %payee " +
-            pattern + "\n code FP\n",
-        problems);
-    ASSERT_TRUE(problems.empty()) << pattern;
-    const std::regex regex(pattern, std::regex::ECMAScript | std::regex::icase);
-    for (const std::string& text : texts) {
-      const CsvRules::Outcome o = rules.Apply({"2024-01-01", text, "1"}, {}, text);
-      const bool expected = std::regex_search(text, regex);
-      // A field is matched with the blanks around it taken off.
-      const std::size_t first = text.find_first_not_of(' ');
-      const std::string field = first == std::string::npos
-                                    ? ""
-                                    : text.substr(first, text.find_last_not_of(' ') - first + 1);
-      const bool expectedOnField = std::regex_search(field, regex);
-      EXPECT_EQ(o.get("account2") == "whole", expected)
-          << "/" << pattern << "/ on \"" << text << "\"";
-      EXPECT_EQ(o.get("code") == "FP", expectedOnField)
-          << "%payee /" << pattern << "/ on \"" << text << "\"";
-    }
-  }
-}
-
 TEST(StatementPieces, DebitAndCreditColumnsGiveOneSignedAmount) {
   std::vector<StatementProblem> problems;
   const CsvRules rules = RulesOf(
@@ -320,14 +275,24 @@ TEST(StatementReaders, OfxTransactionsMeetTheRulesByPayeeAndMemo) {
   std::vector<StatementProblem> problems;
   const CsvRules rules = RulesOf(
       "if %payee cafe\n account2 expenses:Food\n description %payee: %memo\n"
-      "if %memo kiosk\n code MI\n",
+      "if %memo kiosk\n account2 expenses:Misc\n",
       problems);
   const StatementRead read = ReadStatementOfx(SystemFileOps(), kOfx1, "s.ofx", &rules);
   ASSERT_EQ(read.rows.size(), 3u);
   EXPECT_EQ(read.rows[0].account, "expenses:Food");
   EXPECT_EQ(read.rows[0].description, "Corner Cafe: coffee");
-  EXPECT_EQ(read.rows[1].code, "MI");
+  EXPECT_EQ(read.rows[1].account, "expenses:Misc");
   EXPECT_EQ(read.rows[2].account, "");
+
+  // A virtual counterpart makes the transaction a bad row.
+  const CsvRules virtualRules = RulesOf("if %payee salary\n account2 [assets:savings]\n", problems);
+  const StatementRead bad = ReadStatementOfx(SystemFileOps(), kOfx1, "s.ofx", &virtualRules);
+  EXPECT_EQ(bad.rows.size(), 2u);
+  ASSERT_EQ(bad.problems.size(), 1u);
+  EXPECT_EQ(bad.problems[0].line, read.rows[2].line);
+  EXPECT_EQ(bad.problems[0].reason,
+            "account2 \"[assets:savings]\" is a virtual posting: it does not balance the "
+            "transaction and names no category");
 }
 
 TEST(StatementReaders, QifDatesFromTheRulesOrFromAFileThatLeavesNoDoubt) {
@@ -396,7 +361,7 @@ class StatementImportTest : public ::testing::Test {
               "skip 1\nseparator ;\nfields date, payee, amount\ndate-format %d.%m.%Y\n"
               "decimal-mark ,\ndescription %payee\naccount1 assets:bank\n"
               "account2 expenses:food\nif salary\n account2 income:Salary\n"
-              "if miete\n code RE\n");
+              "if miete\n account2 expenses:Rent\n");
   }
 
   void WriteText(const std::string& name, const std::string& text) {
