@@ -845,15 +845,4 @@ bool ApplyRulesToRow(const CsvRules& rules,
   return true;
 }
 
-bool ApplyRulesToRow(const CsvRules& rules,
-                     const std::vector<std::pair<std::string, std::string>>& named,
-                     StatementRow& row) {
-  std::string reason;
-  const StatementRow before = row;
-  if (ApplyRulesToRow(rules, named, row, reason)) return true;
-  if (reason.empty()) return false;
-  row = before;  // a virtual account2 names nothing: the reader's own account stays
-  return true;
-}
-
 }  // namespace coinspring

@@ -201,10 +201,5 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& outcome, const
 bool ApplyRulesToRow(const CsvRules& rules,
                      const std::vector<std::pair<std::string, std::string>>& named,
                      StatementRow& row, std::string& reason);
-// The same for a reader that gives no bad rows of its own: a virtual
-// account2 leaves the row as the reader made it.
-bool ApplyRulesToRow(const CsvRules& rules,
-                     const std::vector<std::pair<std::string, std::string>>& named,
-                     StatementRow& row);
 
 }  // namespace coinspring

@@ -329,13 +329,17 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
       const std::string category = split.category.substr(0, split.category.find('/'));
       const bool transfer = !category.empty() && category.front() == '[';
       if (!transfer) row.account = category;
+      std::string refused;
       if (rules != nullptr && !ApplyRulesToRow(*rules,
                                                {{"description", row.description},
                                                 {"payee", r.payee},
                                                 {"memo", !split.memo.empty() ? split.memo : r.memo},
                                                 {"category", split.category}},
-                                               row))
+                                               row, refused)) {
+        // A skip rule drops the row; a virtual account2 makes it a bad row.
+        if (!refused.empty()) read.problems.push_back({name, split.line, std::move(refused)});
         continue;
+      }
       if (transfer && row.account.empty() && row.code.empty()) {
         read.problems.push_back({name, split.line,
                                  "\"" + ShownText(split.category) +

@@ -94,6 +94,26 @@ TEST(QifSplits, RulesSeeEachSplitsCategoryAndMemo) {
                 "5: \"[Savings]\" is a transfer between accounts, which no rule gives a category"});
 }
 
+// A rule that names a virtual account2 for a QIF row makes it a bad row, as
+// in a CSV; the reader's own category does not stand in for it silently.
+TEST(QifSplits, AVirtualAccountFromTheRulesIsABadRow) {
+  std::vector<StatementProblem> problems;
+  const CsvRules rules = CsvRules::Parse(SystemFileOps(),
+                                         "date-format %m/%d/%Y\n"
+                                         "if %payee Rewe\n account2 [assets:Savings]\n",
+                                         "r.rules", {}, problems);
+  ASSERT_TRUE(problems.empty()) << problems[0].reason;
+  const std::string qif =
+      "!Type:Bank\nD01/15/2026\nT-5.00\nPRewe\nLGroceries\n^\n"
+      "D01/16/2026\nT-2.00\nPBakery\nLFood\n^\n";
+  const StatementRead read = ReadStatementQif(qif, "s.qif", &rules);
+  ASSERT_EQ(read.problems.size(), 1u);
+  EXPECT_EQ(read.problems[0].line, 2);
+  EXPECT_NE(read.problems[0].reason.find("virtual"), std::string::npos) << read.problems[0].reason;
+  ASSERT_EQ(read.rows.size(), 1u);
+  EXPECT_EQ(read.rows[0].account, "Food");
+}
+
 // Records of one date each, "!Type:Bank" first: record i begins on line
 // 2 + 3 * i.
 std::string QifOfDates(const std::vector<std::string>& dates) {
