@@ -71,7 +71,7 @@ void PaintChart(Session& s, const YearFigures& figures) {
 
   // The bars at the top and bottom, drawn on across a wider terminal.
   const int barFg = c.colors[kMainBarFg], barBg = c.colors[kMainBarBg];
-  ShowFunctionBar(c, BarMode::BarsOnly, barFg, barBg, s.clock);
+  ShowFunctionBar(c, BarMode::BarsOnly, barFg, barBg, s.clock, s.conventions.dates);
   for (int row : {1, 24, 25})
     for (int col = kScreenCols + 1; col <= width; ++col) c.console.put(row, col, 219, barBg, barBg);
   Put(c, 1, 1, " <ESC>\xB3\x1B\xB3<F4>REPORTS", barFg, barBg);

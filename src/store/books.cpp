@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ledger/conventions_file.h"
 #include "ledger/personal_record.h"
 #include "ledger/records.h"
 
@@ -26,6 +27,10 @@ std::string Books::twoDigitYear() const { return yearText().substr(2, 2); }
 
 std::filesystem::path Books::personalPath() const {
   return dataPath(std::string(kPersonalFileName));
+}
+
+std::filesystem::path Books::conventionsPath() const {
+  return dataPath(std::string(kConventionsFileName));
 }
 
 }  // namespace coinspring

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/conventions.h"
+
 namespace coinspring {
 
 // The year of a date "MM-DD-YYYY", kept within the years a data file name
@@ -15,6 +17,9 @@ int YearOfDate(std::string_view today);
 struct Books {
   std::filesystem::path dataDir;
   int year = 0;  // the year in use, 1000 to 9999; the data file names derive from it
+  // How the books' dates and amounts are typed and shown, and the code page
+  // of their text; the defaults until they are loaded.
+  Conventions conventions{};
 
   std::string ledgerFile() const;    // "2026CWL.DAT"
   std::string categoryFile() const;  // "2026CATS.DAT"
@@ -24,7 +29,8 @@ struct Books {
   std::filesystem::path dataPath(const std::string& name) const { return dataDir / name; }
   std::filesystem::path ledgerPath() const { return dataPath(ledgerFile()); }
   std::filesystem::path categoryPath() const { return dataPath(categoryFile()); }
-  std::filesystem::path personalPath() const;  // "PERSONAL.DAT"
+  std::filesystem::path personalPath() const;     // "PERSONAL.DAT"
+  std::filesystem::path conventionsPath() const;  // "COINSPRING.INI"
 };
 
 }  // namespace coinspring
