@@ -182,7 +182,7 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
           pointerFg = c.colors[kPositiveAmounts];
           break;
         case Action::Space:
-          QuickSum(c, 3, 63);
+          QuickSum(c, 3, 63, s.conventions.decimalMark);
           PaintList(s, view, work);
           break;
         case Action::Ins:

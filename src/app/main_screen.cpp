@@ -155,7 +155,7 @@ bool RunCommand(Session& s, Selection choice, const MainScreenView& view) {
       SelectYear(s);
       return true;
     case Action::Space:
-      QuickSum(s.canvas, 3, 63);
+      QuickSum(s.canvas, 3, 63, s.conventions.decimalMark);
       return true;
     case Action::Hide:
       HideScreen(s);
