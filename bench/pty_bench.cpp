@@ -2,8 +2,9 @@
 // a pseudo-terminal of 80x25 (TERM=xterm-256color), types its keys and
 // reads what it writes to the terminal until the screen shows the text
 // that ends each step, and times that beside a floor program measured in
-// the same run (bench/floors.cpp, bench/floor_paint.cpp): F5, F6, the start,
-// an edit, PgDn, `cwl report` against `ledger balance`, a report added to a
+// the same run (bench/floors.cpp, bench/floor_paint.cpp: the least work that
+// gives the step's result): F5, F6, the start, an edit, PgDn, `cwl report`
+// against a program that totals the ledger per code, a report added to a
 // large file, and the program's peak memory.
 //
 //   build/coinspring_pty_bench              # 32,767 records, 9 repetitions
@@ -299,7 +300,8 @@ int main(int argc, char** argv) {
         PtyProgram run(program, dir);
         p.push_back(Ms(run.waitFor(kFirstScreen, 0) - run.started()));
       }
-      PtyProgram paint({floorPaint, ledger.string()}, dir);
+      PtyProgram paint(
+          {floorPaint, ledger.string(), (dir / (std::to_string(year) + "CATS.DAT")).string()}, dir);
       f.push_back(Ms(paint.waitFor("FLOOR READY", 0) - paint.started()));
     }
     row("start-up to the full first screen", p, f, "<= 1.3x");
@@ -356,7 +358,7 @@ int main(int argc, char** argv) {
       run.send(" ");  // ends the message's pause
       edit.push_back(Ms(run.waitFor(kMainAgain, from) - save));
       run.settle(30ms);
-      editFloor.push_back(RunProgram({floor, "rewrite", ledger.string()}).ms);
+      editFloor.push_back(RunProgram({floor, "edit", ledger.string()}).ms);
 
       from = run.mark();
       const Clock::time_point page = run.send(kPgDn);
@@ -372,17 +374,12 @@ int main(int argc, char** argv) {
                     Median(pgdn), 0, ""});
   }
 
-  // ---- cwl report against ledger balance
+  // ---- cwl report against reading the ledger, totalling it per code and
+  // printing a line a code
   long reportRss = 0;
-  const bool haveLedger = std::system("command -v ledger >/dev/null 2>&1") == 0;
-  const auto reports = [&](int count, const std::vector<std::uint8_t>& bytes, std::string label,
-                           std::string targetSummary, std::string targetFull) {
+  const auto reports = [&](int count, const std::vector<std::uint8_t>& bytes, std::string label) {
     PutFile(ledger, bytes);
-    const fs::path journal = dir / "books.journal";
-    RunProgram({cwl, "export", "--format", "journal", "--data-dir", dir.string(), "--year",
-                std::to_string(year)},
-               journal);
-    std::vector<double> summary, full, balance;
+    std::vector<double> summary, full, totals;
     for (int i = 0; i < reps; ++i) {
       summary.push_back(
           RunProgram({cwl, "report", "--data-dir", dir.string(), "--year", std::to_string(year)})
@@ -390,19 +387,17 @@ int main(int argc, char** argv) {
       full.push_back(RunProgram({cwl, "report", "--full", "--data-dir", dir.string(), "--year",
                                  std::to_string(year)})
                          .ms);
-      if (haveLedger)
-        balance.push_back(RunProgram({"ledger", "-f", journal.string(), "balance"}).ms);
+      totals.push_back(RunProgram({floor, "totals", ledger.string()}).ms);
     }
     if (count == records)
       reportRss = PeakKbOf(
           floor, {cwl, "report", "--data-dir", dir.string(), "--year", std::to_string(year)},
           dir / "kb.txt");
-    row("`cwl report` vs `ledger balance`" + label, summary, balance, targetSummary);
-    row("`cwl report --full` vs `ledger balance`" + label, full, balance, targetFull);
+    row("`cwl report` to standard output" + label, summary, totals, "<= 1.5x");
+    row("`cwl report --full`" + label, full, totals, "");
   };
-  reports(records, sorted, "", "<= 0.01x", "<= 0.02x");
-  if (records > 1000)
-    reports(1000, generate(1000, cb::LedgerOrder::Sorted), " at 1,000", "<= 0.1x", "<= 0.1x");
+  reports(records, sorted, "");
+  if (records > 1000) reports(1000, generate(1000, cb::LedgerOrder::Sorted), " at 1,000");
   PutFile(ledger, sorted);
 
   // ---- a summary report added to a 30 MB report file
@@ -485,8 +480,7 @@ int main(int argc, char** argv) {
       std::printf("| %s | %.2f | %.2f | %.3fx | %s |\n", r.what.c_str(), r.program, r.floor,
                   r.program / r.floor, r.target.c_str());
     else
-      std::printf("| %s | %.2f | %s | | %s |\n", r.what.c_str(), r.program,
-                  haveLedger || r.target.empty() ? "" : "(no ledger)", r.target.c_str());
+      std::printf("| %s | %.2f | | | %s |\n", r.what.c_str(), r.program, r.target.c_str());
   }
   std::printf("\nmaximum resident memory of `cwl report` to standard output: %.1f MB\n",
               static_cast<double>(reportRss) / 1024.0);

@@ -2,11 +2,13 @@
 // read in pieces (of sizes taken from the bytes themselves) it must give the
 // same records; the data lines it keeps are those the file's rules name,
 // each an 80-byte record, a line of plain ASCII kept as it is; every group
-// of three makes an entry or, for an amount too large, the overflow failure.
+// of three makes an entry or, for an amount too large, the overflow failure,
+// or for one the decimal point refuses ("14,82"), a refusal that the reader
+// found first.
 // A short macro is also played on the in-memory console into a small
 // ledger: the groups it posts (every group but a last one of a code line
-// alone after other groups, up to a failing amount) stand in the ledger at
-// their places, and the work file is gone.
+// alone after other groups, up to a failing amount; none when an amount is
+// refused) stand in the ledger at their places, and the work file is gone.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -52,21 +54,31 @@ std::vector<std::string_view> ReferenceDataLines(std::string_view text) {
   return lines;
 }
 
-void CheckEntries(const std::string& records, std::size_t count) {
+// Checks each group's entry; returns whether an amount is refused.
+bool CheckEntries(const std::string& records, std::size_t count,
+                  const std::optional<MacroLineReader::RefusedAmount>& found) {
   const std::string_view all(records);
   auto line = [&](std::size_t i) -> std::optional<std::string_view> {
     if (i >= count) return std::nullopt;
     return all.substr(i * kMacroLineWidth, kMacroLineWidth);
   };
+  bool refusedOne = false;
   for (std::size_t i = 0; i < count; i += 3) {
     const std::optional<std::string_view> amountLine = line(i + 1), noteLine = line(i + 2);
+    const coinspring::ParsedAmount parsed =
+        amountLine ? coinspring::ParseAmount(coinspring::Trim(*amountLine))
+                   : coinspring::ParsedAmount{};
     const std::optional<coinspring::Currency> amount =
-        amountLine ? coinspring::ParseCurrency(coinspring::Trim(*amountLine))
-                   : std::optional<coinspring::Currency>(0);
+        parsed ? std::optional<coinspring::Currency>(parsed.value) : std::nullopt;
+    if (parsed.fault == coinspring::AmountFault::Marks && !refusedOne) {
+      Require(found.has_value() && found->text == coinspring::Trim(*amountLine),
+              "the reader refuses the first amount the decimal point refuses");
+      refusedOne = true;
+    }
     try {
       const coinspring::LedgerRecord entry =
           coinspring::MacroEntry("01-15-26", *line(i), amountLine, noteLine);
-      Require(amount.has_value(), "an amount too large fails the entry");
+      Require(parsed.fault == coinspring::AmountFault::None, "a faulty amount fails the entry");
       Require(entry.amount == *amount, "the entry's amount is the amount line's number");
       Require(entry.date.view() == "01-15-26", "the entry has the date chosen");
       const std::string_view note = noteLine ? noteLine->substr(0, 40) : std::string_view();
@@ -77,10 +89,16 @@ void CheckEntries(const std::string& records, std::size_t count) {
       const coinspring::LedgerBytes packed = coinspring::PackLedger(entry);
       Require(coinspring::UnpackLedger(packed.data()) == entry, "the entry packs and unpacks");
     } catch (const std::overflow_error& e) {
-      Require(!amount.has_value(), "only an amount too large fails the entry", e.what());
+      Require(parsed.fault == coinspring::AmountFault::Range, "only an amount too large overflows",
+              e.what());
       Require(e.what() == coinspring::kOverflow, "the failure says Overflow", e.what());
+    } catch (const coinspring::MacroAmountError& e) {
+      Require(parsed.fault == coinspring::AmountFault::Marks,
+              "only an amount the decimal point refuses is refused", e.what());
     }
   }
+  Require(refusedOne == found.has_value(), "the reader refuses only what the rule refuses");
+  return refusedOne;
 }
 
 // The entries a play posts, in order: the group of line 1, then each group
@@ -105,7 +123,7 @@ std::vector<coinspring::LedgerRecord> PostedEntries(std::string_view records, st
   return posted;
 }
 
-void CheckPlay(std::string_view text, const std::string& records, std::size_t count) {
+void CheckPlay(std::string_view text, const std::string& records, std::size_t count, bool refused) {
   namespace cs = coinspring;
   static cs::fuzz::UnsyncedFileOps files;
   const std::filesystem::path& dir = cs::fuzz::Scratch();
@@ -128,8 +146,9 @@ void CheckPlay(std::string_view text, const std::string& records, std::size_t co
     Require(false, "the play asks for the date and the answer only");
   }
   std::vector<cs::LedgerRecord> expected = before;
-  for (const cs::LedgerRecord& entry : PostedEntries(records, count, "03-15-26"))
-    cs::InsertRecord(expected, entry);
+  if (!refused)
+    for (const cs::LedgerRecord& entry : PostedEntries(records, count, "03-15-26"))
+      cs::InsertRecord(expected, entry);
   Require(cs::ReadLedger(files, s.ledgerPath()) == expected,
           "the ledger holds the posted entries at their places");
   Require(!std::filesystem::exists(dir / cs::kMacroWorkFile), "the play's work file is gone");
@@ -169,8 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 coinspring::PadField(lines[i], kMacroLineWidth),
             "a line of ASCII is kept as it is, to 80 characters", lines[i].substr(0, 100));
   }
-  CheckEntries(whole, count);
+  const bool refused = CheckEntries(whole, count, reader.refused());
   // Each entry rewrites the ledger: only short macros are played.
-  if (count <= 30) CheckPlay(text, whole, count);
+  if (count <= 30) CheckPlay(text, whole, count, refused);
   return 0;
 }

@@ -240,8 +240,11 @@ void MainScreen(Session& s) {
     TellFailures(s, view);
     bool optionsBar = false;
     PaintMainScreen(s, view, optionsBar);
-    if (s.afterFirstPaint && std::exchange(s.afterFirstPaint, nullptr)())
-      PaintMainScreen(s, view, optionsBar);
+    if (s.afterFirstPaint) {
+      // The first screen shows before the date stamp is written (and synced).
+      c.console.flush();
+      if (std::exchange(s.afterFirstPaint, nullptr)()) PaintMainScreen(s, view, optionsBar);
+    }
 
     bool rebuild = false;
     while (!rebuild) {

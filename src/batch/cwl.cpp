@@ -17,6 +17,7 @@
 #include "ledger/chart_svg.h"
 #include "ledger/chart_text.h"
 #include "ledger/check.h"
+#include "ledger/conventions.h"
 #include "ledger/data_lock.h"
 #include "ledger/export.h"
 #include "ledger/file_ops.h"
@@ -58,9 +59,12 @@ constexpr std::string_view kUsage =
     "\n"
     "Every command takes --data-dir DIR (default: the current directory),\n"
     "--year YYYY (default: this year), --codepage 437|858 (default:\n"
-    "$COINSPRING_CODEPAGE, else 437) and --help (-h). Exit status: 0 done,\n"
-    "1 failure, 2 usage error, 3 the directory is in use by another\n"
-    "coinspring or cwl. A relative FILE is taken from the current directory.\n"
+    "$COINSPRING_CODEPAGE, else the folder's COINSPRING.INI, else 437) and\n"
+    "--help (-h). Dates and amounts are shown as COINSPRING.INI says (dates,\n"
+    "decimal-mark; $COINSPRING_DATES and $COINSPRING_DECIMAL_MARK win), but for\n"
+    "export. Exit status: 0 done, 1 failure, 2 usage error (or a COINSPRING.INI\n"
+    "that does not read), 3 the directory is in use by another coinspring or\n"
+    "cwl. A relative FILE is taken from the current directory.\n"
     "report, chart, list, export and check only read the books and run while\n"
     "coinspring has the folder open; import is refused then.\n"
     "cwl --version (-V) shows the version.\n";
@@ -69,14 +73,15 @@ constexpr std::string_view kCommonHelp =
     "  --data-dir DIR   the data directory (default: the current directory)\n"
     "  --year YYYY      the year of the data files (default: this year)\n"
     "  --codepage PAGE  the code page of the books' text: 437 or 858 (858 has the\n"
-    "                   euro sign; default: $COINSPRING_CODEPAGE, else 437)\n"
+    "                   euro sign; default: $COINSPRING_CODEPAGE, else codepage of\n"
+    "                   the data directory's COINSPRING.INI, else 437)\n"
     "  -h, --help       show this text\n";
 
-// The books a command works on (their paths from Books), today's date and
-// the code page of the books' text.
+// The books a command works on (their paths and conventions from Books),
+// today's date and the code page of the books' text.
 struct Context : Books {
-  Context(FileOps& fileOps, fs::path dir, int yearInUse, std::string date, CodePage codePage)
-      : Books{std::move(dir), yearInUse}, files(fileOps), today(std::move(date)), page(codePage) {}
+  Context(FileOps& fileOps, fs::path dir, int yearInUse, std::string date)
+      : Books{std::move(dir), yearInUse}, files(fileOps), today(std::move(date)) {}
 
   // The ledger and category file as one whole state, without the lock (see
   // ReadBooksUnlocked); a command that reads them its own way does so in
@@ -87,7 +92,9 @@ struct Context : Books {
 
   FileOps& files;
   std::string today;
-  CodePage page;
+  CodePage page = conventions.codePage;
+  // For check: what the books' COINSPRING.INI holds that does not read.
+  std::optional<std::string> conventionsFault;
   // The directory's lock, for a command that changes the books (held for
   // the whole command); null for the reading commands.
   const DataDirectoryLock* lock = nullptr;
@@ -189,6 +196,7 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
           first, last, opts.has("full"));
     }
     void Add(std::span<const LedgerRecord> records) override { tally->Add(records); }
+    void AddBytes(std::span<const std::uint8_t> records) override { tally->AddBytes(records); }
     const Context& ctx;
     const ParsedOptions& opts;
     int first, last;
@@ -208,8 +216,8 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
     throw StoreError(ctx.ledgerPath(), e.what(), StoreFailure::Damaged);
   }
   const PersonalRecord personal = PersonalOf(ctx);
-  const ReportOptions options =
-      ReportOptionsFor(personal, ctx.today, std::to_string(ctx.year).substr(2, 2), request, note);
+  const ReportOptions options = ReportOptionsFor(
+      personal, ctx.today, std::to_string(ctx.year).substr(2, 2), request, note, ctx.conventions);
   if (output) {
     const std::string text = tallying.tally->Text(options);
     IntoOutput(*output, [&](const fs::path& file) {
@@ -265,10 +273,13 @@ int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
     text = ChartText(figures, {.width = TerminalWidth(),
                                .currency = personal.currency(),
                                .color = color,
-                               .page = ctx.page});
+                               .page = ctx.page,
+                               .decimalMark = ctx.conventions.decimalMark});
   } else {
-    const PictureOptions picture{
-        .userName = personal.userName(), .currency = personal.currency(), .page = ctx.page};
+    const PictureOptions picture{.userName = personal.userName(),
+                                 .currency = personal.currency(),
+                                 .page = ctx.page,
+                                 .decimalMark = ctx.conventions.decimalMark};
     text = format == "svg" ? ChartSvg(figures, picture) : ChartHtml(figures, picture);
   }
   if (!output) {
@@ -301,7 +312,7 @@ int List(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   for (const LedgerRecord& entry : ctx.books().ledger) {
     if (code && entry.code != *code) continue;
     if (month && EntryMonth(entry) != *month) continue;
-    text += ListLine(entry, ctx.page) + "\n";
+    text += ListLine(entry, ctx.conventions) + "\n";
   }
   io.out << text;
   return 0;
@@ -352,11 +363,14 @@ int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
 }
 
 int Check(const Context& ctx, const ParsedOptions&, const Streams& io) {
+  // The conventions file is told as the first finding; the year is
+  // checked all the same.
+  if (ctx.conventionsFault) io.out << *ctx.conventionsFault << "\n";
   std::vector<CheckFinding> findings;
   // The checks read the files themselves, between the reader's two reads.
   ctx.books([&] { findings = CheckYear(ctx.files, ctx.dataDir, ctx.year); });
   for (const CheckFinding& f : findings) io.out << ToUtf8(ctx.page, FindingLine(f)) << "\n";
-  return findings.empty() ? 0 : kExitFailure;
+  return findings.empty() && !ctx.conventionsFault ? 0 : kExitFailure;
 }
 
 using RunFunction = int (*)(const Context&, const ParsedOptions&, const Streams&);
@@ -370,6 +384,8 @@ struct Command {
   bool takesFile = false;              // plain arguments: the command's input files
   bool writes = false;                 // changes the books: takes the lock, refused while in use
   int fileErrorStatus = kExitFailure;  // the exit status for a file that fails
+  // A COINSPRING.INI that does not read is a finding, not the end.
+  bool findsConventionsFaults = false;
 };
 
 const std::vector<OptionSpec> kCommonOptions = {
@@ -486,10 +502,12 @@ const std::vector<Command>& Commands() {
        .help = "Checks the year's ledger and category file and PERSONAL.DAT: lengths in\n"
                "whole records, dates of the year, codes no category has, entries out of\n"
                "date order, category codes used twice. Prints each finding with its\n"
-               "record number. Exit status 0 clean, 1 findings, 2 usage or file error.\n",
+               "record number, and first what COINSPRING.INI holds that does not read\n"
+               "(with its line). Exit status 0 clean, 1 findings, 2 usage or file error.\n",
        .options = kCommonOptions,
        .run = Check,
-       .fileErrorStatus = kExitUsage},
+       .fileErrorStatus = kExitUsage,
+       .findsConventionsFaults = true},
   };
   return commands;
 }
@@ -517,22 +535,53 @@ std::vector<std::string> WithLongHelp(std::vector<std::string> args,
   return args;
 }
 
-// --codepage, else COINSPRING_CODEPAGE, else 437; a value that names no
-// code page this program knows is a usage error.
-CodePage CodePageOf(const ParsedOptions& opts) {
-  if (const std::optional<std::string> named = opts.get("codepage")) {
-    if (const std::optional<CodePage> page = ParseCodePage(*named)) return *page;
-    throw UsageError("--codepage must be 437 or 858, not \"" + *named + "\"");
+// The code page --codepage names, if given; a value that names no code
+// page this program knows is a usage error.
+std::optional<CodePage> CodePageOption(const ParsedOptions& opts) {
+  const std::optional<std::string> named = opts.get("codepage");
+  if (!named) return std::nullopt;
+  if (const std::optional<CodePage> page = ParseCodePage(*named)) return *page;
+  throw UsageError("--codepage must be 437 or 858, not \"" + *named + "\"");
+}
+
+// The environment the conventions are read under: with --codepage, the
+// option wins and COINSPRING_CODEPAGE is not looked at. A variable that
+// names nothing is a usage error.
+Environment ConventionsEnvironment(std::optional<CodePage> codePage) {
+  Environment env = [codePage, process = ProcessEnvironment()](const std::string& name) {
+    return codePage && name == "COINSPRING_CODEPAGE" ? std::nullopt : process(name);
+  };
+  try {
+    ResolveConventions({}, env);
+  } catch (const ConventionsError& e) {
+    throw UsageError(e.what());
   }
-  if (const std::optional<std::string> fault = CodePageOfEnvironmentFault())
-    throw UsageError(*fault);
-  return CodePageOfEnvironment();
+  return env;
+}
+
+// The books' conventions: their COINSPRING.INI under `env`
+// (LoadConventions), --codepage over both. For a command that finds
+// faults, the file's fault is kept in `ctx` and the environment and the
+// defaults stand in for the file. Throws ConventionsError or StoreError.
+void LoadConventionsInto(Context& ctx, const Environment& env, std::optional<CodePage> codePage,
+                         bool findsFaults) {
+  try {
+    ctx.conventions = LoadConventions(ctx.files, ctx.dataDir, env);
+  } catch (const ConventionsError& e) {
+    if (!findsFaults) throw;
+    ctx.conventions = ResolveConventions({}, env);
+    ctx.conventionsFault = e.what();
+  }
+  if (codePage) ctx.conventions.codePage = *codePage;
+  ctx.page = ctx.conventions.codePage;
 }
 
 int RunCommand(const Command& command, const std::vector<std::string>& args, const Streams& io) {
   const std::string prefix = "cwl " + std::string(command.name) + ": ";
   ParsedOptions opts;
   std::optional<Context> ctx;
+  std::optional<CodePage> codePage;
+  Environment env;
   try {
     opts = ParseOptions(WithLongHelp(args, command.options), command.options);
     if (opts.has("help")) {
@@ -548,12 +597,25 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
     const fs::path dir = opts.get("data-dir").value_or(".");
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw UsageError("no such directory: " + dir.string());
-    ctx.emplace(Context{SystemFileOps(), dir, year, today, CodePageOf(opts)});
+    codePage = CodePageOption(opts);
+    env = ConventionsEnvironment(codePage);
+    ctx.emplace(SystemFileOps(), dir, year, today);
   } catch (const UsageError& e) {
     io.err << prefix << e.what() << "\n"
            << "usage: " << command.synopsis << "\n"
            << "(cwl " << command.name << " --help tells more)\n";
     return kExitUsage;
+  }
+
+  try {
+    LoadConventionsInto(*ctx, env, codePage, command.findsConventionsFaults);
+  } catch (const ConventionsError& e) {
+    // As a command line that cannot be taken: the command does not start.
+    io.err << prefix << e.what() << "\n";
+    return kExitUsage;
+  } catch (const StoreError& e) {
+    io.err << prefix << e.path().string() << ": " << e.what() << "\n";
+    return command.fileErrorStatus;
   }
 
   try {

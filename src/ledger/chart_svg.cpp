@@ -37,16 +37,18 @@ double NiceStep(double span) {
   return 10 * power;
 }
 
-// A tick's value as the axis shows it: commas, decimals only when it has them.
-std::string TickText(double value) {
+// A tick's value as the axis shows it: the digits grouped, decimals only
+// when it has them.
+std::string TickText(double value, DecimalMark mark) {
   const Currency c = static_cast<Currency>(std::llround(value * kCurrencyScale));
-  std::string text = Trim(FormatNumber(c, 30, true));
-  if (text.size() > 3 && text.substr(text.size() - 3) == ".00") text.resize(text.size() - 3);
+  std::string text = Trim(FormatNumber(c, 30, true, mark));
+  const std::string noCents = std::string(1, DecimalChar(mark)) + "00";
+  if (text.size() > 3 && text.ends_with(noCents)) text.resize(text.size() - 3);
   return text;
 }
 
-std::string SignedAmount(Currency amount) {
-  return (amount < 0 ? "-" : "") + PrintedAmount(amount);
+std::string SignedAmount(Currency amount, DecimalMark mark) {
+  return (amount < 0 ? "-" : "") + PrintedAmount(amount, mark);
 }
 
 struct Scale {
@@ -149,7 +151,7 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
     const double y = bars.y(v);
     s += "<line x1=\"" + Num(kPlotLeft) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(kPlotRight) +
          "\" y2=\"" + Num(y) + "\" stroke=\"#dddddd\"/>\n";
-    s += Text(kPlotLeft - 6, y + 4, "end", money + " " + TickText(v));
+    s += Text(kPlotLeft - 6, y + 4, "end", money + " " + TickText(v, o.decimalMark));
   }
   s += "</g>\n";
 
@@ -163,7 +165,7 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
   s += "<g class=\"axis-balance\" fill=\"" + std::string(kPictureBalanceColor) + "\">\n";
   s += Text(kPlotRight, kPlotTop - 12, "start", "Balance, " + money);
   for (double v = line.low; v <= line.high + line.step / 2; v += line.step)
-    s += Text(kPlotRight + 6, line.y(v) + 4, "start", money + " " + TickText(v));
+    s += Text(kPlotRight + 6, line.y(v) + 4, "start", money + " " + TickText(v, o.decimalMark));
   s += "</g>\n";
   s += "<line x1=\"" + Num(kPlotLeft) + "\" y1=\"" + Num(kPlotTop) + "\" x2=\"" + Num(kPlotLeft) +
        "\" y2=\"" + Num(kPlotBottom) + "\" stroke=\"#333333\"/>\n";
@@ -188,9 +190,9 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
     const double inHeight = std::round(Units(m.in) / bars.high * kPlotHeight);
     const double outHeight = std::round(Units(m.out) / bars.high * kPlotHeight);
     s += Rect("in", std::round(left + slot * 0.16), kPlotBottom - inHeight, barWidth, inHeight,
-              kPictureInColor, name + " in " + PrintedAmount(m.in));
+              kPictureInColor, name + " in " + PrintedAmount(m.in, o.decimalMark));
     s += Rect("out", std::round(left + slot * 0.52), kPlotBottom - outHeight, barWidth, outHeight,
-              kPictureOutColor, name + " out " + PrintedAmount(m.out));
+              kPictureOutColor, name + " out " + PrintedAmount(m.out, o.decimalMark));
     s += Text(left + slot / 2, kPlotBottom + 18, "middle", name.substr(0, 3));
     if (!points.empty()) points += " ";
     points += Num(left + slot / 2) + "," + Num(line.y(Units(m.balance)));
@@ -202,8 +204,8 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
     const MonthFigures& m = f.months[i];
     s += "<circle cx=\"" + Num(kPlotLeft + slot * (static_cast<double>(i) + 0.5)) + "\" cy=\"" +
          Num(line.y(Units(m.balance))) + "\" r=\"3\" fill=\"" + std::string(kPictureBalanceColor) +
-         "\"><title>" + std::string(MonthName(m.month)) + " balance " + SignedAmount(m.balance) +
-         "</title></circle>\n";
+         "\"><title>" + std::string(MonthName(m.month)) + " balance " +
+         SignedAmount(m.balance, o.decimalMark) + "</title></circle>\n";
   }
 
   // The legend.
@@ -220,8 +222,9 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
        std::string(kPictureBalanceColor) + "\" stroke-width=\"2\"/>\n";
   s += Text(kPlotLeft + 250, legendY, "start", "Running balance");
   s += Text(kPlotLeft, legendY + 22, "start",
-            "Total in " + money + " " + PrintedAmount(f.totalIn) + ", out " + money + " " +
-                PrintedAmount(f.totalOut) + ", net " + money + " " + SignedAmount(f.net));
+            "Total in " + money + " " + PrintedAmount(f.totalIn, o.decimalMark) + ", out " + money +
+                " " + PrintedAmount(f.totalOut, o.decimalMark) + ", net " + money + " " +
+                SignedAmount(f.net, o.decimalMark));
   s += "</g>\n";
 
   // The categories with the most money out.
@@ -233,13 +236,13 @@ std::string ChartSvg(const YearFigures& f, const PictureOptions& o) {
     const CategoryOut& c = f.outByCategory[i];
     const double y = kTopRowsAt + kTopRowHeight * static_cast<double>(i);
     const std::string name = XmlEscaped(ToUtf8(o.page, TrimRight(c.category.name.str())));
-    const std::string share = Trim(FormatNumber(c.share, 6, false)) + " %";
+    const std::string share = Trim(FormatNumber(c.share, 6, false, o.decimalMark)) + " %";
     const double w = Units(c.out) / Units(f.outByCategory.front().out) * kShareBarWidth;
     s += Text(kPlotLeft, y + 13, "start", name);
     s += Rect("share", kShareBarLeft, y, w, 16, kPictureShareColor,
-              name + " out " + PrintedAmount(c.out) + " (" + share + ")");
+              name + " out " + PrintedAmount(c.out, o.decimalMark) + " (" + share + ")");
     s += Text(kShareBarLeft + kShareBarWidth + 10, y + 13, "start",
-              money + " " + PrintedAmount(c.out) + "  " + share);
+              money + " " + PrintedAmount(c.out, o.decimalMark) + "  " + share);
   }
   s += "</g>\n";
   s += "</svg>\n";
@@ -271,12 +274,14 @@ std::string ChartHtml(const YearFigures& f, const PictureOptions& o) {
        "</th><th class=\"amount\">Balance, " + money + "</th></tr></thead>\n<tbody>\n";
   for (const MonthFigures& m : f.months)
     h += "<tr><td>" + std::string(MonthName(m.month)) + "</td><td class=\"amount\">" +
-         PrintedAmount(m.in) + "</td><td class=\"amount\">" + PrintedAmount(m.out) +
-         "</td><td class=\"amount\">" + SignedAmount(m.net) + "</td><td class=\"amount\">" +
-         SignedAmount(m.balance) + "</td></tr>\n";
-  h += "<tr class=\"total\"><td>Total</td><td class=\"amount\">" + PrintedAmount(f.totalIn) +
-       "</td><td class=\"amount\">" + PrintedAmount(f.totalOut) + "</td><td class=\"amount\">" +
-       SignedAmount(f.net) + "</td><td></td></tr>\n";
+         PrintedAmount(m.in, o.decimalMark) + "</td><td class=\"amount\">" +
+         PrintedAmount(m.out, o.decimalMark) + "</td><td class=\"amount\">" +
+         SignedAmount(m.net, o.decimalMark) + "</td><td class=\"amount\">" +
+         SignedAmount(m.balance, o.decimalMark) + "</td></tr>\n";
+  h += "<tr class=\"total\"><td>Total</td><td class=\"amount\">" +
+       PrintedAmount(f.totalIn, o.decimalMark) + "</td><td class=\"amount\">" +
+       PrintedAmount(f.totalOut, o.decimalMark) + "</td><td class=\"amount\">" +
+       SignedAmount(f.net, o.decimalMark) + "</td><td></td></tr>\n";
   h += "</tbody>\n</table>\n</body>\n</html>\n";
   return h;
 }

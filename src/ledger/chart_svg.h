@@ -24,7 +24,8 @@ namespace coinspring {
 struct PictureOptions {
   std::string userName;  // code page bytes, as in the settings (blanks around it dropped)
   std::uint8_t currency = '$';
-  CodePage page = CodePage::Cp437;  // of the name, the currency and the category names
+  CodePage page = CodePage::Cp437;               // of the name, the currency and the category names
+  DecimalMark decimalMark = DecimalMark::Point;  // of every amount and share shown
 };
 
 // Colours of the picture, for those who look at its pixels.

@@ -61,13 +61,13 @@ void PutBar(LineCells& cells, int col, Currency value, Currency largest, int wid
 }
 
 // The currency character and the amount right-aligned in the figure's
-// other columns (`width` in all); `ink` for the amount. With `sign`, a
-// minus stands before the digits of an amount below zero (one that rounds
-// to 0.00 has none).
-void PutMoney(LineCells& cells, int col, int width, std::uint8_t currency, Currency amount,
+// other columns (`width` in all), with the decimal mark of the options;
+// `ink` for the amount. With `sign`, a minus stands before the digits of an
+// amount below zero (one that rounds to 0.00 has none).
+void PutMoney(LineCells& cells, int col, int width, const ChartOptions& o, Currency amount,
               ChartInk ink, bool sign = false) {
-  cells.put(col, std::string(1, static_cast<char>(currency)), ChartInk::Text);
-  const std::string digits = PrintedAmount(amount);
+  cells.put(col, std::string(1, static_cast<char>(o.currency)), ChartInk::Text);
+  const std::string digits = PrintedAmount(amount, o.decimalMark);
   const int room = width - 2;  // the currency character and the blank before the figure
   std::string text(static_cast<std::size_t>(std::max(0, room - static_cast<int>(digits.size()))),
                    ' ');
@@ -80,9 +80,9 @@ ChartInk InkOf(Currency signedAmount) { return signedAmount < 0 ? ChartInk::Out 
 void PutFigures(LineCells& cells, const ChartColumns& k, const ChartOptions& o, Currency in,
                 Currency out, Currency net) {
   const int w = k.figureWidth;
-  PutMoney(cells, k.figures + 1, w, o.currency, in, ChartInk::In);
-  PutMoney(cells, k.figures + w + 1, w, o.currency, out, out > 0 ? ChartInk::Out : ChartInk::In);
-  PutMoney(cells, k.figures + 2 * w + 1, w, o.currency, net, InkOf(net), true);
+  PutMoney(cells, k.figures + 1, w, o, in, ChartInk::In);
+  PutMoney(cells, k.figures + w + 1, w, o, out, out > 0 ? ChartInk::Out : ChartInk::In);
+  PutMoney(cells, k.figures + 2 * w + 1, w, o, net, InkOf(net), true);
 }
 
 std::string_view AnsiOf(ChartInk ink) {
@@ -105,10 +105,10 @@ std::string_view AnsiOf(ChartInk ink) {
 
 }  // namespace
 
-std::string PrintedAmount(Currency amount) {
+std::string PrintedAmount(Currency amount, DecimalMark mark) {
   // The mask's text without its blanks, and without the "%" it puts before
   // an amount too wide for it: shown here whole, however many digits.
-  std::string text = Trim(FormatAmount(amount));
+  std::string text = Trim(FormatAmount(amount, mark));
   if (!text.empty() && text.front() == '%') text.erase(0, 1);
   return text;
 }
@@ -215,8 +215,9 @@ std::vector<ChartLine> ChartLines(const YearFigures& f, const ChartOptions& opti
     LineCells row(k.width);
     row.put(k.label, c.category.name.view(), ChartInk::Label);
     PutBar(row, k.shareBar, c.out, f.outByCategory.front().out, k.shareCells, ChartInk::Out);
-    PutMoney(row, k.shareAmount + 1, w, options.currency, c.out, ChartInk::Out);
-    row.putRight(k.width - 1, FormatNumber(c.share, 6, false) + " %", ChartInk::Text);
+    PutMoney(row, k.shareAmount + 1, w, options, c.out, ChartInk::Out);
+    row.putRight(k.width - 1, FormatNumber(c.share, 6, false, options.decimalMark) + " %",
+                 ChartInk::Text);
     lines.push_back(row.spans());
   }
   return lines;

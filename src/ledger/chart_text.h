@@ -53,12 +53,14 @@ struct ChartOptions {
   bool color = false;  // ChartText only: ANSI colour escapes
   // ChartText only: the code page of the names and the currency character.
   CodePage page = CodePage::Cp437;
+  // The amounts' and shares' decimal mark (the other one groups the digits).
+  DecimalMark decimalMark = DecimalMark::Point;
 };
 
 // An amount as the report prints it, without the blanks of the mask:
 // "1,234.56" (the absolute value), whole however many digits it has
-// ("150,000,000.00").
-std::string PrintedAmount(Currency amount);
+// ("150,000,000.00"); "1.234,56" with the decimal comma.
+std::string PrintedAmount(Currency amount, DecimalMark mark = DecimalMark::Point);
 
 // The columns of one figure: a blank, the currency character and the amount
 // mask " ##,###,###.##", widened when an amount shown has more digits.

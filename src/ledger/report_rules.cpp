@@ -6,11 +6,20 @@
 
 namespace coinspring {
 
+void CategoryOfCode::set(std::size_t codeIndex, std::int16_t place) {
+  std::uint16_t& block = blockOf_[codeIndex >> 8 & 255];
+  if (block == 0) {
+    block = static_cast<std::uint16_t>(places_.size() >> 8);
+    places_.resize(places_.size() + 256, -1);
+  }
+  places_[std::size_t{block} << 8 | (codeIndex & 255)] = place;
+}
+
 CategoryOfCode FirstCategoryOfCode(std::span<const CategoryRecord> categories) {
-  CategoryOfCode categoryOf(kCodeIndexes, -1);
+  CategoryOfCode categoryOf;
   constexpr std::size_t kMost = std::numeric_limits<std::int16_t>::max();
   for (std::size_t i = std::min(categories.size(), kMost); i > 0; --i)
-    categoryOf[CodeIndex(categories[i - 1].code)] = static_cast<std::int16_t>(i - 1);
+    categoryOf.set(CodeIndex(categories[i - 1].code), static_cast<std::int16_t>(i - 1));
   return categoryOf;
 }
 

@@ -3,6 +3,7 @@
 // that collects it, a share of a total and its rounding.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,14 +18,14 @@ namespace coinspring {
 // The month an entry's date gives: the leading number of its first two
 // characters (blanks before it skipped); 0 when there is none.
 // (Inline, as CodeIndex: the report and the chart look at every entry.)
+// MonthOfDate takes the date's first two characters.
+inline int MonthOfDate(char first, char second) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (digit(first)) return digit(second) ? (first - '0') * 10 + (second - '0') : first - '0';
+  return first == ' ' && digit(second) ? second - '0' : 0;
+}
 inline int EntryMonth(const LedgerRecord& entry) {
-  const std::string_view head = entry.date.view().substr(0, 2);
-  std::size_t i = 0;
-  while (i < head.size() && head[i] == ' ') ++i;
-  int month = 0;
-  for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
-    month = month * 10 + (head[i] - '0');
-  return month;
+  return MonthOfDate(entry.date[0], entry.date[1]);
 }
 
 // The two bytes of a code as one number, for tables indexed by code.
@@ -38,9 +39,23 @@ inline constexpr std::size_t kCodeIndexes = 1 << 16;
 // that code (the one that collects its entries; a later category of the
 // same code collects nothing), -1 for a code no category has.
 // A place fits in 16 bits: a category file holds at most 32,767 records
-// (later ones of a longer list are not looked at). The table is half the
-// size of one of ints, which a short report's run notices.
-using CategoryOfCode = std::vector<std::int16_t>;
+// (later ones of a longer list are not looked at). The places are kept in
+// blocks of 256 codes, one for each first byte that a category's code
+// has, and one shared block of -1 for all other first bytes: a table of
+// all 65,536 codes (128 KiB, filled on every report and chart) cost a
+// short report's run a tenth of its time.
+class CategoryOfCode {
+ public:
+  CategoryOfCode() : places_(256, -1) {}
+  int operator[](std::size_t codeIndex) const {
+    return places_[std::size_t{blockOf_[codeIndex >> 8 & 255]} << 8 | (codeIndex & 255)];
+  }
+  void set(std::size_t codeIndex, std::int16_t place);
+
+ private:
+  std::array<std::uint16_t, 256> blockOf_{};  // by first byte; 0: the block of -1
+  std::vector<std::int16_t> places_;
+};
 CategoryOfCode FirstCategoryOfCode(std::span<const CategoryRecord> categories);
 
 // Wide enough for an amount times any scale the shares use.

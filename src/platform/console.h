@@ -131,6 +131,8 @@ class Console {
   virtual std::optional<Key> poll() = 0;
   // Shows the grid, then blocks until a key arrives.
   virtual Key wait() = 0;
+  // Shows the grid now, without waiting for a key.
+  virtual void flush() {}
   // Shows the grid and waits the given seconds; a key press ends the wait at
   // once and is taken, so that skipping a message never starts a command.
   virtual void pause(int seconds) = 0;

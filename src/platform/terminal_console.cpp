@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,13 @@ TerminalColor MapDosColor(int fg, int bg, int colors) {
       c.bold = true;
   }
   return c;
+}
+
+std::chrono::steady_clock::time_point CoarseNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(t.tv_sec) +
+                                               std::chrono::nanoseconds(t.tv_nsec));
 }
 
 int ColorPairNumber(TerminalColor color, int colors, int colorPairs) {
@@ -210,8 +218,8 @@ constexpr int kEscapeDelayMs = 25;
 constexpr int kSequenceGapMs = 100;
 // How long after an Esc that curses handed back alone the rest of a key's
 // sequence may still come: on a busy machine or a slow link an arrow key's
-// bytes can come tens of milliseconds apart, and read as a lone Esc and
-// "[" they would answer the quit question.
+// bytes can come tens of milliseconds apart, and read as a lone Esc, "["
+// and "A" they would ask the quit question.
 constexpr int kSplitSequenceWaitMs = 75;
 
 void WriteAll(int fd, std::string_view s) {
@@ -268,6 +276,9 @@ struct TerminalConsole::Impl {
   std::string term;
   int colors = 0;      // 16, 8, or 0 for monochrome
   int colorPairs = 0;  // COLOR_PAIRS
+  // The pairs set up so far: each on its first use (a screen uses a few of
+  // them, and setting up all 129 took a tenth of the start-up).
+  std::array<bool, 1 + 16 * 8> pairReady{};
   bool cursorEscapes = false;
   bool restoreHandlers = false;
   bool haveModes = false;
@@ -403,14 +414,11 @@ TerminalConsole::TerminalConsole(const TerminalOptions& options) : impl_(std::ma
     const int fgCount = m.colors;
     bool usesPairZero = false;
     for (int fg = 0; fg < fgCount; ++fg)
-      for (int bg = 0; bg < 8; ++bg) {
-        int pair = ColorPairNumber(TerminalColor{static_cast<short>(fg), static_cast<short>(bg)},
-                                   m.colors, m.colorPairs);
-        if (pair > 0)
-          init_pair(static_cast<short>(pair), static_cast<short>(fg), static_cast<short>(bg));
-        else if (pair == 0)
-          usesPairZero = true;
-      }
+      for (int bg = 0; bg < 8; ++bg)
+        usesPairZero =
+            usesPairZero ||
+            ColorPairNumber(TerminalColor{static_cast<short>(fg), static_cast<short>(bg)}, m.colors,
+                            m.colorPairs) == 0;
     if (usesPairZero) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     if (ColorPairNumber(TerminalColor{7, 7}, m.colors, m.colorPairs) < 0) m.colors = 0;
   }
@@ -522,6 +530,10 @@ void TerminalConsole::flush() {
           if (m.colors > 0) {
             TerminalColor tc = MapDosColor(cell.fg, cell.bg, m.colors);
             pair = static_cast<short>(ColorPairNumber(tc, m.colors, m.colorPairs));
+            if (pair > 0 && !m.pairReady[static_cast<std::size_t>(pair)]) {
+              init_pair(pair, tc.fg, static_cast<short>(tc.bg & 7));
+              m.pairReady[static_cast<std::size_t>(pair)] = true;
+            }
             if (tc.bold) attr |= A_BOLD;
           } else {
             // Monochrome: light backgrounds in reverse video, bright text in

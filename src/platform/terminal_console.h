@@ -40,6 +40,10 @@
 
 namespace coinspring {
 
+// The monotonic clock as steady_clock gives it, read from the system's
+// coarse copy of it: cheap, and as fine as the kernel's tick.
+std::chrono::steady_clock::time_point CoarseNow();
+
 // ---- Pure pieces of the terminal mapping (no terminal needed) ----
 
 // Terminal colour numbers for one cell: ANSI order (0 black, 1 red, 2 green,
@@ -131,7 +135,7 @@ class TerminalConsole : public Console {
   int width() const override;
 
   // Draws the grid and the cursor on the terminal now.
-  void flush();
+  void flush() override;
   // Whether the terminal is smaller than 80x25 (the message is shown).
   bool tooSmall() const;
 
@@ -169,7 +173,10 @@ class TerminalConsole : public Console {
   std::unique_ptr<Impl> impl_;
   bool dirty_ = true;
   std::chrono::steady_clock::time_point lastFlush_{};
-  KeyCheckThrottle keyChecks_;
+  // On the coarse clock (a few nanoseconds a look, ticking every few
+  // milliseconds): a loop asks after every small step, and the precise
+  // clock's 20 ns were a third of the note search's time.
+  KeyCheckThrottle keyChecks_{CoarseNow};
 };
 
 }  // namespace coinspring

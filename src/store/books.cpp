@@ -33,4 +33,11 @@ std::filesystem::path Books::conventionsPath() const {
   return dataPath(std::string(kConventionsFileName));
 }
 
+Conventions LoadConventions(FileOps& files, const std::filesystem::path& dataDir,
+                            const Environment& env) {
+  const ConventionsSettings file =
+      ReadConventionsFile(files, dataDir / std::string(kConventionsFileName));
+  return ResolveConventions(file, env);
+}
+
 }  // namespace coinspring

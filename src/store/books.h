@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ledger/conventions.h"
+#include "ledger/file_ops.h"
+#include "platform/drives.h"  // Environment
 
 namespace coinspring {
 
@@ -15,11 +18,15 @@ namespace coinspring {
 int YearOfDate(std::string_view today);
 
 struct Books {
+  Books() = default;
+  Books(std::filesystem::path dir, int yearInUse, Conventions c = {})
+      : dataDir(std::move(dir)), year(yearInUse), conventions(c) {}
+
   std::filesystem::path dataDir;
   int year = 0;  // the year in use, 1000 to 9999; the data file names derive from it
   // How the books' dates and amounts are typed and shown, and the code page
-  // of their text; the defaults until they are loaded.
-  Conventions conventions{};
+  // of their text (LoadConventions); the defaults until they are loaded.
+  Conventions conventions;
 
   std::string ledgerFile() const;    // "2026CWL.DAT"
   std::string categoryFile() const;  // "2026CATS.DAT"
@@ -32,5 +39,14 @@ struct Books {
   std::filesystem::path personalPath() const;     // "PERSONAL.DAT"
   std::filesystem::path conventionsPath() const;  // "COINSPRING.INI"
 };
+
+// The conventions of the books in `dataDir` for one run: what their
+// COINSPRING.INI sets (a missing file sets nothing), overridden by
+// COINSPRING_CODEPAGE, COINSPRING_DATES and COINSPRING_DECIMAL_MARK of
+// `env`, the defaults filling the rest. Throws ConventionsError for an
+// unknown key or value (naming the file and line, or the variable), and
+// StoreError naming the file when it cannot be read.
+Conventions LoadConventions(FileOps& files, const std::filesystem::path& dataDir,
+                            const Environment& env);
 
 }  // namespace coinspring

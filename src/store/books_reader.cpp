@@ -26,22 +26,13 @@ constexpr auto kUnpackCategory = [](const std::uint8_t* bytes) { return UnpackCa
 constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
 
 // Turns records of `length` bytes into Records as the bytes come, as many
-// as ReadableRecordCount gives for all the bytes. With `partSize` records
-// made, they are handed to `flush` and the next ones start a new part;
-// without one (0) they are all kept for Finish.
+// as ReadableRecordCount gives for all the bytes, kept for Finish.
 template <typename Record, typename Unpack>
 class RecordCollector {
  public:
-  using Flush = std::function<void(std::span<const Record>)>;
-  RecordCollector(std::size_t length, Unpack unpack, std::uint64_t expected,
-                  std::size_t partSize = 0, Flush flush = {})
-      : length_(length),
-        unpack_(unpack),
-        partial_(length, 0),
-        partSize_(partSize),
-        flush_(std::move(flush)) {
-    const std::uint64_t all = std::min<std::uint64_t>(expected / length + 1, kMaxRecordCount);
-    records_.reserve(partSize_ == 0 ? all : std::min<std::uint64_t>(all, partSize_));
+  RecordCollector(std::size_t length, Unpack unpack, std::uint64_t expected)
+      : length_(length), unpack_(unpack), partial_(length, 0) {
+    records_.reserve(std::min<std::uint64_t>(expected / length + 1, kMaxRecordCount));
   }
   void Add(std::span<const std::uint8_t> bytes) {
     added_ += bytes.size();
@@ -61,16 +52,13 @@ class RecordCollector {
       }
     }
   }
-  // The records not yet handed on (all of them without parts); the last
-  // part goes to `flush`.
+  // The records, a counted partial last one completed with zero bytes.
   std::vector<Record> Finish() && {
     if (made_ < ReadableRecordCount(added_, length_)) {
       std::fill(partial_.begin() + static_cast<std::ptrdiff_t>(have_), partial_.end(),
                 std::uint8_t{0});
       Put(unpack_(partial_.data()));
     }
-    if (partSize_ != 0 && !records_.empty()) flush_(records_);
-    if (partSize_ != 0) records_.clear();
     return std::move(records_);
   }
 
@@ -79,17 +67,11 @@ class RecordCollector {
   void Put(const Record& record) {
     records_.push_back(record);
     ++made_;
-    if (partSize_ != 0 && records_.size() == partSize_) {
-      flush_(records_);
-      records_.clear();
-    }
   }
   std::size_t length_;
   Unpack unpack_;
   std::vector<Record> records_;
   std::vector<std::uint8_t> partial_;
-  std::size_t partSize_;
-  Flush flush_;
   std::size_t have_ = 0;     // bytes of the record in partial_
   std::uint64_t added_ = 0;  // bytes given to Add
   std::uint64_t made_ = 0;   // records made
@@ -143,14 +125,39 @@ class HeldFile {
     return std::move(collect).Finish();
   }
 
-  // The records handed to `each` in parts of at most `partSize`, in file
-  // order, so that neither the bytes nor the records are all in memory.
-  template <typename Record, typename Unpack>
-  void RecordsInParts(std::size_t length, Unpack unpack, std::size_t partSize,
-                      std::function<void(std::span<const Record>)> each) const {
-    RecordCollector<Record, Unpack> collect(length, unpack, info_.size, partSize, std::move(each));
-    ReadInto(collect);
-    std::move(collect).Finish();
+  // The records as bytes, handed to `each` in parts of at most
+  // `partRecords` whole records, in file order: the records Records would
+  // unpack, a counted partial one (or the rest of a file that ended early)
+  // completed with zero bytes.
+  void RecordBytesInParts(std::size_t length, std::size_t partRecords,
+                          const std::function<void(std::span<const std::uint8_t>)>& each) const {
+    if (fd_ < 0) return;
+    const std::uint64_t count = std::min<std::uint64_t>(
+        ReadableRecordCount(info_.size, length), static_cast<std::uint64_t>(kMaxRecordCount));
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(std::min<std::uint64_t>(partRecords, count)) * length);
+    bool ended = false;
+    for (std::uint64_t done = 0; done < count && !ended;) {
+      const auto records =
+          static_cast<std::size_t>(std::min<std::uint64_t>(partRecords, count - done));
+      const std::size_t want = records * length;
+      std::size_t got = 0;
+      while (got < want) {
+        const long n = files_.PRead(fd_, buffer.get() + got, want - got, done * length + got);
+        if (n < 0) throw SystemFailure(files_, path_, static_cast<int>(-n));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      // A file that ended early gives the records its bytes make.
+      std::size_t made = records;
+      if (got < want) {
+        ended = true;
+        made = static_cast<std::size_t>(ReadableRecordCount(got, length));
+        std::fill(buffer.get() + got, buffer.get() + made * length, std::uint8_t{0});
+      }
+      if (made > 0) each({buffer.get(), made * length});
+      done += records;
+    }
   }
 
   // How many bytes the file held when it was opened.
@@ -160,7 +167,9 @@ class HeldFile {
   template <typename Collector>
   void ReadInto(Collector& collect) const {
     if (fd_ < 0) return;
-    constexpr std::size_t kPart = std::size_t{1} << 17;
+    // No larger than the file (a category file is a few KiB).
+    const auto kPart = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::uint64_t{1} << 17, std::max<std::uint64_t>(info_.size, 1)));
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPart);
     for (std::uint64_t at = 0; at < info_.size;) {
       const std::size_t want =
@@ -202,19 +211,21 @@ struct HeldBooks {
                static_cast<std::size_t>(std::min<std::uint64_t>(
                    ReadableRecordCount(ledger.size(), kLedgerRecordLength), kMaxRecordCount)));
     bool oldCodeSeen = false;
-    ledger.RecordsInParts<LedgerRecord>(
-        kLedgerRecordLength, kUnpackLedger, kLedgerPartRecords,
-        [&](std::span<const LedgerRecord> part) {
-          if (mayBeMixed && !oldCodeSeen)
-            oldCodeSeen = std::any_of(part.begin(), part.end(), [&](const LedgerRecord& e) {
-              return e.code == change->before.code;
-            });
-          sink.Add(part);
+    ledger.RecordBytesInParts(
+        kLedgerRecordLength, kLedgerPartRecords, [&](std::span<const std::uint8_t> part) {
+          for (std::size_t at = 0; mayBeMixed && !oldCodeSeen && at < part.size();
+               at += kLedgerRecordLength)
+            oldCodeSeen =
+                change->before.code.view() ==
+                std::string_view(reinterpret_cast<const char*>(part.data() + at + kCodeOffset),
+                                 kCodeWidth);
+          sink.AddBytes(part);
         });
     return !oldCodeSeen;
   }
-  // About 128 KiB of records at a time.
-  static constexpr std::size_t kLedgerPartRecords = 2048;
+  // About 60 KiB of records at a time: a buffer that fits the processor's
+  // cache, and fewer fresh pages for a short command's run to fault in.
+  static constexpr std::size_t kLedgerPartRecords = 1024;
   HeldFile ledger, categories;
 };
 
@@ -276,6 +287,14 @@ class KeepAll : public LedgerSink {
 };
 
 }  // namespace
+
+void LedgerSink::AddBytes(std::span<const std::uint8_t> records) {
+  std::vector<LedgerRecord> unpacked;
+  unpacked.reserve(records.size() / kLedgerRecordLength);
+  for (std::size_t at = 0; at + kLedgerRecordLength <= records.size(); at += kLedgerRecordLength)
+    unpacked.push_back(UnpackLedger(records.data() + at));
+  Add(unpacked);
+}
 
 std::vector<LedgerRecord> LedgerFromBytes(std::span<const std::uint8_t> bytes) {
   return RecordsFromBytes<LedgerRecord>(bytes, kLedgerRecordLength, kUnpackLedger);

@@ -120,10 +120,15 @@ class LedgerSink {
   virtual void Start(std::span<const CategoryRecord> categories, std::size_t records) = 0;
   // The next records of the ledger, in file order.
   virtual void Add(std::span<const LedgerRecord> records) = 0;
+  // The same records as the file holds them, kLedgerRecordLength bytes each
+  // (a counted partial last record completed with zero bytes), for a sink
+  // that looks at them in place rather than unpacking each one. By default
+  // they are unpacked and given to Add.
+  virtual void AddBytes(std::span<const std::uint8_t> records);
 };
 
 // ReadBooksUnlocked with the ledger handed to `sink` in parts of about
-// 128 KiB rather than kept: the whole state is the last try's Start and the
+// 60 KiB rather than kept: the whole state is the last try's Start and the
 // parts after it.
 void ReadBooksUnlocked(FileOps& files, const Books& books, LedgerSink& sink,
                        const std::function<void()>& alongside = {}, ReaderPatience patience = {});

@@ -137,15 +137,24 @@ std::string TextFaultReason(const std::string& what, const StrictCp437& text, Co
   return {};
 }
 
-std::string ListLine(const LedgerRecord& entry, CodePage page) {
+std::string ListLine(const LedgerRecord& entry, const Conventions& conventions) {
+  const CodePage page = conventions.codePage;
   std::string code = CodeText(entry, page);
   code.resize(std::max<std::size_t>(code.size(), 2), ' ');
   std::string amount = PlainAmount(entry.amount);
+  std::replace(amount.begin(), amount.end(), '.', DecimalChar(conventions.decimalMark));
   if (amount.size() < 14) amount.insert(0, 14 - amount.size(), ' ');
-  std::string line = ToUtf8(page, entry.date.view()) + "  " + code + "  " + amount;
+  std::string line =
+      ToUtf8(page, ShownDate(entry.date.view(), conventions.dates)) + "  " + code + "  " + amount;
   const std::string note = NoteText(entry, page);
   if (!note.empty()) line += "  " + note;
   return line;
+}
+
+std::string ListLine(const LedgerRecord& entry, CodePage page) {
+  Conventions conventions;
+  conventions.codePage = page;
+  return ListLine(entry, conventions);
 }
 
 std::string EntriesCsv(std::span<const CategoryRecord> categories,

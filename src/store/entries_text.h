@@ -11,14 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/conventions.h"
 #include "ledger/export.h"
 #include "ledger/records.h"
 #include "platform/cp437.h"
 
 namespace coinspring {
 
-// One line of the listing, without its end: the date as stored, the code,
-// the signed amount right-aligned, the note; UTF-8.
+// One line of the listing, without its end: the date, the code, the signed
+// amount right-aligned, the note; UTF-8. The date and the amount are shown
+// in the books' conventions ("DD.MM.YY", "-1234,50" in a DMY book with the
+// decimal comma), the text read in their code page.
+std::string ListLine(const LedgerRecord& entry, const Conventions& conventions);
+// The same in the default conventions but for the code page.
 std::string ListLine(const LedgerRecord& entry, CodePage page = CodePageOfEnvironment());
 
 // An entry that cannot be written out: its record number (1-based) and why.

@@ -181,7 +181,7 @@ void DeliverReport(FileOps& files, const fs::path& dataDir, const ReportDestinat
 
 ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today,
                                std::string twoDigitYear, const ReportRequest& request,
-                               std::string note) {
+                               std::string note, const Conventions& conventions) {
   ReportOptions options;
   options.note = std::move(note);
   options.userName = personal.userName();
@@ -194,6 +194,8 @@ ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today
   options.lastMonth = request.lastMonth;
   options.full = request.kind == 'F';
   options.forScreen = request.destination.kind == ReportDestination::Kind::Screen;
+  options.dates = conventions.dates;
+  options.decimalMark = conventions.decimalMark;
   return options;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/conventions.h"
 #include "ledger/file_ops.h"
 #include "ledger/personal_record.h"
 #include "ledger/records.h"
@@ -92,10 +93,11 @@ void DeliverReport(FileOps& files, const std::filesystem::path& dataDir,
 // What a report of these answers prints besides its records: the settings'
 // user name (zero bytes as blanks) and currency character, today
 // ("MM-DD-YYYY"), the two digits of the year in use, the months, summary or
-// full, and the note. For the screen when the destination is the screen.
+// full, and the note, shown in the books' `conventions`. For the screen
+// when the destination is the screen.
 ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today,
                                std::string twoDigitYear, const ReportRequest& request,
-                               std::string note);
+                               std::string note, const Conventions& conventions = {});
 
 // SplitReportEntries for the request's months. An expense that cannot be
 // made positive is a StoreError (kTotalOutOfRange) naming `ledgerFile`.

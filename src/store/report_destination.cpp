@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "ledger/conventions_file.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
@@ -72,7 +73,7 @@ bool IsBooksFileName(std::string_view name) {
     }
     upper.resize(at);
   }
-  return upper == kPersonalFileName || IsYearFileName(upper);
+  return upper == kPersonalFileName || upper == kConventionsFileName || IsYearFileName(upper);
 }
 
 void CheckReportFile(FileOps& files, const fs::path& dataDir, const fs::path& file) {

@@ -15,8 +15,8 @@ inline constexpr std::string_view kReportIntoWorkFile = "Is a work file, not for
 
 // Whether a bare file name is one of the books' own (upper or lower case
 // alike): a year's ledger or category file ("2026CWL.DAT", "2026CATS.DAT"),
-// "PERSONAL.DAT", a kept damaged copy of one of them
-// ("2026CWL.DAT.damaged", "...damaged.2").
+// "PERSONAL.DAT", the conventions "COINSPRING.INI", a kept damaged copy of
+// one of them ("2026CWL.DAT.damaged", "...damaged.2").
 bool IsBooksFileName(std::string_view name);
 
 // Throws StoreError naming `file` (relative names taken from `dataDir`)

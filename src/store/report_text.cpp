@@ -19,15 +19,25 @@ const std::string kColumns = " Category              Sub Total             Graph
 // The place of the category that collects the entry into a report of these
 // months, or -1 when the report leaves it out. An amount that cannot be
 // made positive is refused.
+// Out of line, so that the loops over every entry stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowTotalOutOfRange() {
+  throw std::overflow_error(std::string(kTotalOutOfRange));
+}
+
+// (The entry given by its CodeIndex, its month and its amount, for a record
+// looked at in place.)
+inline int CollectingCategory(const CategoryOfCode& categoryOf, std::size_t code, int month,
+                              Currency amount, int firstMonth, int lastMonth) {
+  const int category = categoryOf[code];
+  if (category < 0) return -1;
+  if (month < firstMonth || month > lastMonth) return -1;
+  if (amount == std::numeric_limits<Currency>::min()) ThrowTotalOutOfRange();
+  return category;
+}
 int CollectingCategory(const CategoryOfCode& categoryOf, const LedgerRecord& entry, int firstMonth,
                        int lastMonth) {
-  const int category = categoryOf[CodeIndex(entry.code)];
-  if (category < 0) return -1;
-  const int month = EntryMonth(entry);
-  if (month < firstMonth || month > lastMonth) return -1;
-  if (entry.amount == std::numeric_limits<Currency>::min())
-    throw std::overflow_error(std::string(kTotalOutOfRange));
-  return category;
+  return CollectingCategory(categoryOf, CodeIndex(entry.code), EntryMonth(entry), entry.amount,
+                            firstMonth, lastMonth);
 }
 
 Currency Total(std::span<const LedgerRecord> records) {
@@ -51,7 +61,7 @@ struct SectionIndex {
   std::vector<std::uint32_t> at, order;
 };
 
-SectionIndex IndexSection(std::span<const std::int16_t> categoryOf, std::size_t categoryCount,
+SectionIndex IndexSection(const CategoryOfCode& categoryOf, std::size_t categoryCount,
                           std::span<const LedgerRecord> records, bool withOrder) {
   SectionIndex index;
   index.subtotals.assign(categoryCount, 0);
@@ -135,8 +145,8 @@ void Summary(Lines& out, const ReportOptions& o, std::span<const CategoryRecord>
     const Currency share = ShareOf(subtotal, total);
     std::string line = categories[i].name.str();
     line += static_cast<char>(o.currency);
-    line += FormatAmount(subtotal);
-    line += FormatShare(share);
+    line += FormatAmount(subtotal, o.decimalMark);
+    line += FormatShare(share, o.decimalMark);
     line += ' ';
     line.append(static_cast<std::size_t>(BarLength(share, largest)), static_cast<char>(bar));
     out.add(line);
@@ -180,8 +190,11 @@ void LineItems(Lines& out, const ReportOptions& o, std::span<const CategoryRecor
   constexpr std::size_t kAmountAt = 4 + kDateWidth;
   const auto item = [&](const LedgerRecord& r) {
     if (out.counting()) return out.addCounted(kAmountAt + AmountLength(r.amount) + 2 + kNoteWidth);
-    std::copy_n(r.date.view().data(), kDateWidth, line + 1);
-    char* end = line + kAmountAt + FormatAmountTo(line + kAmountAt, r.amount);
+    if (o.dates == DateOrder::MDY)
+      std::copy_n(r.date.view().data(), kDateWidth, line + 1);
+    else
+      ShownDate(r.date.view(), o.dates).copy(line + 1, kDateWidth);
+    char* end = line + kAmountAt + FormatAmountTo(line + kAmountAt, r.amount, o.decimalMark);
     *end++ = ' ';
     *end++ = ' ';
     end = std::copy_n(r.note.view().data(), kNoteWidth, end);
@@ -249,7 +262,9 @@ ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
   return sections;
 }
 
-std::string FormatShare(Currency share) { return " (" + FormatNumber(share, 6, false) + " %)"; }
+std::string FormatShare(Currency share, DecimalMark mark) {
+  return " (" + FormatNumber(share, 6, false, mark) + " %)";
+}
 
 int BarLength(Currency share, Currency largest) {
   if (largest <= 0 || share <= 0) return 0;
@@ -266,7 +281,7 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
   std::string userName = o.userName;
   userName.resize(28, ' ');
 
-  out.add("Cashflow Record for " + userName + "           Printed: " + o.today);
+  out.add("Cashflow Record for " + userName + "           Printed: " + ShownDate(o.today, o.dates));
   out.add(kRule);
   out.add("For the period " + o.firstMonth + "/" + o.twoDigitYear + " through " + o.lastMonth +
           "/" + o.twoDigitYear + ", inclusive.");
@@ -285,7 +300,7 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
   out.add("");
   Summary(out, o, categories, moneyOut.index, totalOut);
   out.add("");
-  out.add(" Total Money OUT -> " + currency + FormatAmount(totalOut));
+  out.add(" Total Money OUT -> " + currency + FormatAmount(totalOut, o.decimalMark));
   out.add("");
 
   out.add(" --- Summary of money that came IN ---");
@@ -294,14 +309,14 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
   out.add("");
   Summary(out, o, categories, moneyIn.index, totalIn);
   out.add("");
-  out.add(" Total Money IN ->  " + currency + FormatAmount(totalIn));
+  out.add(" Total Money IN ->  " + currency + FormatAmount(totalIn, o.decimalMark));
   out.add("");
 
   // Both totals are zero or more, so the difference fits.
   if (totalIn > totalOut)
-    out.add(" a SURPLUS of    " + currency + FormatAmount(totalIn - totalOut));
+    out.add(" a SURPLUS of    " + currency + FormatAmount(totalIn - totalOut, o.decimalMark));
   else if (totalOut > totalIn)
-    out.add(" a DEFICIT of    " + currency + FormatAmount(totalOut - totalIn));
+    out.add(" a DEFICIT of    " + currency + FormatAmount(totalOut - totalIn, o.decimalMark));
 
   if (o.full) {
     LineItems(out, o, categories, moneyOut, "Line items - money OUT");
@@ -352,21 +367,42 @@ ReportTally::ReportTally(std::span<const CategoryRecord> categories, int firstMo
       keptIn_(full ? categories.size() : 0),
       keptOut_(full ? categories.size() : 0) {}
 
+inline bool ReportTally::Count(std::size_t category, Currency amount) {
+  const bool in = amount >= 0;
+  const Currency magnitude = in ? amount : -amount;
+  Currency& total = in ? totalIn_ : totalOut_;
+  const std::optional<Currency> sum = AddCurrency(total, magnitude);
+  if (!sum) ThrowTotalOutOfRange();
+  total = *sum;
+  // A subtotal that would leave the range keeps its last value.
+  Currency& subtotal = (in ? subtotalIn_ : subtotalOut_)[category];
+  subtotal = AddCurrency(subtotal, magnitude).value_or(subtotal);
+  return in;
+}
+
 void ReportTally::Add(std::span<const LedgerRecord> entries) {
   for (const LedgerRecord& entry : entries) {
     const int category = CollectingCategory(categoryOf_, entry, firstMonth_, lastMonth_);
     if (category < 0) continue;
-    const bool in = entry.amount >= 0;
-    const Currency amount = in ? entry.amount : -entry.amount;
-    Currency& total = in ? totalIn_ : totalOut_;
-    const std::optional<Currency> sum = AddCurrency(total, amount);
-    if (!sum) throw std::overflow_error(std::string(kTotalOutOfRange));
-    total = *sum;
-    // A subtotal that would leave the range keeps its last value.
     const auto c = static_cast<std::size_t>(category);
-    Currency& subtotal = (in ? subtotalIn_ : subtotalOut_)[c];
-    subtotal = AddCurrency(subtotal, amount).value_or(subtotal);
+    const bool in = Count(c, entry.amount);
     if (full_) (in ? keptIn_ : keptOut_)[c].push_back(entry);
+  }
+}
+
+void ReportTally::AddBytes(std::span<const std::uint8_t> records) {
+  for (std::size_t at = 0; at + kLedgerRecordLength <= records.size(); at += kLedgerRecordLength) {
+    const std::uint8_t* r = records.data() + at;
+    const Currency amount = GetLE64(r + kAmountOffset);
+    const int category = CollectingCategory(
+        categoryOf_, std::size_t{r[kCodeOffset]} << 8 | r[kCodeOffset + 1],
+        MonthOfDate(static_cast<char>(r[kDateOffset]), static_cast<char>(r[kDateOffset + 1])),
+        amount, firstMonth_, lastMonth_);
+    if (category < 0) continue;
+    const auto c = static_cast<std::size_t>(category);
+    const bool in = Count(c, amount);
+    // Only an entry that is kept is unpacked.
+    if (full_) (in ? keptIn_ : keptOut_)[c].push_back(UnpackLedger(r));
   }
 }
 

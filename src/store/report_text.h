@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/conventions.h"
 #include "ledger/currency.h"
 #include "ledger/records.h"
 #include "ledger/report_rules.h"
@@ -51,6 +52,10 @@ struct ReportOptions {
   bool full = false;       // a full report lists every entry as a line item
   bool forScreen = false;  // shaded bars (177) and no form feed at the end
   std::string note;        // the one-line note for the top, as typed
+  // The books' conventions: today and the line items' dates in their order,
+  // the amounts and shares with their decimal mark (the widths stay).
+  DateOrder dates = DateOrder::MDY;
+  DecimalMark decimalMark = DecimalMark::Point;
 };
 
 inline constexpr std::string_view kLineEnd = "\r\n";
@@ -60,8 +65,9 @@ inline constexpr std::uint8_t kScreenBar = 177, kPrinterBar = '|';
 inline constexpr int kBarWidth = 34;
 
 // The percentage mask " (###.## %)": the share right-aligned in six
-// characters with two decimals ("%" and the whole number when too wide).
-std::string FormatShare(Currency share);
+// characters with two decimals ("%" and the whole number when too wide);
+// " (###,## %)" with the decimal comma.
+std::string FormatShare(Currency share, DecimalMark mark = DecimalMark::Point);
 
 // The bar of a share: share x 34 / largest share characters, rounded to the
 // nearest whole number, a half to the even one; none when largest is zero.
@@ -87,6 +93,8 @@ class ReportTally {
  public:
   ReportTally(std::span<const CategoryRecord> categories, int firstMonth, int lastMonth, bool full);
   void Add(std::span<const LedgerRecord> entries);
+  // The same for records as the ledger file holds them, looked at in place.
+  void AddBytes(std::span<const std::uint8_t> records);
   std::string Text(const ReportOptions& options) const;
   // The same text handed to `each` a part at a time (about 64 KiB each),
   // never whole in memory.
@@ -95,6 +103,8 @@ class ReportTally {
  private:
   template <typename Writer>
   auto WithSections(const ReportOptions& options, Writer write) const;
+  // Adds a collected entry's amount; whether it is money in.
+  bool Count(std::size_t category, Currency amount);
 
   std::vector<CategoryRecord> categories_;
   CategoryOfCode categoryOf_;  // by CodeIndex

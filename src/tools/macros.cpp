@@ -43,16 +43,27 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // directory.
 constexpr std::string_view kTemplateWorkFile = "template.$$$";
 
+// Why an amount line is refused: 'amount "850,00" does not read with the
+// decimal mark "."', a long line cut so that the words fit on the screen.
+std::string RefusedAmountText(std::string_view amount, DecimalMark mark) {
+  constexpr std::size_t kShown = 24;
+  const std::string shown =
+      amount.size() > kShown ? std::string(amount.substr(0, kShown)) + "..." : std::string(amount);
+  return "amount \"" + shown + "\" does not read with the decimal mark \"" + DecimalChar(mark) +
+         "\"";
+}
+
 }  // namespace
 
 // Piece by piece, so that a huge or damaged file costs no more memory than
 // its data lines.
-std::string ReadMacroRecords(FileOps& files, const fs::path& file, CodePage page) {
+std::string ReadMacroRecords(FileOps& files, const fs::path& file, CodePage page,
+                             DecimalMark mark) {
   const int fd = files.Open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) throw SystemFailure(files, file, -fd);
   int failure = 0;
   bool notRegular = false;
-  MacroLineReader reader(page);
+  MacroLineReader reader(page, mark);
   FileInfo info;
   if (const int err = files.FStat(fd, info); err < 0)
     failure = -err;
@@ -70,6 +81,10 @@ std::string ReadMacroRecords(FileOps& files, const fs::path& file, CodePage page
   if (notRegular) throw StoreError(file, std::string(kAccessError));
   if (failure != 0) throw SystemFailure(files, file, failure);
   reader.Finish();
+  if (const auto& refused = reader.refused())
+    throw MacroAmountError(FromUtf8(page, file.filename().string()) + " line " +
+                           std::to_string(refused->line) + ": " +
+                           RefusedAmountText(refused->text, mark));
   return reader.records();
 }
 
@@ -177,6 +192,7 @@ void MacroLineReader::Finish() {
 }
 
 void MacroLineReader::EndOfLine() {
+  ++line_;
   // The CR of a line end is no part of the line.
   if (lastWasCr_) {
     --length_;
@@ -192,6 +208,13 @@ void MacroLineReader::EndOfLine() {
   if (data && count_ < kMaxLines) {
     const std::string_view text = cut ? WithoutCutUtf8Sequence(kept_) : std::string_view(kept_);
     records_ += PadField(ScreenLine(text, page_), kMacroLineWidth);
+    // The second line of each group is its amount.
+    if (count_ % 3 == 1 && !refused_) {
+      std::string amount =
+          Trim(std::string_view(records_).substr(records_.size() - kMacroLineWidth));
+      if (ParseAmount(amount, mark_).fault == AmountFault::Marks)
+        refused_ = RefusedAmount{line_, std::move(amount)};
+    }
     ++count_;
   }
   kept_.clear();
@@ -208,14 +231,16 @@ std::string MacroRecords(std::string_view bytes, CodePage page) {
 
 LedgerRecord MacroEntry(std::string_view date, std::string_view codeLine,
                         std::optional<std::string_view> amountLine,
-                        std::optional<std::string_view> noteLine) {
+                        std::optional<std::string_view> noteLine, DecimalMark mark) {
   LedgerRecord entry;
   entry.date = date;
   entry.code = PadField(ToUpperAscii(Trim(codeLine)).substr(0, kCodeWidth), kCodeWidth);
   if (amountLine) {
-    const std::optional<Currency> amount = ParseCurrency(Trim(*amountLine));
+    const std::string text = Trim(*amountLine);
+    const ParsedAmount amount = ParseAmount(text, mark);
+    if (amount.fault == AmountFault::Marks) throw MacroAmountError(RefusedAmountText(text, mark));
     if (!amount) throw std::overflow_error(std::string(kOverflow));
-    entry.amount = *amount;
+    entry.amount = amount.value;
   }
   entry.note =
       PadField(noteLine ? noteLine->substr(0, kNoteWidth) : std::string_view(), kNoteWidth);
@@ -278,7 +303,8 @@ void PlayMacro(Session& s, const fs::path& file) {
   // In the data directory; however the play ends, its work file goes.
   WorkFile work(s.files, s.dataDir, s.dataPath(std::string(kMacroWorkFile)));
   try {
-    const std::string records = ReadMacroRecords(s.files, file, s.canvas.console.codePage());
+    const std::string records =
+        ReadMacroRecords(s.files, file, s.canvas.console.codePage(), s.conventions.decimalMark);
     work.Write(TextBytes(records));
     const std::uint64_t count =
         InspectRecordFile(s.files, work.path(), kMacroLineWidth).wholeRecords;
@@ -286,9 +312,9 @@ void PlayMacro(Session& s, const fs::path& file) {
       const std::vector<std::uint8_t> bytes =
           ReadFileRange(s.files, work.path(), (line - 1) * kMacroLineWidth, 3 * kMacroLineWidth);
       const std::string_view group(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      const LedgerRecord entry = MacroEntry(date, *GroupLine(group, line, line, count),
-                                            GroupLine(group, line, line + 1, count),
-                                            GroupLine(group, line, line + 2, count));
+      const LedgerRecord entry = MacroEntry(
+          date, *GroupLine(group, line, line, count), GroupLine(group, line, line + 1, count),
+          GroupLine(group, line, line + 2, count), s.conventions.decimalMark);
       line += 3;
       DrawBox(c, {.top = 8, .left = 8, .bottom = 10, .right = 72},
               {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg]});

@@ -7,15 +7,18 @@
 // other line is a data line of which the first 80 characters count. Data
 // lines go in groups of three: the category code, the amount (negative for
 // an expense), the note. A file in UTF-8 has its characters taken as their
-// code page 437 bytes.
+// code page 437 bytes. Amounts are read with the books' decimal mark; the
+// other mark only groups thousands ("2,845.60", "2.845,60").
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "ledger/currency.h"
 #include "ledger/file_ops.h"
 #include "ledger/records.h"
 #include "platform/cp437.h"
@@ -31,6 +34,14 @@ inline constexpr std::string_view kMacroExtension = ".mcr";
 // The text of the failure when an amount does not fit in Currency.
 inline constexpr std::string_view kOverflow = "Overflow";
 
+// An amount line that the books' decimal mark refuses ("850,00" in books of
+// the decimal point): what() says which amount and, from ReadMacroRecords,
+// in which file and line.
+class MacroAmountError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The menu: play a macro, edit a macro, make a new one. The caller repaints.
 void MacroMenu(Session& s);
 
@@ -38,7 +49,8 @@ void MacroMenu(Session& s);
 // macro file in its place in the ledger in use, one at a time, each shown
 // first. A failure (the file unreadable, the disk full, an amount too large)
 // is told under the entry shown and ends the play; the entries posted before
-// it stay posted, each once.
+// it stay posted, each once. An amount the books' decimal mark refuses is
+// found before anything is posted: nothing of the macro is.
 void PlayMacro(Session& s, const std::filesystem::path& file);
 
 // The macro file of a typed name (".mcr" added) in the data directory,
@@ -53,8 +65,10 @@ std::optional<std::filesystem::path> FindMacroFile(const Session& s, std::string
 // order mark before the first line is dropped.
 class MacroLineReader {
  public:
-  // A line written as UTF-8 is kept as bytes of `page`.
-  explicit MacroLineReader(CodePage page = CodePage::Cp437) : page_(page) {}
+  // A line written as UTF-8 is kept as bytes of `page`; the amount lines
+  // are read with the decimal mark `mark`.
+  explicit MacroLineReader(CodePage page = CodePage::Cp437, DecimalMark mark = DecimalMark::Point)
+      : page_(page), mark_(mark) {}
 
   // Data lines beyond this many can never be posted: the ledger is full
   // (32767 records) before them.
@@ -69,10 +83,21 @@ class MacroLineReader {
   const std::string& records() const { return records_; }
   std::size_t count() const { return count_; }
 
+  // The first amount line that the decimal mark refuses: its line in the
+  // file (1-based) and its text, trimmed.
+  struct RefusedAmount {
+    std::uint64_t line = 0;
+    std::string text;
+  };
+  const std::optional<RefusedAmount>& refused() const { return refused_; }
+
  private:
   void EndOfLine();
 
   CodePage page_;
+  DecimalMark mark_;
+  std::uint64_t line_ = 0;  // lines of the file ended so far
+  std::optional<RefusedAmount> refused_;
   std::string kept_;          // the first bytes of the line being read
   std::uint64_t length_ = 0;  // its whole length in bytes
   bool lastWasCr_ = false;
@@ -87,15 +112,20 @@ std::string MacroRecords(std::string_view bytes, CodePage page = CodePage::Cp437
 
 // The same of a macro file, read through the store's file operations. Throws
 // StoreError naming the file: the system's failure (its errno) or
-// kAccessError for a file that is no regular file.
-std::string ReadMacroRecords(FileOps& files, const std::filesystem::path& file, CodePage page);
+// kAccessError for a file that is no regular file; MacroAmountError for
+// the first amount that `mark` refuses ("m.mcr line 5: amount "-14,82" does
+// not read with the decimal mark ".""), before any entry is posted.
+std::string ReadMacroRecords(FileOps& files, const std::filesystem::path& file, CodePage page,
+                             DecimalMark mark = DecimalMark::Point);
 
 // The entry of one group: the chosen date, the code record, and the amount
 // and note records when the file has them (a missing amount is 0, a missing
-// note blank). Throws std::overflow_error(kOverflow) for an amount that does
-// not fit in Currency.
+// note blank). The amount is read with the decimal mark `mark`. Throws
+// std::overflow_error(kOverflow) for an amount that does not fit in
+// Currency, MacroAmountError for one that `mark` refuses.
 LedgerRecord MacroEntry(std::string_view date, std::string_view codeLine,
                         std::optional<std::string_view> amountLine,
-                        std::optional<std::string_view> noteLine);
+                        std::optional<std::string_view> noteLine,
+                        DecimalMark mark = DecimalMark::Point);
 
 }  // namespace coinspring

@@ -32,7 +32,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/program_harness.h"
@@ -398,8 +397,9 @@ bool RunSteps(TmuxSession& t, const Command& c) {
     SendKeys(t, step);
     if (!step.waitFor.empty() && !WaitOrEnd(t, step)) return false;
   }
-  // Let the command's last writes finish (a box that stands a while).
-  std::this_thread::sleep_for(300ms);
+  // The command's last writes are done once the program waits for a key
+  // again (after a box that stands a while, too).
+  t.waitForKeysTaken(8s);
   return t.running();
 }
 
@@ -440,7 +440,7 @@ std::unique_ptr<TmuxSession> Start(const fs::path& dir,
       inner = inner || s.find(text) != std::string::npos;
     if (!inner) break;
     t.sendKey("Escape");
-    std::this_thread::sleep_for(300ms);
+    t.waitForKeysTaken();
   }
   if (!t.waitForText("records for all categories"))
     return ::testing::AssertionFailure() << "not back on the main screen:\n" << t.screen();

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -271,13 +270,8 @@ TEST(ProgramSignal, AHangupDuringAReSortLeavesNoWorkFileBesideTheLinkedLedger) {
   {
     const auto t = start(0);
     ASSERT_TRUE(t->waitForText("records for all categories"));
-    ASSERT_TRUE(t->waitUntil(
-        [&] {
-          const std::uint64_t now = counter.All();
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          return now == counter.All();
-        },
-        "the start's last write"));
+    // The start's writes are done once it waits for a key.
+    ASSERT_TRUE(t->waitForKeysTaken());
     started = counter.All();
     t->sendKey("F5");
     ASSERT_TRUE(t->waitForText(" DONE! "));

@@ -6,11 +6,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "platform/terminal_console.h"
+#include "support/test_waits.h"
 
 namespace {
 
@@ -62,9 +65,11 @@ void DrawScreen(TerminalConsole& c) {
   c.put(25, 80, '*', 7, 0);  // the last cell must not scroll the screen
 }
 
-// Polls for Esc for three seconds while counting on the screen.
+// Polls for Esc for three seconds (longer in a slow build or on a busy
+// machine, as the tests wait longer there) while counting on the screen.
 void PollLoop(TerminalConsole& c) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto end =
+      std::chrono::steady_clock::now() + coinspring::test::Scaled(std::chrono::seconds(3));
   for (int i = 0;; ++i) {
     if (i % 16 == 0) Line(c, 21, "loop i=" + std::to_string(i));
     if (auto key = c.poll(); key && *key == Key::Char(27)) {
@@ -115,7 +120,8 @@ int main() {
       }
       case 'p':
         Line(console, 21, "pausing");
-        console.pause(5);
+        // Five seconds, stretched as the loop's time is.
+        console.pause(static_cast<int>(std::ceil(5 * coinspring::test::WaitScale())));
         Line(console, 21, "pause over");
         break;
       case 'l':

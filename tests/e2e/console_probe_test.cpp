@@ -6,7 +6,6 @@
 
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/tmux_session.h"
@@ -313,7 +312,7 @@ TEST(ConsoleProbe, ResizeShowsTheSizeMessageAndRepaintsWhenBigEnough) {
   // shown. A resize is no key either.
   s.sendKey("Home");
   s.type("x");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(s.waitForKeysTaken());
   s.resize(80, 25);
   ASSERT_TRUE(s.waitForText("glyphs: ░▒▓█ ►↑↓→← ♦"));
   EXPECT_TRUE(s.waitForTextGone("Please make"));

@@ -6,7 +6,6 @@
 
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "e2e/program_harness.h"
 #include "e2e/tmux_session.h"
@@ -86,7 +85,11 @@ TEST(ProgramExit, SignalsOfFailedWritesLeaveItRunning) {
   for (int sig : {SIGPIPE, SIGXFSZ}) {
     SCOPED_TRACE(sig);
     t.signalForeground(sig);
-    std::this_thread::sleep_for(300ms);
+    // A key sent after the signal is answered: the signal was taken first.
+    t.sendKey("Tab");
+    ASSERT_TRUE(t.waitForText("<F9>YEAR"));
+    t.sendKey("Tab");
+    ASSERT_TRUE(t.waitForText("<TAB>OPTIONS"));
     EXPECT_TRUE(t.running());
     EXPECT_EQ(t.screen().find("tty="), std::string::npos) << "the program ended";
     EXPECT_EQ(t.format("#{alternate_on}"), "1");

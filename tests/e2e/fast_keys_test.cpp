@@ -5,6 +5,7 @@
 // during the sign warning only ends it; Enter on the empty amount field keeps
 // the amount; and the date offered on 29 February is a day of the year in use.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,91 +29,96 @@ class FastKeys : public ::testing::Test {
  protected:
   void SetUp() override {
     COINSPRING_REQUIRE_TMUX();
-    WriteFile(p.data() / (year + "CATS.DAT"), "FOFood            ");
-    WriteFile(p.data() / ledger(), entry);
-    p.launch();
-    ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
-    mainScreen = t.screen();
-    t.startOutputLog();
+    program.emplace();
+    WriteFile(p().data() / (year + "CATS.DAT"), "FOFood            ");
+    WriteFile(p().data() / ledger(), entry);
+    p().launch();
+    ASSERT_TRUE(t().waitForText(" 1  " + year + " records for all categories"));
+    mainScreen = t().screen();
+    t().startOutputLog();
   }
+  Program& p() { return *program; }
+  TmuxSession& t() { return program->tmux(); }
   std::string ledger() const { return year + "CWL.DAT"; }
 
   // The quit question stays after a key that is no answer: the bell, and the
   // program still runs.
   void ExpectTheQuestionStays(const char* after) {
-    ASSERT_TRUE(t.waitUntil([&] { return Bells(t) == 1; }, "the bell"));
-    ASSERT_TRUE(t.waitForText("Really Quit (Y/n)")) << after;
-    EXPECT_EQ(t.screen().find("tty="), std::string::npos) << "the program ended after " << after;
+    ASSERT_TRUE(t().waitUntil([&] { return Bells(t()) == 1; }, "the bell"));
+    ASSERT_TRUE(t().waitForText("Really Quit (Y/n)")) << after;
+    EXPECT_EQ(t().screen().find("tty="), std::string::npos) << "the program ended after " << after;
   }
 
-  Program p;
-  TmuxSession& t = p.tmux();
+  std::optional<Program> program;  // once tmux is known to be there
   const std::string year = ThisYear(), yy = year.substr(2);
   const std::string entry = LedgerBytes("03-05-" + yy, "FO", -400000, "groceries");
   std::string mainScreen;
 };
 
 TEST_F(FastKeys, EscAndEnterInOneWriteQuit) {
-  t.sendBytes("\033\r");
-  p.expectShellUsable("0");
+  t().sendBytes("\033\r");
+  p().expectShellUsable("0");
 }
 
 TEST_F(FastKeys, AltXAsksTheQuitQuestionAndXIsNoAnswer) {
-  t.sendKey("M-x");
+  t().sendKey("M-x");
   ExpectTheQuestionStays("Alt+x");
   // n answers it: the main screen as it was.
-  t.sendKey("n");
-  ASSERT_TRUE(t.waitUntil([&] { return t.screen() == mainScreen; }, "the main screen again"));
-  EXPECT_EQ(Bells(t), 1);
-  p.quit();
+  t().sendKey("n");
+  ASSERT_TRUE(t().waitUntil([&] { return t().screen() == mainScreen; }, "the main screen again"));
+  EXPECT_EQ(Bells(t()), 1);
+  p().quit();
 }
 
 TEST_F(FastKeys, AStrayEscBeforeF6LeavesTheProgramRunning) {
   // Both in one send-keys call: one write to the program.
-  t.sendKeys({"Escape", "F6"});
+  t().sendKeys({"Escape", "F6"});
   ExpectTheQuestionStays("Esc and F6");
-  t.sendKey("n");
-  ASSERT_TRUE(t.waitUntil([&] { return t.screen() == mainScreen; }, "the main screen again"));
+  t().sendKey("n");
+  ASSERT_TRUE(t().waitUntil([&] { return t().screen() == mainScreen; }, "the main screen again"));
   // F6 itself still searches.
-  t.sendKey("F6");
-  ASSERT_TRUE(t.waitForText("Find what?:"));
-  t.sendKeys({"Escape"});
-  ASSERT_TRUE(t.waitForText("Looking at record"));
-  t.sendKey("Escape");
-  ASSERT_TRUE(t.waitForText("records for all categories"));
-  p.quit();
+  t().sendKey("F6");
+  ASSERT_TRUE(t().waitForText("Find what?:"));
+  t().sendKeys({"Escape"});
+  ASSERT_TRUE(t().waitForText("Looking at record"));
+  t().sendKey("Escape");
+  ASSERT_TRUE(t().waitForText("records for all categories"));
+  p().quit();
 }
 
 TEST_F(FastKeys, EnterDuringTheSignWarningOnlyEndsIt) {
-  t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText("<F2>SAVE CHANGES"));
-  t.sendKeys({"Down", "Down", "Enter"});
-  ASSERT_TRUE(t.waitUntil([&] { return t.format("#{cursor_flag}") == "1"; }, "the amount field"));
-  t.type("45");
-  t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText("Amount is now an income"));
-  t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForTextGone("Amount is now an income"));
+  t().sendKey("Enter");
+  ASSERT_TRUE(t().waitForText("<F2>SAVE CHANGES"));
+  t().sendKeys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(
+      t().waitUntil([&] { return t().format("#{cursor_flag}") == "1"; }, "the amount field"));
+  t().type("45");
+  t().sendKey("Enter");
+  ASSERT_TRUE(t().waitForText("Amount is now an income"));
+  t().sendKey("Enter");
+  ASSERT_TRUE(t().waitForTextGone("Amount is now an income"));
   // The panel again, the pointer on the date, whose field did not open: F2
   // saves the entry with its date.
-  EXPECT_EQ(Cells(t, 9, 12, 1), "►");
-  t.sendKey("F2");
-  ASSERT_TRUE(t.waitForTextGone("<F2>SAVE CHANGES"));
-  EXPECT_EQ(ReadBytes(p.data() / ledger()), LedgerBytes("03-05-" + yy, "FO", 450000, "groceries"));
-  p.quit();
+  EXPECT_EQ(Cells(t(), 9, 12, 1), "►");
+  t().sendKey("F2");
+  ASSERT_TRUE(t().waitForTextGone("<F2>SAVE CHANGES"));
+  EXPECT_EQ(ReadBytes(p().data() / ledger()),
+            LedgerBytes("03-05-" + yy, "FO", 450000, "groceries"));
+  p().quit();
 }
 
 TEST_F(FastKeys, EnterOnTheEmptyAmountKeepsTheAmount) {
-  t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText("<F2>SAVE CHANGES"));
-  t.sendKeys({"Down", "Down", "Enter"});
-  ASSERT_TRUE(t.waitUntil([&] { return t.format("#{cursor_flag}") == "1"; }, "the amount field"));
-  t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText("40.00"));
-  t.sendKey("F2");
-  ASSERT_TRUE(t.waitForTextGone("<F2>SAVE CHANGES"));
-  EXPECT_EQ(ReadBytes(p.data() / ledger()), entry);
-  p.quit();
+  t().sendKey("Enter");
+  ASSERT_TRUE(t().waitForText("<F2>SAVE CHANGES"));
+  t().sendKeys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(
+      t().waitUntil([&] { return t().format("#{cursor_flag}") == "1"; }, "the amount field"));
+  t().sendKey("Enter");
+  ASSERT_TRUE(t().waitForText("40.00"));
+  t().sendKey("F2");
+  ASSERT_TRUE(t().waitForTextGone("<F2>SAVE CHANGES"));
+  EXPECT_EQ(ReadBytes(p().data() / ledger()), entry);
+  p().quit();
 }
 
 // 29 February 2028, a leap year, with 2027 in use: the date fields offer the

@@ -4,7 +4,6 @@
 // screen's own keys still work after them, and the terminal is left as it
 // was.
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/program_harness.h"
@@ -72,7 +71,7 @@ TEST(OddKeys, NoScreenEndsOrChangesOnThemAndTheTerminalIsLeftSane) {
       ASSERT_TRUE(t.waitForText(s.shows));
     } else {
       ASSERT_TRUE(t.waitUntil([&] { return t.screen() != mainScreen; }, "the screen opened"));
-      std::this_thread::sleep_for(300ms);
+      ASSERT_TRUE(t.waitForKeysTaken());
     }
     const std::string before = t.screen();
     for (const OddKey& k : kOddKeys) {
@@ -80,7 +79,7 @@ TEST(OddKeys, NoScreenEndsOrChangesOnThemAndTheTerminalIsLeftSane) {
         t.sendKey(k.key);
       else
         t.sendBytes(k.bytes);
-      std::this_thread::sleep_for(60ms);
+      ASSERT_TRUE(t.waitForKeysTaken()) << "after " << k.name;
       EXPECT_EQ(t.screen(), before) << "after " << k.name;
       ASSERT_EQ(t.screen().find("tty="), std::string::npos) << "the program ended after " << k.name;
     }

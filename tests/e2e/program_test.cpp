@@ -10,7 +10,6 @@
 #include <map>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/program_harness.h"
@@ -30,11 +29,11 @@ void PressKeysThatAreNoKeys(TmuxSession& t) {
   t.sendBytes("\033[200~");
 }
 
-// Waits long enough for the program to have acted on keys, and says whether
-// the screen is still `before` and the program still runs (the shell has
-// not printed its report).
+// Waits until the program has taken the keys, and says whether the screen
+// is still `before` and the program still runs (the shell has not printed
+// its report).
 ::testing::AssertionResult NothingHappened(TmuxSession& t, const std::string& before) {
-  std::this_thread::sleep_for(500ms);
+  if (auto taken = t.waitForKeysTaken(); !taken) return taken;
   const std::string now = t.screen();
   if (now.find("tty=") != std::string::npos)
     return ::testing::AssertionFailure() << "the program ended:\n" << now;
@@ -59,8 +58,7 @@ TEST(Program, FirstStartShowsRemindersThenTheMainScreenAndQuitsCleanly) {
   ASSERT_TRUE(t.waitForText(" 0  " + year + " records for all categories"));
   // The settings file is made once the main screen is up.
   const auto settings = p.data() / "PERSONAL.DAT";
-  for (int i = 0; i < 50 && !std::filesystem::exists(settings); ++i)
-    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(t.waitUntil([&] { return std::filesystem::exists(settings); }, "PERSONAL.DAT made"));
   EXPECT_EQ(std::filesystem::file_size(settings), 640u);
   // The bars, the title at column 20 of row 25, the category panel.
   EXPECT_EQ(Cells(t, 1, 1, 15), " <ESC>│←↕→│<F1>");
@@ -146,7 +144,7 @@ TEST(Program, KeysThatAreNoKeysInThePasscodeFieldCostNoStrike) {
   t.type("2222");
   t.sendKey("Enter");
   PressKeysThatAreNoKeys(t);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(t.waitForKeysTaken());
   EXPECT_EQ(t.screen().find("Three strikes"), std::string::npos) << t.screen();
   t.type("4321");
   t.sendKey("Enter");
@@ -212,7 +210,7 @@ TEST(Program, ThreeWrongPasscodesEndTheProgramAndRestoreTheTerminal) {
   ASSERT_TRUE(t.waitForText("passcode please"));
   t.type("1111");
   // The digits typed do not show on the screen, not even as black on black.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(t.waitForKeysTaken());
   EXPECT_EQ(t.screen().find("1111"), std::string::npos) << t.screen();
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText("Invalid passcode. Try again."));
@@ -265,9 +263,9 @@ TEST(Program, SmallTerminalAsksForRoomAndRepaintsOnResize) {
   // Keys typed now are dropped: an Esc would open a quit box that is not
   // shown, and the "y" would answer it.
   t.sendKey("Escape");
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(t.waitForKeysTaken());
   t.sendKey("y");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(t.waitForKeysTaken());
   t.resize(80, 25);
   ASSERT_TRUE(t.waitForText("records for all categories"));
   EXPECT_EQ(t.screen().find("Really Quit"), std::string::npos) << t.screen();

@@ -3,7 +3,6 @@
 // written at once and are in force at the next start.
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "e2e/program_harness.h"
 
@@ -43,7 +42,7 @@ TEST(Setup, ChangedSettingsAreWrittenAndAskedForAtTheNextStart) {
   ASSERT_TRUE(t.waitForText("NOTE: make passcode of numbers 0 through 9 ONLY."));
   t.startOutputLog();
   t.type("2468");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(t.waitForKeysTaken());
   EXPECT_EQ(t.screen().find("2468"), std::string::npos) << t.screen();
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText("Current passcode :  ****"));

@@ -4,7 +4,6 @@
 #include <ctime>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "e2e/program_harness.h"
 #include "e2e/tmux_session.h"
@@ -79,7 +78,7 @@ TEST(TextInput, CharactersTheCodePageLacksRingAndTheRestIsTaken) {
   // On the main screen such a character is no command and no bell.
   const std::string before = t.screen();
   t.type("€");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(t.waitForKeysTaken());
   EXPECT_EQ(t.screen(), before);
   EXPECT_EQ(bells.count(), 4);
   p.quit();

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/test_waits.h"
 
 extern char** environ;
 
@@ -343,6 +347,7 @@ namespace {
 template <typename Pred>
 ::testing::AssertionResult Poll(const TmuxSession& s, std::chrono::milliseconds timeout, Pred done,
                                 const std::string& what, bool settle) {
+  timeout = test::Scaled(timeout);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string last;
   bool seen = false;
@@ -398,6 +403,59 @@ template <typename Pred>
       *this, timeout, [&](const std::string&) { return done(); }, std::string(what), false);
 }
 
+namespace {
+
+// Bytes waiting in the terminal's queue `request` (TIOCINQ: typed, not yet
+// read by the program; TIOCOUTQ: written by it, not yet read by tmux); -1
+// when the terminal cannot be asked.
+int QueuedBytes(const std::string& tty, unsigned long request) {
+  const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int n = -1;
+  if (::ioctl(fd, request, &n) != 0) n = -1;
+  ::close(fd);
+  return n;
+}
+
+// Whether process `pid` is blocked in read(2) on the terminal `tty`; nothing
+// when the system does not tell (no /proc/PID/syscall).
+std::optional<bool> ReadingTerminal(pid_t pid, const std::string& tty) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/syscall");
+  long number = -1;
+  std::string fd;
+  if (!(in >> number)) return std::nullopt;  // unreadable, or "running"
+  if (number != SYS_read || !(in >> fd)) return false;
+  std::error_code ec;
+  const auto target =
+      std::filesystem::read_symlink(proc + "/fd/" + std::to_string(std::stol(fd, nullptr, 16)), ec);
+  return !ec && target == tty;
+}
+
+}  // namespace
+
+::testing::AssertionResult TmuxSession::waitForKeysTaken(std::chrono::milliseconds timeout) const {
+  const std::string tty = format("#{pane_tty}");
+  // Twice in a row, so that keys still on their way through tmux (written
+  // to the pane a moment after send-keys returns) are not missed.
+  int idleSeen = 0;
+  return Poll(
+      *this, timeout,
+      [&](const std::string&) {
+        bool idle = !running();
+        if (!idle) {
+          const pid_t pid = foregroundProcessGroup();
+          const std::optional<bool> reading =
+              pid > 0 ? ReadingTerminal(pid, tty) : std::optional<bool>(false);
+          idle = reading.value_or(true) && QueuedBytes(tty, TIOCINQ) == 0 &&
+                 QueuedBytes(tty, TIOCOUTQ) == 0;
+        }
+        idleSeen = idle ? idleSeen + 1 : 0;
+        return idleSeen >= 2;
+      },
+      "the program did not take the keys sent and wait for more", true);
+}
+
 std::string TmuxSession::format(std::string_view fmt) const {
   std::string out = tmux({"display-message", "-p", "-t", "e2e", std::string(fmt)});
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
@@ -432,6 +490,7 @@ bool TmuxSession::running() const {
 }
 
 ::testing::AssertionResult TmuxSession::waitForExit(std::chrono::milliseconds timeout) const {
+  timeout = test::Scaled(timeout);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (running()) {
     if (std::chrono::steady_clock::now() >= deadline)
@@ -496,6 +555,7 @@ std::string TmuxSession::outputLog() const { return ReadFile(outputLog_); }
 
 ::testing::AssertionResult TmuxSession::waitForOutput(std::string_view bytes,
                                                       std::chrono::milliseconds timeout) const {
+  timeout = test::Scaled(timeout);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (outputLog().find(bytes) != std::string::npos) return ::testing::AssertionSuccess();

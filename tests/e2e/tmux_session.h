@@ -12,6 +12,11 @@
 // Each session has a temporary directory of its own (the server socket, the
 // tmux configuration, and a working directory for the program) that is
 // removed, with the server, when the session is destroyed.
+//
+// Every deadline given (5 s unless a call names another) is stretched by the
+// build, the environment and the machine's load (support/test_waits.h): a
+// wait ends as soon as what it waits for is there, so only a failing one
+// takes its whole time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -130,6 +135,12 @@ class TmuxSession {
   // ignored) and the screen has settled.
   ::testing::AssertionResult waitForLine(int row, std::string_view text,
                                          std::chrono::milliseconds timeout = 5s) const;
+
+  // Waits until the program in the pane has read every key sent to it and
+  // is blocked reading its terminal for the next one, with what it drew
+  // shown (or until it has ended): after this, a key that should have done
+  // nothing has had its chance to show.
+  ::testing::AssertionResult waitForKeysTaken(std::chrono::milliseconds timeout = 5s) const;
 
   // Waits (polling every 50 ms) until `done()` holds, without waiting for
   // the screen to settle; the failure message says `what` and shows the last

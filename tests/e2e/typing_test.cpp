@@ -4,7 +4,6 @@
 // restart into a UTF-8 report file.
 #include <ctime>
 #include <string>
-#include <thread>
 
 #include "e2e/program_harness.h"
 #include "e2e/tmux_session.h"
@@ -96,7 +95,7 @@ TEST(Typing, AnImpossibleDateRingsAndStartsAgain) {
   ASSERT_NO_FATAL_FAILURE(UpToTheDate(t));
   t.type("0431");
   // The check fails: today's date is offered again.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(t.waitForKeysTaken());
   ASSERT_TRUE(t.waitForText(TodayInLedger()));
   EXPECT_EQ(t.screen().find("04-31-"), std::string::npos) << t.screen();
   t.type("1231");
@@ -202,7 +201,7 @@ TEST(Typing, TheMacroNameAndTheSearchTextAreReplacedByWhatIsTyped) {
   // 02-29 is a day only in a leap year.
   const int y = std::stoi(year);
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(t.waitForKeysTaken());
   EXPECT_EQ(t.screen().find("02-29-" + yy) != std::string::npos, leap) << t.screen();
   t.type("0401");
   ASSERT_TRUE(t.waitForText("04-01-" + yy));
@@ -213,7 +212,7 @@ TEST(Typing, TheMacroNameAndTheSearchTextAreReplacedByWhatIsTyped) {
   p.quit();
 }
 
-TEST(Typing, TheSignChangeIsToldAndAKeyTypedMeanwhileIsKept) {
+TEST(Typing, TheSignChangeIsToldAndAKeyTypedMeanwhileOnlyEndsIt) {
   COINSPRING_REQUIRE_TMUX();
   Program p;
   const std::string year = ThisYear();
@@ -227,10 +226,15 @@ TEST(Typing, TheSignChangeIsToldAndAKeyTypedMeanwhileIsKept) {
   t.sendKeys({"Down", "Down", "Enter"});
   t.typeLine("45");
   ASSERT_TRUE(t.waitForText("Amount is now an income"));
-  // F2 while the warning shows: it is kept, and saves.
+  // F2 while the warning shows ends it and saves nothing; the next F2 saves.
+  t.sendKey("F2");
+  ASSERT_TRUE(t.waitForTextGone("Amount is now an income"));
+  EXPECT_EQ(t.screen().find("Saving changes..."), std::string::npos);
+  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+            LedgerBytes("03-09-" + yy, "FO", -10000, "bread"));
   t.sendKey("F2");
   ASSERT_TRUE(t.waitForText("Saving changes..."));
-  ASSERT_TRUE(t.waitForText("records for all categories"));
+  ASSERT_TRUE(t.waitForTextGone("<F2>SAVE CHANGES"));
   p.quit();
   EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
             LedgerBytes("03-09-" + yy, "FO", 45 * 10000, "bread"));

@@ -5,11 +5,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "support/test_waits.h"
 
 namespace coinspring {
 namespace {
@@ -24,6 +28,18 @@ std::string Text(const std::filesystem::path& file) {
 void MakeFile(const std::filesystem::path& file, const std::string& text, mode_t mode) {
   std::ofstream(file, std::ios::binary) << text;
   ::chmod(file.c_str(), mode);
+}
+
+// Whether a live process has `text` in its command line.
+bool ProcessNaming(const std::string& text) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::ostringstream cmdline;
+    cmdline << in.rdbuf();
+    if (cmdline.str().find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // Sets an environment variable for one test and puts it back afterwards.
@@ -166,7 +182,12 @@ TEST(PrinterPort, ACommandThatHangsIsStoppedAsATimeout) {
   const std::string command = "(sleep 1; touch '" + marker.string() + "') & sleep 30";
   EXPECT_EQ(Told(SendToCommand(command, "x\r\n", std::chrono::milliseconds(300))),
             "Device timeout (\"sleep\" did not finish in 1 s)");
-  ::sleep(2);
+  // Every process of the command goes (a zombie's command line is empty);
+  // one that was missed would write the marker before it went.
+  const auto deadline = std::chrono::steady_clock::now() + test::Scaled(std::chrono::seconds(5));
+  while (ProcessNaming(marker.string()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(ProcessNaming(marker.string())) << "a process of the command is left";
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 

@@ -25,6 +25,7 @@
 
 #include "platform/child_signals.h"
 #include "platform/signals.h"
+#include "support/test_waits.h"
 
 namespace coinspring {
 namespace {
@@ -90,15 +91,26 @@ class Pty {
     std::lock_guard lock(mutex_);
     return output_;
   }
-  // Output from `from` on, once `text` is in it (or what there is after 3 s).
+  // Output from `from` on, once `text` is in it (or what there is after 3 s,
+  // stretched on a slow build or a busy machine).
   std::string waitForOutput(std::string_view text, std::size_t from = 0) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + test::Scaled(3s);
     for (;;) {
       std::string out = output().substr(std::min(from, output().size()));
       if (out.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline)
         return out;
       std::this_thread::sleep_for(5ms);
     }
+  }
+  // Writes `mark` to the terminal behind whatever was written to it before
+  // and waits until the mark has been collected: all output up to it is in
+  // output() then. Returns the size of output() before the mark.
+  std::size_t settle(std::string_view mark) {
+    const std::size_t before = output().size();
+    if (::write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size()))
+      std::abort();
+    const std::string out = waitForOutput(mark, before);
+    return before + out.find(mark);
   }
   termios modes() const {
     termios t{};
@@ -381,7 +393,7 @@ TEST_P(TerminalConsoleKeys, ALoneEscIsNotHeldForTheNextKey) {
   // Polling never blocks: a console that held the Esc until more bytes came
   // (to see whether a sequence follows) would report nothing here.
   std::optional<Key> k;
-  const auto end = std::chrono::steady_clock::now() + 2s;
+  const auto end = std::chrono::steady_clock::now() + test::Scaled(2s);
   while (!k && std::chrono::steady_clock::now() < end) k = console.poll();
   EXPECT_EQ(k, Key::Char(27));
   pty.send("y");
@@ -438,13 +450,12 @@ TEST(TerminalConsole, DrawsOnlyWhenItWaits) {
   Pty pty;
   TerminalConsole console(OnPty(pty, "xterm-256color"));
   pty.waitForOutput("\033[?1049h");  // the alternate screen of the start
-  std::this_thread::sleep_for(50ms);
+  pty.settle("<mark 1>");
   const std::size_t before = pty.output().size();
   console.put(3, 5, 201, 15, 1);
   console.put(3, 6, 205, 15, 1);
   console.put(25, 80, 188, 15, 1);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(pty.output().size(), before) << "drawing reached the terminal before a wait";
+  EXPECT_EQ(pty.settle("<mark 2>"), before) << "drawing reached the terminal before a wait";
   pty.send("k");
   EXPECT_EQ(console.wait(), Key::Char('k'));
   std::string out = pty.waitForOutput("╝", before);
@@ -459,7 +470,7 @@ TEST(TerminalConsole, PollShowsTheScreenWhileNothingIsTyped) {
   const std::size_t before = pty.output().size();
   console.put(1, 1, 176, 7, 0);
   // A loop that only polls, as a long command does while it watches for Esc.
-  const auto end = std::chrono::steady_clock::now() + 2s;
+  const auto end = std::chrono::steady_clock::now() + test::Scaled(2s);
   while (pty.output().find("░", before) == std::string::npos &&
          std::chrono::steady_clock::now() < end)
     EXPECT_EQ(console.poll(), std::nullopt);
@@ -474,7 +485,7 @@ TEST(TerminalConsole, PollReturnsWaitingKeysAndCharactersTheCodePageLacks) {
   // poll() looks at the terminal once a millisecond: poll for a while.
   const auto next = [&console] {
     std::optional<Key> k;
-    const auto end = std::chrono::steady_clock::now() + 2s;
+    const auto end = std::chrono::steady_clock::now() + test::Scaled(2s);
     while (!k && std::chrono::steady_clock::now() < end) k = console.poll();
     return k;
   };
@@ -644,8 +655,7 @@ TEST(TerminalConsole, RefusesATerminalThatCannotPlaceTheCursor) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(pty.output(), "") << "the refused terminal was written to";
+  EXPECT_EQ(pty.settle("<mark>"), 0u) << "the refused terminal was written to: " << pty.output();
   // Nothing is left behind that would stop a console on a real terminal.
   TerminalConsole console(OnPty(pty, "xterm-256color"));
   pty.send("k");

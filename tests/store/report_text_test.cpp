@@ -48,15 +48,25 @@ std::string WrittenInParts(const ReportOptions& o, const std::vector<CategoryRec
   return text;
 }
 
+// The text a tally of the ledger's bytes writes, each record looked at in
+// place (as cwl reads the file).
+std::string TalliedFromBytes(const ReportOptions& o, const std::vector<CategoryRecord>& categories,
+                             const std::vector<LedgerRecord>& ledger, int first, int last) {
+  ReportTally tally(categories, first, last, o.full);
+  tally.AddBytes(PackLedgerRecords(ledger));
+  return tally.Text(o);
+}
+
 // The report through the sections, as the report screen makes it; the one
-// made straight from the ledger (as cwl makes it), whole or in parts, must
-// be the same text.
+// made straight from the ledger (as cwl makes it), whole, in parts or from
+// the file's bytes, must be the same text.
 std::string Report(const std::vector<CategoryRecord>& categories,
                    const std::vector<LedgerRecord>& ledger, const ReportOptions& o) {
   const int first = std::stoi(o.firstMonth), last = std::stoi(o.lastMonth);
   std::string text = ReportText(o, categories, SplitReportEntries(categories, ledger, first, last));
   EXPECT_EQ(LedgerReportText(o, categories, ledger, first, last), text);
   EXPECT_EQ(WrittenInParts(o, categories, ledger, first, last), text);
+  EXPECT_EQ(TalliedFromBytes(o, categories, ledger, first, last), text);
   return text;
 }
 
@@ -225,6 +235,9 @@ TEST(ReportText, EntryMonths) {
   EXPECT_EQ(month(" 7-01-26"), 7);
   EXPECT_EQ(month("1--01-26"), 1);
   EXPECT_EQ(month("ab-01-26"), 0);
+  EXPECT_EQ(month("  -01-26"), 0);
+  EXPECT_EQ(month(" a-01-26"), 0);
+  EXPECT_EQ(month("7 -01-26"), 7);
   LedgerRecord zero = UnpackLedger(std::vector<std::uint8_t>(kLedgerRecordLength, 0).data());
   EXPECT_EQ(EntryMonth(zero), 0);
 }
@@ -449,6 +462,9 @@ TEST(ReportText, TotalsBeyondTheRangeAreRefused) {
     more.amount = -1;
     EXPECT_THROW(LedgerReportText(o, salary, std::vector<LedgerRecord>{out, more}, 1, 12),
                  std::overflow_error);
+    for (const auto& refused : {std::vector<LedgerRecord>{a, b}, std::vector<LedgerRecord>{low},
+                                std::vector<LedgerRecord>{out, more}})
+      EXPECT_THROW(TalliedFromBytes(o, salary, refused, 1, 12), std::overflow_error);
   }
 }
 

@@ -113,9 +113,11 @@ TEST_F(MacroTest, EachGroupOfThreeDataLinesPostsOneEntry) {
        "AA\r\n1\r\nn1\r\nBB\r\n2\r\n",
        {Posted("BB", 2 * kUnit, ""), Posted("AA", kUnit, "n1")}},
       {"a code alone", "ZZ\r\n", {Posted("ZZ", 0, "")}},
-      {"amounts read up to the first character that is not part of a number",
+      {"amounts read up to the first character that is not part of a number; a comma groups "
+       "thousands",
        "A1\r\n-1,250.00\r\none\r\nA2\r\n  -45.5 \r\ntwo\r\nA3\r\nabc\r\nthree\r\n",
-       {Posted("A3", 0, "three"), Posted("A2", -455000, "two"), Posted("A1", -kUnit, "one")}},
+       {Posted("A3", 0, "three"), Posted("A2", -455000, "two"),
+        Posted("A1", -1250 * kUnit, "one")}},
       {"more decimals than four are rounded", "RD\r\n0.00005\r\nr\r\n", {Posted("RD", 1, "r")}},
       {"codes trimmed, upper-cased and cut to two",
        " fo \r\n1\r\nx\r\nfood\r\n2\r\ny\r\n",
