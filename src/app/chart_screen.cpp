@@ -79,7 +79,9 @@ void PaintChart(Session& s, const YearFigures& figures) {
   Put(c, 24, (width - static_cast<int>(caption.size())) / 2 + 1, caption, barFg, barBg);
 
   int row = kFirstChartRow;
-  for (const ChartLine& line : ChartLines(figures, {.width = width, .currency = s.currency()})) {
+  for (const ChartLine& line : ChartLines(
+           figures,
+           {.width = width, .currency = s.currency(), .decimalMark = s.conventions.decimalMark})) {
     int col = 1;
     for (const ChartSpan& span : line) {
       Put(c, row, col, span.text, ColorOf(c, span.ink), bg,

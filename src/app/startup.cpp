@@ -11,7 +11,6 @@
 #include "ledger/conventions_file.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
-#include "platform/case_fold.h"
 #include "platform/program_files.h"
 #include "screen/text.h"
 #include "session.h"
@@ -54,8 +53,7 @@ bool IsNewFolder(const std::filesystem::path& dataDir) {
   if (ec) return false;
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (IsBooksFileName(name) || EqualIgnoringCase(CodePage::Cp437, name, kConventionsFileName))
-      return false;
+    if (IsBooksFileName(name)) return false;
   }
   return !ec;
 }
@@ -64,24 +62,23 @@ bool IsNewFolder(const std::filesystem::path& dataDir) {
 
 StartConventions StartingConventions(FileOps& files, const std::filesystem::path& dataDir,
                                      const Environment& env) {
-  const std::filesystem::path file = dataDir / std::string(kConventionsFileName);
   StartConventions start;
+  if (!IsNewFolder(dataDir)) {
+    start.conventions = LoadConventions(files, dataDir, env);
+    return start;
+  }
+  const Conventions locale = ConventionsOfLocale(env);
+  if (locale.codePage == CodePage::Cp858)
+    start.newSettingsCurrency = FromUnicode(CodePage::Cp858, U'\u20AC').value_or('$');
   ConventionsSettings settings;
-  if (IsNewFolder(dataDir)) {
-    const Conventions locale = ConventionsOfLocale(env);
-    if (locale.codePage == CodePage::Cp858)
-      start.newSettingsCurrency = FromUnicode(CodePage::Cp858, U'\u20AC').value_or('$');
-    if (locale != Conventions{}) {
-      settings = {locale.codePage, locale.dates, locale.decimalMark};
-      try {
-        WriteConventionsFile(files, file, locale);
-      } catch (const StoreError&) {
-        // A folder that cannot be written keeps no settings file either:
-        // this run goes on in the locale's conventions.
-      }
+  if (locale != Conventions{}) {
+    settings = {locale.codePage, locale.dates, locale.decimalMark};
+    try {
+      WriteConventionsFile(files, dataDir / std::string(kConventionsFileName), locale);
+    } catch (const StoreError&) {
+      // A folder that cannot be written keeps no settings file either: this
+      // run goes on in the locale's conventions.
     }
-  } else {
-    settings = ReadConventionsFile(files, file);
   }
   start.conventions = ResolveConventions(settings, env);
   return start;
