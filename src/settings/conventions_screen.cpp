@@ -52,7 +52,10 @@ std::optional<std::uint8_t> ChangingByte(std::string_view text) {
   return std::nullopt;
 }
 
+// The whole screen, so that a box told over it goes with the next drawing.
 void Draw(Canvas& c, const Conventions& file, const Conventions& inForce) {
+  SetColor(c, 7, 0);
+  ClearScreen(c);
   DrawBox(c, {.top = 5, .left = 4, .bottom = 14, .right = 76}, {.fg = 15, .bg = 0, .shadow = true});
   PrintAt(c, 5, 7, " Conventions of the books, kept in COINSPRING.INI ");
   struct Line {
