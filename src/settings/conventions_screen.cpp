@@ -53,29 +53,32 @@ std::optional<std::uint8_t> ChangingByte(std::string_view text) {
 }
 
 // The whole screen, so that a box told over it goes with the next drawing.
-void Draw(Canvas& c, const Conventions& file, const Conventions& inForce) {
+void Draw(Canvas& c, const Conventions& file, const Conventions& inForce, const Environment& env) {
   SetColor(c, 7, 0);
   ClearScreen(c);
   DrawBox(c, {.top = 5, .left = 4, .bottom = 14, .right = 76}, {.fg = 15, .bg = 0, .shadow = true});
   PrintAt(c, 5, 7, " Conventions of the books, kept in COINSPRING.INI ");
+  // What this run uses where the file says otherwise: the variable that
+  // sets it (or only its value, in a folder whose file could not be made).
+  const auto note = [&](bool same, const char* variable, std::string_view value) {
+    if (same) return std::string();
+    if (env(variable).value_or("").empty()) return "* this run: " + std::string(value);
+    return "* " + std::string(variable) + "=" + std::string(value);
+  };
   struct Line {
     int row;
     const char* label;
     std::string value;
-    std::string note;  // a variable that sets another value for this run
+    std::string note;
   } const lines[] = {
       {kCodePageRow, "Code page    : ", CodePageText(file.codePage),
-       file.codePage == inForce.codePage
-           ? ""
-           : "* COINSPRING_CODEPAGE=" + std::string(CodePageName(inForce.codePage))},
+       note(file.codePage == inForce.codePage, "COINSPRING_CODEPAGE",
+            CodePageName(inForce.codePage))},
       {kDatesRow, "Dates        : ", DatesText(file.dates),
-       file.dates == inForce.dates
-           ? ""
-           : "* COINSPRING_DATES=" + std::string(DateOrderName(inForce.dates))},
+       note(file.dates == inForce.dates, "COINSPRING_DATES", DateOrderName(inForce.dates))},
       {kMarkRow, "Decimal mark : ", MarkText(file.decimalMark),
-       file.decimalMark == inForce.decimalMark
-           ? ""
-           : "* COINSPRING_DECIMAL_MARK=" + std::string(DecimalMarkName(inForce.decimalMark))},
+       note(file.decimalMark == inForce.decimalMark, "COINSPRING_DECIMAL_MARK",
+            DecimalMarkName(inForce.decimalMark))},
   };
   bool overridden = false;
   for (const Line& line : lines) {
@@ -86,7 +89,7 @@ void Draw(Canvas& c, const Conventions& file, const Conventions& inForce) {
   }
   PrintAt(c, 11, kLabelCol, "Enter changes the line pointed at, Esc goes back.");
   PrintAt(c, 12, kLabelCol, "Every screen takes the change at once.");
-  if (overridden) PrintAt(c, 13, kLabelCol, "* set in the environment, which wins for this run");
+  if (overridden) PrintAt(c, 13, kLabelCol, "* in force for this run, over the file");
 }
 
 // Tells why the code page stays as it is: `what` holds a byte that the other
@@ -122,7 +125,7 @@ void ConventionsScreen(Session& s, const Environment& env) {
       ShowFailure(c, e.what(), e.path().filename().string());
       return;
     }
-    Draw(c, file, s.conventions);
+    Draw(c, file, s.conventions, env);
     const Selection choice = PointAndSelect(c, kCodePageRow, kPointerCol, kMarkRow, 15, 0);
     if (choice.is(Action::Escape)) return;
     if (!choice.isRow()) continue;

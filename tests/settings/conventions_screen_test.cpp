@@ -132,7 +132,7 @@ TEST_F(ConventionsScreenTest, TheEnvironmentStillWinsForTheRunAndTheLineSaysSo) 
   EXPECT_EQ(console.text(8, 9, 65),
             "Dates        : MM-DD-YY, typed MMDD    * COINSPRING_DATES=DMY    ");
   EXPECT_EQ(console.text(9, 48, 10), std::string(10, ' '));
-  EXPECT_EQ(console.text(13, 9, 49), "* set in the environment, which wins for this run");
+  EXPECT_EQ(console.text(13, 9, 38), "* in force for this run, over the file");
 
   // The file takes DMY: now both agree and the note goes.
   Step(8);
@@ -152,6 +152,15 @@ TEST_F(ConventionsScreenTest, TheEnvironmentStillWinsForTheRunAndTheLineSaysSo) 
   ConventionsScreen(session, env);
   EXPECT_EQ(Kept().codePage, CodePage::Cp858);
   EXPECT_EQ(session.conventions.codePage, CodePage::Cp858);
+}
+
+// A new folder that could not keep the locale's conventions in a file runs
+// on them all the same: the line says so without naming a variable.
+TEST_F(ConventionsScreenTest, ARunOnConventionsTheFileLacksSaysSoWithoutAVariable) {
+  session.conventions.decimalMark = DecimalMark::Comma;
+  EXPECT_THROW(ConventionsScreen(session, env), ScriptExhausted);
+  EXPECT_EQ(console.text(9, 48, 14), "* this run: , ");
+  EXPECT_EQ(console.text(8, 48, 14), std::string(14, ' '));
 }
 
 TEST_F(ConventionsScreenTest, TheCodePageStaysWhileTheSettingsHoldAByteItWouldChange) {
