@@ -46,6 +46,15 @@ int main(int argc, char** argv) {
     std::printf("coinspring %s\n", COINSPRING_VERSION);
     return 0;
   }
+  // A conventions variable of a value this program does not know (a code
+  // page, an order of dates, a decimal mark) would show and store every
+  // date, amount or character beyond ASCII wrongly: told before anything.
+  try {
+    coinspring::ResolveConventions({}, coinspring::ProcessEnvironment());
+  } catch (const coinspring::ConventionsError& e) {
+    std::fprintf(stderr, "coinspring: %s\n", e.what());
+    return 1;
+  }
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "coinspring: needs a terminal to run in\n");
     return 1;
@@ -92,9 +101,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The books' conventions, before the screen starts: a setting this
-  // program does not know (in COINSPRING.INI or the environment) would
-  // show and store every date, amount or character beyond ASCII wrongly.
+  // The books' conventions, before the screen starts: COINSPRING.INI with
+  // a key or value this program does not know is told with its line, and
+  // the program does not start.
   coinspring::StartConventions start;
   try {
     start = coinspring::StartingConventions(files, dataDir, coinspring::ProcessEnvironment());

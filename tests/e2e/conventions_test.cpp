@@ -242,6 +242,12 @@ TEST(Conventions, ADamagedFileIsToldWithItsLineAndTheProgramDoesNotStart) {
   p.expectShellUsable("1");
   EXPECT_EQ(t.screen().find("records for all categories"), std::string::npos);
   EXPECT_EQ(ReadBytes(p.data() / "COINSPRING.INI"), "dates = DMY\ncolour = red\n");
+
+  // So is a variable of a value that names nothing.
+  Program q("xterm-256color", "", Plain({{"COINSPRING_DATES", "YMD"}}));
+  q.launch();
+  ASSERT_TRUE(q.tmux().waitForText("coinspring: COINSPRING_DATES must be MDY or DMY, not \"YMD\""));
+  q.expectShellUsable("1");
 }
 
 TEST(Conventions, TheSetupScreenWritesTheFileAndRefusesACodePageThatWouldChangeTheCurrency) {
