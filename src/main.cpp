@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "ledger/conventions.h"
 #include "ledger/file_ops.h"
 #include "ledger/record_file.h"
 #include "platform/child_signals.h"
 #include "platform/clock.h"
-#include "platform/cp437.h"
+#include "platform/drives.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/signals.h"
 #include "platform/terminal_console.h"
@@ -46,10 +46,13 @@ int main(int argc, char** argv) {
     std::printf("coinspring %s\n", COINSPRING_VERSION);
     return 0;
   }
-  // A code page this program does not know would show every character
-  // beyond ASCII wrongly, and write what is typed in the wrong bytes.
-  if (const std::optional<std::string> fault = coinspring::CodePageOfEnvironmentFault()) {
-    std::fprintf(stderr, "coinspring: %s\n", fault->c_str());
+  // A conventions variable of a value this program does not know (a code
+  // page, an order of dates, a decimal mark) would show and store every
+  // date, amount or character beyond ASCII wrongly: told before anything.
+  try {
+    coinspring::ResolveConventions({}, coinspring::ProcessEnvironment());
+  } catch (const coinspring::ConventionsError& e) {
+    std::fprintf(stderr, "coinspring: %s\n", e.what());
     return 1;
   }
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
@@ -98,11 +101,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The books' conventions, before the screen starts: COINSPRING.INI with
+  // a key or value this program does not know is told with its line, and
+  // the program does not start.
+  coinspring::StartConventions start;
+  try {
+    start = coinspring::StartingConventions(files, dataDir, coinspring::ProcessEnvironment());
+  } catch (const coinspring::ConventionsError& e) {
+    std::fprintf(stderr, "coinspring: %s\n", e.what());
+    return 1;
+  } catch (const coinspring::StoreError& e) {
+    std::fprintf(stderr, "coinspring: %s: %s\n", e.path().filename().c_str(), e.what());
+    return 1;
+  }
+
   coinspring::RunResult result{1, {}};
   try {
-    coinspring::TerminalConsole console;
+    coinspring::TerminalOptions options;
+    options.codePage = start.conventions.codePage;
+    coinspring::TerminalConsole console(options);
     coinspring::SystemClock clock;
-    result = coinspring::RunProgram(console, clock, files, dataDir, args);
+    result = coinspring::RunProgram(console, clock, files, dataDir, args, start);
   } catch (const std::exception& e) {
     result = {1, e.what()};
   }

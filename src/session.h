@@ -46,6 +46,9 @@ struct Session : Books {
   // through it (the colours in use are the canvas's).
   PersonalRecord personal;
   bool personalLoaded = false;  // whether `personal` was read (or made new) this run
+  // The currency character of a settings file made new this run: the euro
+  // sign on the first start in a folder whose locale uses the euro.
+  std::uint8_t newSettingsCurrency = '$';
   // Work the start leaves until the main screen has been painted once (the
   // settings file's date stamp), so the user sees the ledger sooner. Run
   // once, right after that paint; true when it drew over the screen and the

@@ -85,7 +85,8 @@ void ShowNoEntries(Session& s, const std::string& name) {
 
 void PaintBars(Session& s) {
   Canvas& c = s.canvas;
-  ShowFunctionBar(c, BarMode::CategoryView, c.colors[kAltBarFg], c.colors[kAltBarBg], s.clock);
+  ShowFunctionBar(c, BarMode::CategoryView, c.colors[kAltBarFg], c.colors[kAltBarBg], s.clock,
+                  s.conventions.dates);
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
   GotoXY(c, 24, 1);
   WriteRepeated(c, ' ', kScreenCols);
@@ -100,14 +101,14 @@ void PaintStatusLine(Session& s, const CategoryView& view, const std::string& na
     Write(c, " (" + view.totalFailure + ")");
     return;
   }
-  WriteTotaling(c, s.currency(), *view.total);
+  WriteTotaling(c, s.currency(), *view.total, s.conventions.decimalMark);
 }
 
 void PaintRows(Session& s, const CategoryView& view, const WorkFile& work) {
   Canvas& c = s.canvas;
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
   int row = 3;
-  ShowLedgerRows(c, view.rows, row, 5, NoteWidthOf(work.path()), s.currency());
+  ShowLedgerRows(c, view.rows, row, 5, NoteWidthOf(work.path()), s.currency(), s.conventions);
 }
 
 void PaintList(Session& s, const CategoryView& view, const WorkFile& work) {
@@ -181,7 +182,7 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
           pointerFg = c.colors[kPositiveAmounts];
           break;
         case Action::Space:
-          QuickSum(c, 3, 63);
+          QuickSum(c, 3, 63, s.conventions.decimalMark);
           PaintList(s, view, work);
           break;
         case Action::Ins:

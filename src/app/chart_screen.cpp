@@ -71,7 +71,7 @@ void PaintChart(Session& s, const YearFigures& figures) {
 
   // The bars at the top and bottom, drawn on across a wider terminal.
   const int barFg = c.colors[kMainBarFg], barBg = c.colors[kMainBarBg];
-  ShowFunctionBar(c, BarMode::BarsOnly, barFg, barBg, s.clock);
+  ShowFunctionBar(c, BarMode::BarsOnly, barFg, barBg, s.clock, s.conventions.dates);
   for (int row : {1, 24, 25})
     for (int col = kScreenCols + 1; col <= width; ++col) c.console.put(row, col, 219, barBg, barBg);
   Put(c, 1, 1, " <ESC>\xB3\x1B\xB3<F4>REPORTS", barFg, barBg);
@@ -79,7 +79,9 @@ void PaintChart(Session& s, const YearFigures& figures) {
   Put(c, 24, (width - static_cast<int>(caption.size())) / 2 + 1, caption, barFg, barBg);
 
   int row = kFirstChartRow;
-  for (const ChartLine& line : ChartLines(figures, {.width = width, .currency = s.currency()})) {
+  for (const ChartLine& line : ChartLines(
+           figures,
+           {.width = width, .currency = s.currency(), .decimalMark = s.conventions.decimalMark})) {
     int col = 1;
     for (const ChartSpan& span : line) {
       Put(c, row, col, span.text, ColorOf(c, span.ink), bg,

@@ -67,7 +67,7 @@ void ShowStatusLine(Session& s, const MainScreenView& view) {
           RunningNumber(*view.count) + " " + s.yearText() + " records for all categories ");
   SetForeground(c, c.colors[kSecondaryHighlight]);
   if (view.total) {
-    WriteTotaling(c, s.currency(), *view.total);
+    WriteTotaling(c, s.currency(), *view.total, s.conventions.decimalMark);
   } else {
     Write(c, " (" + failureText() + ")");
   }
@@ -78,7 +78,7 @@ void ShowRows(Session& s, const MainScreenView& view) {
   Canvas& c = s.canvas;
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
   int row = 3;
-  ShowLedgerRows(c, view.rows, row, 5, NoteWidthOf(s.ledgerPath()), s.currency());
+  ShowLedgerRows(c, view.rows, row, 5, NoteWidthOf(s.ledgerPath()), s.currency(), s.conventions);
 }
 
 // Tells each failure of the load in a box, once (a missing directory fails
@@ -155,7 +155,7 @@ bool RunCommand(Session& s, Selection choice, const MainScreenView& view) {
       SelectYear(s);
       return true;
     case Action::Space:
-      QuickSum(s.canvas, 3, 63);
+      QuickSum(s.canvas, 3, 63, s.conventions.decimalMark);
       return true;
     case Action::Hide:
       HideScreen(s);
@@ -213,7 +213,7 @@ void PaintMainScreen(Session& s, const MainScreenView& view, bool optionsBar) {
   Canvas& c = s.canvas;
   ShowCategoryPanel(c, view.categories);
   ShowFunctionBar(c, optionsBar ? BarMode::Options : BarMode::Main, c.colors[kMainBarFg],
-                  c.colors[kMainBarBg], s.clock);
+                  c.colors[kMainBarBg], s.clock, s.conventions.dates);
   DrawLedgerBox(c);
   ShowStatusLine(s, view);
   ShowRows(s, view);

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "ledger/conventions.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"
@@ -70,16 +71,17 @@ void ShowConfirmation(Session& s, const LedgerRecord& entry, const std::string& 
           {.fg = c.colors[kSecondaryHighlight], .bg = c.colors[kMainScreenBg], .shadow = true});
   PrintAt(c, 9, 14, entry.code.view());
   PrintAt(c, 9, 16, "  " + NameOf(s, entry.code.str(), name));
-  PrintAt(c, 10, 14, entry.date.view());
+  PrintAt(c, 10, 14, ShownDate(entry.date.view(), s.conventions.dates));
   GotoXY(c, 11, 14);
-  WriteMoney(c, s.currency(), entry.amount);
+  WriteMoney(c, s.currency(), entry.amount, s.conventions.decimalMark);
   SetForeground(c, c.colors[kSecondaryHighlight]);
   PrintAt(c, 12, 14, entry.note.view());
 }
 
 void TakeNewEntry(Session& s) {
   Canvas& c = s.canvas;
-  ShowFunctionBar(c, BarMode::BarsOnly, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock);
+  ShowFunctionBar(c, BarMode::BarsOnly, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock,
+                  s.conventions.dates);
   DrawBox(c, {.top = 4, .left = 10, .bottom = 6, .right = 58}, InfoBox(c));
   PrintAt(c, 5, 13, "Expense or (I)ncome? (press I for income)");
   const bool income = ReadAnswer(c) == 'I';
@@ -90,10 +92,10 @@ void TakeNewEntry(Session& s) {
   DrawBox(c, {.top = 8, .left = 10, .bottom = 13, .right = 58}, InfoBox(c));
   PrintAt(c, 9, 13, PadField(code, kCodeWidth));
   PrintAt(c, 9, 16, "  " + NameOf(s, code, name));
-  const std::string date = EnterDate(c, s.clock, s.year, 10, 13);
+  const std::string date = EnterDate(c, s.clock, s.year, 10, 13, s.conventions.dates);
   PrintAt(c, 11, 13, "Amount ");
   std::string amountText;
-  const Currency amount = AskAmount(c, amountText, 11, 20, 10);
+  const Currency amount = AskAmount(c, amountText, 11, 20, 10, s.conventions.decimalMark);
   PrintAt(c, 12, 13, std::string(39, ' '));
   PrintAt(c, 12, 13, "Note");
   DrawBox(c, {.top = 15, .left = 10, .bottom = 17, .right = 58}, InfoBox(c));

@@ -8,11 +8,14 @@
 #include <utility>
 
 #include "app/main_screen.h"
+#include "ledger/conventions_file.h"
+#include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "platform/program_files.h"
 #include "screen/text.h"
 #include "session.h"
 #include "settings/personal_settings.h"
+#include "store/report_destination.h"
 #include "tools/category_change.h"
 
 namespace coinspring {
@@ -41,7 +44,45 @@ void GiveLargeBuffersBackWhenFreed() {
 #endif
 }
 
+// Whether the folder holds none of the books' files: the first start there.
+// A folder that cannot be read is taken as one that holds some, so that
+// nothing is written into it.
+bool IsNewFolder(const std::filesystem::path& dataDir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dataDir, ec);
+  if (ec) return false;
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (IsBooksFileName(name)) return false;
+  }
+  return !ec;
+}
+
 }  // namespace
+
+StartConventions StartingConventions(FileOps& files, const std::filesystem::path& dataDir,
+                                     const Environment& env) {
+  StartConventions start;
+  if (!IsNewFolder(dataDir)) {
+    start.conventions = LoadConventions(files, dataDir, env);
+    return start;
+  }
+  const Conventions locale = ConventionsOfLocale(env);
+  if (locale.codePage == CodePage::Cp858)
+    start.newSettingsCurrency = FromUnicode(CodePage::Cp858, U'\u20AC').value_or('$');
+  ConventionsSettings settings;
+  if (locale != Conventions{}) {
+    settings = {locale.codePage, locale.dates, locale.decimalMark};
+    try {
+      WriteConventionsFile(files, dataDir / std::string(kConventionsFileName), locale);
+    } catch (const StoreError&) {
+      // A folder that cannot be written keeps no settings file either: this
+      // run goes on in the locale's conventions.
+    }
+  }
+  start.conventions = ResolveConventions(settings, env);
+  return start;
+}
 
 std::string EditorCommandFromArgs(const std::vector<std::string>& args) {
   std::string tail = CommandTail(args);
@@ -49,9 +90,13 @@ std::string EditorCommandFromArgs(const std::vector<std::string>& args) {
 }
 
 RunResult RunProgram(Console& console, Clock& clock, FileOps& files,
-                     const std::filesystem::path& dataDir, const std::vector<std::string>& args) {
+                     const std::filesystem::path& dataDir, const std::vector<std::string>& args,
+                     const StartConventions& start) {
   GiveLargeBuffersBackWhenFreed();
   Session s(console, clock, files, dataDir, YearOfDate(clock.today()));
+  s.conventions = start.conventions;
+  s.newSettingsCurrency = start.newSettingsCurrency;
+  console.setCodePage(start.conventions.codePage);
   s.editorCommand = EditorCommandFromArgs(args);
   s.commandTailEmpty = CommandTail(args).empty();
   s.programDir = ExecutableDirectory();

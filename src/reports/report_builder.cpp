@@ -75,8 +75,8 @@ void BuildReport(Session& s, const ReportRequest& request) {
   }
 
   InfoBox(s, 15, "Printing report... hold on...");
-  const ReportOptions options =
-      ReportOptionsFor(s.personal, s.clock.today(), s.twoDigitYear(), request, std::move(note));
+  const ReportOptions options = ReportOptionsFor(s.personal, s.clock.today(), s.twoDigitYear(),
+                                                 request, std::move(note), s.conventions);
   std::string text;
   try {
     text = ReportText(options, categories, sections);

@@ -167,8 +167,8 @@ void RunDialog(Session& s) {
   SetColor(c, c.colors[kInfoBoxFg], c.colors[kInfoBoxBg]);
   ClearScreen(c);
   ShowPanel(s);
-  ShowFunctionBar(c, BarMode::ReportParameters, c.colors[kMainBarFg], c.colors[kMainBarBg],
-                  s.clock);
+  ShowFunctionBar(c, BarMode::ReportParameters, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock,
+                  s.conventions.dates);
 
   DialogBox(c, 2, 1, 4, 35);
   PrintAt(c, 3, 3, "(A)ll categories, or (S)elect ?");

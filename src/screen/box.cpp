@@ -92,7 +92,7 @@ constexpr BarLegend kModes[] = {
 
 }  // namespace
 
-void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock) {
+void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock, DateOrder dates) {
   SetColor(c, bg, bg);
   for (int row : {1, 24, 25}) {
     GotoXY(c, row, 1);
@@ -102,7 +102,7 @@ void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock
 
   std::string title = " Coinspring 1.4(E) ";
   title += '\x04';
-  title += " Today is: " + clock.today();
+  title += " Today is: " + ShownDate(clock.today(), dates);
   PrintAt(c, 25, CenteredColumn(title.size()), title);
 
   for (const BarLegend& m : kModes) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ledger/conventions.h"
 #include "platform/clock.h"
 #include "screen/canvas.h"
 
@@ -52,7 +53,9 @@ enum class BarMode : int {
 };
 
 // Paints rows 1, 24 and 25 as solid bars of colour bg, the title with today's
-// date on row 25 and the legend and caption of the mode. Leaves fg on bg.
-void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock);
+// date (in the books' order) on row 25 and the legend and caption of the
+// mode. Leaves fg on bg.
+void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock,
+                     DateOrder dates = DateOrder::MDY);
 
 }  // namespace coinspring

@@ -8,14 +8,17 @@
 
 namespace coinspring {
 
-Currency AskAmount(Canvas& c, std::string& text, int row, int col, int width) {
+Currency AskAmount(Canvas& c, std::string& text, int row, int col, int width, DecimalMark mark) {
   for (;;) {
     // Any key that ends the field takes the amount.
-    text = EditField(c, FieldMode::Numeric, text, row, col, width).text;
+    text = EditField(c, FieldMode::Amount, text, row, col, width).text;
+    const ParsedAmount amount = ParseAmount(text, mark);
     // The lowest Currency is refused too: its sign cannot be turned.
-    const std::optional<Currency> amount = ParseCurrency(text);
-    if (amount && *amount != std::numeric_limits<Currency>::min()) return *amount;
+    if (amount && amount.value != std::numeric_limits<Currency>::min()) return amount.value;
     c.console.beep();
+    // A mark in the wrong place is typed again: the text as it stands
+    // means something else than what was meant.
+    if (amount.fault == AmountFault::Marks) text.clear();
   }
 }
 

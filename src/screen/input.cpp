@@ -96,7 +96,13 @@ Key WaitStorable(Console& con) {
   }
 }
 
-bool NumericChar(int c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+// Whether a field of this mode takes the printable character: a numeric
+// field only digits, "." and "-", an amount field the other mark "," too.
+bool Takes(FieldMode mode, int c) {
+  if (mode == FieldMode::Text) return true;
+  if ((c >= '0' && c <= '9') || c == '.' || c == '-') return true;
+  return mode == FieldMode::Amount && c == ',';
+}
 
 }  // namespace
 
@@ -131,7 +137,7 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
     const bool printable = code >= 32 && code <= 254;
     const bool noRoom = full;
     full = false;
-    if (offered && !(printable && mode == FieldMode::Numeric && !NumericChar(code))) {
+    if (offered && !(printable && !Takes(mode, code))) {
       offered = false;
       if (printable) {
         // Typing over a suggestion starts a new text: none of the old one stays.
@@ -156,7 +162,7 @@ FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row,
       exit = code == keys::Enter ? FieldExit::Enter : FieldExit::Esc;
       break;
     } else if (printable) {
-      if (mode == FieldMode::Numeric && !NumericChar(code)) {
+      if (!Takes(mode, code)) {
         full = noRoom;
         continue;
       }
@@ -229,53 +235,74 @@ std::string OfferedDate(const std::string& today, int year) {
   return TwoDigits(month) + "-" + TwoDigits(day) + "-" + TwoDigits(year % 100);
 }
 
-std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col) {
+std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col, DateOrder order) {
   const std::string yy = TwoDigits(year % 100);
+  const bool dayFirst = order == DateOrder::DMY;
+  const char separator = dayFirst ? '.' : '-';
   auto fresh = [&] { return OfferedDate(clock.today(), year); };
-  std::string def = fresh();
+  std::string def = fresh();  // as stored, "MM-DD-YY"
   for (;;) {
-    PrintAt(c, row, col, def);
+    PrintAt(c, row, col, ShownDate(def, order));
     const Key first = WaitStorable(c.console);
     if (!first.extended && (first.code == keys::Esc || first.code == keys::Enter)) return def;
 
-    // Only digits and "-" go into the date; a key that is no digit where a
-    // digit belongs is shown as a blank and fails the date at its check.
+    // Only digits and the separator go into the date; a key that is no
+    // digit where a digit belongs is shown as a blank and fails the date at
+    // its check.
     bool wrongKey = false;
-    std::string date(1, !first.extended && first.code == '1' ? '1' : '0');
+    std::string date;  // as typed and shown, in the books' order
     auto show = [&] { PrintAt(c, row, col, date); };
     auto digit = [&](Key k) {
       if (IsDigit(k)) return static_cast<char>(k.code);
       wrongKey = true;
       return ' ';
     };
-    PrintAt(c, row, col, "        ");
-    show();
-    date += digit(WaitStorable(c.console));
-    date += '-';
-    show();
-    const Key d1 = WaitStorable(c.console);
-    if (IsDigit(d1) && d1.code >= '4') {
-      date += '0';
-      date += static_cast<char>(d1.code);
-      date += '-';
-    } else {
-      date += digit(d1);
+    // The month: its first digit is "1" for the key 1 and "0" for any other
+    // (whose own value is dropped), then its second digit.
+    auto month = [&](Key k) {
+      date += !k.extended && k.code == '1' ? '1' : '0';
       show();
       date += digit(WaitStorable(c.console));
-      date += '-';
+      date += separator;
+    };
+    // The day: a first digit above 3 completes it ("04" to "09"); else a
+    // second digit follows.
+    auto day = [&](Key d1) {
+      if (IsDigit(d1) && d1.code >= '4') {
+        date += '0';
+        date += static_cast<char>(d1.code);
+        date += separator;
+      } else {
+        date += digit(d1);
+        show();
+        date += digit(WaitStorable(c.console));
+        date += separator;
+      }
+    };
+    PrintAt(c, row, col, "        ");
+    if (dayFirst) {
+      day(first);
+      show();
+      month(WaitStorable(c.console));
+    } else {
+      month(first);
+      show();
+      day(WaitStorable(c.console));
     }
     date += yy;
     show();
 
-    const int month = (date[0] - '0') * 10 + (date[1] - '0');
-    const int day = (date[3] - '0') * 10 + (date[4] - '0');
+    const std::string_view mm = std::string_view(date).substr(dayFirst ? 3 : 0, 2);
+    const std::string_view dd = std::string_view(date).substr(dayFirst ? 0 : 3, 2);
+    const int m = (mm[0] - '0') * 10 + (mm[1] - '0');
+    const int d = (dd[0] - '0') * 10 + (dd[1] - '0');
     // Only a day the month has in the year in use (02-29 in leap years only).
-    if (wrongKey || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+    if (wrongKey || m < 1 || m > 12 || d < 1 || d > DaysInMonth(year, m)) {
       c.console.beep();
       def = fresh();
       continue;
     }
-    def = date;
+    def = std::string(mm) + "-" + std::string(dd) + "-" + yy;
   }
 }
 

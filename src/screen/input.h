@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/conventions.h"
 #include "platform/clock.h"
 #include "screen/canvas.h"
 
@@ -75,6 +76,7 @@ enum class FieldExit : int { Other = 0, Up = 10, Down = 11, Enter = 13, Esc = 27
 enum class FieldMode : int {
   Text = 0,
   Numeric = 1,  // only digits, "." and "-"
+  Amount = 2,   // an amount: digits, "-" and both marks, "." and ","
 };
 
 // What the text a field starts with is.
@@ -99,13 +101,17 @@ struct FieldResult {
 FieldResult EditField(Canvas& c, FieldMode mode, std::string_view text, int row, int col, int width,
                       FieldStart start = FieldStart::Value);
 
-// Takes a date "MM-DD-YY" as a fixed sequence of keys; YY is the last two
-// digits of `year` (the year in use), the default month and day today's.
-// Enter or Esc accepts the date shown. A day the month does not have in
-// `year` (02-30, 04-31, 02-29 of a common year) fails the check. A key that is not a digit where a
-// digit belongs makes the date fail its check, like an impossible month; a
+// Takes a date as a fixed sequence of keys and returns it as stored,
+// "MM-DD-YY"; YY is the last two digits of `year` (the year in use), the
+// default month and day today's. In MDY books the month is typed first and
+// the date shows as "MM-DD-YY"; in DMY books the day comes first and it
+// shows as "DD.MM.YY" (the default too). Enter or Esc accepts the date
+// shown. A day the month does not have in `year` (02-30, 04-31, 02-29 of a
+// common year) fails the check. A key that is not a digit where a digit
+// belongs makes the date fail its check, like an impossible month; a
 // character that cannot be stored rings the bell and is not taken.
-std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col);
+std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col,
+                      DateOrder order = DateOrder::MDY);
 
 // The date EnterDate offers: today's month and day (`today` as "MM-DD-YYYY")
 // in `year`, as "MM-DD-YY". A day the month lacks in that year (29 February

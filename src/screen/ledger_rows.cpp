@@ -12,7 +12,8 @@ int NoteWidthOf(const std::filesystem::path& file) {
   return IsWorkFileName(file.filename().string()) ? 40 : 24;
 }
 
-void ShowLedgerRow(Canvas& c, const LedgerRecord& r, int noteWidth, std::uint8_t currency) {
+void ShowLedgerRow(Canvas& c, const LedgerRecord& r, int noteWidth, std::uint8_t currency,
+                   const Conventions& conventions) {
   // The row keeps its width: an amount too wide for its mask pushes the note
   // to the right, and the row is cut at its end rather than run over the frame.
   const int width = 30 + noteWidth;
@@ -22,11 +23,11 @@ void ShowLedgerRow(Canvas& c, const LedgerRecord& r, int noteWidth, std::uint8_t
     if (room > 0) Write(c, text.substr(0, static_cast<std::size_t>(room)));
   };
   const int base = c.pen.fg;
-  put(r.date.view());
+  put(ShownDate(r.date.view(), conventions.dates));
   put(" ");
   put(std::string(1, static_cast<char>(currency)));
   SetForeground(c, c.colors[r.amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
-  put(FormatAmount(r.amount));
+  put(FormatAmount(r.amount, conventions.decimalMark));
   SetForeground(c, c.colors[kPrimaryHighlight]);
   put("  ");
   put(r.code.view());
@@ -36,25 +37,25 @@ void ShowLedgerRow(Canvas& c, const LedgerRecord& r, int noteWidth, std::uint8_t
   EndLine(c);
 }
 
-void WriteMoney(Canvas& c, std::uint8_t currency, Currency amount) {
+void WriteMoney(Canvas& c, std::uint8_t currency, Currency amount, DecimalMark mark) {
   WriteRepeated(c, currency, 1);
   SetForeground(c, c.colors[amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
-  Write(c, FormatAmount(amount));
+  Write(c, FormatAmount(amount, mark));
 }
 
-void WriteTotaling(Canvas& c, std::uint8_t currency, Currency total) {
+void WriteTotaling(Canvas& c, std::uint8_t currency, Currency total, DecimalMark mark) {
   SetForeground(c, c.colors[kSecondaryHighlight]);
   Write(c, " (Totaling ");
-  WriteMoney(c, currency, total);
+  WriteMoney(c, currency, total, mark);
   SetForeground(c, c.colors[kSecondaryHighlight]);
   Write(c, ")");
 }
 
 void ShowLedgerRows(Canvas& c, std::span<const LedgerRecord> records, int& row, int col,
-                    int noteWidth, std::uint8_t currency) {
+                    int noteWidth, std::uint8_t currency, const Conventions& conventions) {
   for (const LedgerRecord& r : records) {
     GotoXY(c, row, col);
-    ShowLedgerRow(c, r, noteWidth, currency);
+    ShowLedgerRow(c, r, noteWidth, currency, conventions);
     ++row;
   }
 }

@@ -61,7 +61,8 @@ void ShowSamples(Canvas& c, int col, int fg, int bg, std::uint8_t currency) {
 void DrawColorSetup(Session& s) {
   Canvas& c = s.canvas;
   const ColorTable& t = c.colors;
-  ShowFunctionBar(c, BarMode::ColorSetup, t[kMainBarFg], t[kMainBarBg], s.clock);
+  ShowFunctionBar(c, BarMode::ColorSetup, t[kMainBarFg], t[kMainBarBg], s.clock,
+                  s.conventions.dates);
 
   DrawBox(c, {.top = 2, .left = 31, .bottom = 23, .right = 59},
           {.fg = t[kMainScreenFg], .bg = t[kMainScreenBg]});

@@ -79,6 +79,7 @@ void LoadPersonalSettings(Session& s, StampWrite when) {
   // A missing or empty file gets the new-file record, already dated today.
   PersonalRecord record =
       data.empty() ? PersonalRecord::NewFile(today) : PersonalRecord::FromFileBytes(data);
+  if (data.empty()) record.setCurrency(s.newSettingsCurrency);
   const std::string previousStart = record.lastStart();
   record.setLastStart(today);
   // Without a settings file the program still runs on the built-in settings.

@@ -37,13 +37,14 @@ Wide DivideHalfEven(Wide value, Wide divisor) {
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // Whether the digits after the fourth decimal of the text's leading number
-// are exactly one half of the last place: a 5 and nothing but zeros behind.
-bool EndsInExactHalf(std::string_view text) {
+// (its whole part grouped by `group` or not) are exactly one half of the
+// last place: a 5 and nothing but zeros behind.
+bool EndsInExactHalf(std::string_view text, char point, char group) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  while (i < text.size() && IsDigit(text[i])) ++i;
-  if (i >= text.size() || text[i] != '.') return false;
+  while (i < text.size() && (IsDigit(text[i]) || text[i] == group)) ++i;
+  if (i >= text.size() || text[i] != point) return false;
   ++i;
   for (int place = 0; place < 4; ++place, ++i)
     if (i >= text.size() || !IsDigit(text[i])) return false;
@@ -55,9 +56,9 @@ bool EndsInExactHalf(std::string_view text) {
 
 // Shows the first amount and waits for Enter, stepping the operator on each
 // Down arrow ("-", "+", "*", "/" and round again); other keys are ignored.
-void ChooseOperator(Canvas& c, char& op, int row, int col, Currency first) {
+void ChooseOperator(Canvas& c, char& op, int row, int col, Currency first, DecimalMark mark) {
   for (;;) {
-    PrintAt(c, row, col + 2, QuickSumMask(first));
+    PrintAt(c, row, col + 2, QuickSumMask(first, 12, mark));
     PrintAt(c, row + 3, col + 1, " (DN Arrow) ");
     PrintAt(c, row + 1, col, std::string(1, op));
     for (;;) {
@@ -82,13 +83,19 @@ void ChooseOperator(Canvas& c, char& op, int row, int col, Currency first) {
   }
 }
 
-Currency AskAmount(Canvas& c, int row, int col) {
-  return QuickSumAmount(EditField(c, FieldMode::Numeric, "", row, col, 8).text);
+// The amount typed in a field of 8 at (row, col); a text whose other mark
+// groups no three digits rings the bell and is typed again from empty.
+Currency AskAmount(Canvas& c, int row, int col, DecimalMark mark) {
+  for (;;) {
+    const std::string text = EditField(c, FieldMode::Amount, "", row, col, 8).text;
+    if (ParseAmount(text, mark).fault != AmountFault::Marks) return QuickSumAmount(text, mark);
+    c.console.beep();
+  }
 }
 
 // The amount (value / 10,000) as d.ddddddE+NN in `width` characters, with
 // as many digits as fit, rounded half away from zero like FormatNumber.
-std::string ExponentText(Currency value, int width) {
+std::string ExponentText(Currency value, int width, char point) {
   const bool negative = value < 0;
   // The magnitude as unsigned, so that the smallest Currency has one too.
   const std::uint64_t magnitude =
@@ -117,7 +124,7 @@ std::string ExponentText(Currency value, int width) {
   digits.resize(keep, '0');
   std::string text = negative ? "-" : "";
   text += digits[0];
-  if (keep > 1) text += "." + digits.substr(1);
+  if (keep > 1) text += point + digits.substr(1);
   const int shown = exponent < 0 ? -exponent : exponent;
   text += exponent < 0 ? "E-" : "E+";
   if (shown < 10) text += '0';
@@ -127,14 +134,16 @@ std::string ExponentText(Currency value, int width) {
 
 }  // namespace
 
-Currency QuickSumAmount(std::string_view text) {
+Currency QuickSumAmount(std::string_view text, DecimalMark mark) {
   // The field holds at most 8 characters, far inside the range.
-  std::optional<Currency> value = ParseCurrency(text);
-  if (!value) return 0;
-  // ParseCurrency takes a half away from zero; here it goes to the even
+  const ParsedAmount parsed = ParseAmount(text, mark);
+  if (!parsed) return 0;
+  Currency value = parsed.value;
+  // ParseAmount takes a half away from zero; here it goes to the even
   // neighbour, which is one step back toward zero when the away value is odd.
-  if (EndsInExactHalf(text) && *value % 2 != 0) *value += *value < 0 ? 1 : -1;
-  return *value;
+  if (EndsInExactHalf(text, DecimalChar(mark), GroupChar(mark)) && value % 2 != 0)
+    value += value < 0 ? 1 : -1;
+  return value;
 }
 
 std::optional<Currency> QuickSumResult(Currency first, char op, Currency second) {
@@ -157,20 +166,20 @@ std::optional<Currency> QuickSumResult(Currency first, char op, Currency second)
   }
 }
 
-std::string QuickSumMask(std::optional<Currency> value, int width) {
+std::string QuickSumMask(std::optional<Currency> value, int width, DecimalMark mark) {
   const auto w = static_cast<std::size_t>(width < 0 ? 0 : width);
   auto rightAligned = [w](std::string text) {
     return w > text.size() ? std::string(w - text.size(), ' ') + text : text;
   };
   if (!value) return rightAligned("overflow");
-  std::string text = FormatNumber(*value, width, true);
+  std::string text = FormatNumber(*value, width, true, mark);
   if (text.front() != '%') return text;
-  text = FormatNumber(*value, width, false);
+  text = FormatNumber(*value, width, false, mark);
   if (text.front() != '%') return text;
-  return rightAligned(ExponentText(*value, width));
+  return rightAligned(ExponentText(*value, width, DecimalChar(mark)));
 }
 
-void QuickSum(Canvas& c, int row, int col) {
+void QuickSum(Canvas& c, int row, int col, DecimalMark mark) {
   const int fg = c.colors[kPositiveAmounts], bg = c.colors[kMainBarBg];
   auto drawBox = [&] {
     DrawBox(c, {.top = row - 1, .left = col - 2, .bottom = row + 3, .right = col + 15},
@@ -181,18 +190,18 @@ void QuickSum(Canvas& c, int row, int col) {
     // A fresh calculation.
     drawBox();
     char op = '-';
-    const Currency typed = AskAmount(c, row, col + 3);
+    const Currency typed = AskAmount(c, row, col + 3, mark);
     if (typed == 0) return;
     std::optional<Currency> first = typed;
     while (first) {
-      ChooseOperator(c, op, row, col, *first);
-      const Currency second = AskAmount(c, row + 1, col + 3);
+      ChooseOperator(c, op, row, col, *first, mark);
+      const Currency second = AskAmount(c, row + 1, col + 3, mark);
       if (second == 0) break;
       const std::optional<Currency> result = QuickSumResult(*first, op, second);
       PrintAt(c, row + 1, col, std::string(1, op));
-      PrintAt(c, row + 1, col + 2, QuickSumMask(second));
+      PrintAt(c, row + 1, col + 2, QuickSumMask(second, 12, mark));
       SetColor(c, c.colors[kNegativeAmounts], bg);
-      PrintAt(c, row + 2, col, "= " + QuickSumMask(result));
+      PrintAt(c, row + 2, col, "= " + QuickSumMask(result, 12, mark));
       SetColor(c, fg, bg);
       PrintAt(c, row + 3, col, " Again? (y/N) ");
       const Key key = c.console.wait();

@@ -1,5 +1,6 @@
 #include "settings/reminders.h"
 
+#include "ledger/conventions.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/text.h"
@@ -14,8 +15,10 @@ void ShowReminders(Session& s) {
           {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .shadow = true});
   PrintAt(c, 4, 13, " Don't Forget... ");
   for (int slot = 1; slot <= kReminderSlots; ++slot)
-    PrintAt(c, 5 + slot, 14, record.reminderDate(slot) + " " + record.reminderText(slot));
-  PrintAt(c, 17, 13, " Today is: " + s.clock.today() + " ");
+    PrintAt(c, 5 + slot, 14,
+            ShownDate(record.reminderDate(slot), s.conventions.dates) + " " +
+                record.reminderText(slot));
+  PrintAt(c, 17, 13, " Today is: " + ShownDate(s.clock.today(), s.conventions.dates) + " ");
   if (s.commandTailEmpty)
     PrintAt(c, 20, 14, " No editor specified on command line. Will try: " + s.editorCommand + " ");
   PrintAt(c, 22, 21, " Press F10 at main screen to run SETUP ");

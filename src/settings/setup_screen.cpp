@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "ledger/conventions.h"
 #include "ledger/record_file.h"
 #include "screen/box.h"
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/color_setup.h"
+#include "settings/conventions_screen.h"
 #include "settings/personal_settings.h"
 
 namespace coinspring {
@@ -20,6 +22,7 @@ namespace {
 constexpr int kNameRow = 3, kPasscodeRow = 5, kCurrencyRow = 6, kColorsRow = 7, kScratchRow = 9,
               kModeRow = 10, kFirstReminderRow = 11;
 constexpr int kScratchCol = 30;
+constexpr int kHintRow = 23;               // under the list's frame and shadow
 constexpr std::size_t kScratchWidth = 30;  // the width of the path in the settings record
 
 // The label of a reminder mode; a value the program does not know works as
@@ -44,7 +47,27 @@ std::string AsShown(std::string text) {
   return text;
 }
 
-void DrawSetupScreen(Canvas& c, const PersonalRecord& r) {
+// A reminder's date as it is kept, from the text typed. The settings file
+// keeps "MM-DD-YYYY", as typed in month-first books; day-first books show
+// (ShownDate) and take "DD.MM.YYYY" (or "DD.MM.YY"), and anything else is
+// kept as typed, as it always was.
+std::string StoredReminderDate(const std::string& typed, DateOrder order) {
+  const bool shaped =
+      (typed.size() == 8 || typed.size() == 10) && typed[2] == '.' && typed[5] == '.';
+  if (order == DateOrder::MDY || !shaped) return typed;
+  return typed.substr(3, 2) + "-" + typed.substr(0, 2) + "-" + typed.substr(6);
+}
+
+// The line under the list that names the way to the conventions and the
+// ones in force.
+std::string ConventionsHint(const Conventions& c) {
+  return std::string("F2 Conventions: dates ") +
+         (c.dates == DateOrder::DMY ? "DD.MM.YY" : "MM-DD-YY") + ", amounts " +
+         FormatNumber(12345600, 8, true, c.decimalMark) + ", code page " +
+         std::string(CodePageName(c.codePage));
+}
+
+void DrawSetupScreen(Canvas& c, const PersonalRecord& r, const Conventions& conventions) {
   SetColor(c, 7, 0);
   ClearScreen(c);
   DrawBox(c, {.top = 2, .left = 6, .bottom = 21, .right = 72}, {.fg = 7, .bg = 0, .shadow = true});
@@ -60,7 +83,9 @@ void DrawSetupScreen(Canvas& c, const PersonalRecord& r) {
           std::string("Show Reminders on Start-Up? ") + ModeLabel(r.reminderMode()));
   for (int slot = 1; slot <= kReminderSlots; ++slot)
     PrintAt(c, kFirstReminderRow + slot - 1, 10,
-            "Remember: " + r.reminderDate(slot) + " " + r.reminderText(slot));
+            "Remember: " + ShownDate(r.reminderDate(slot), conventions.dates) + " " +
+                r.reminderText(slot));
+  PrintAt(c, kHintRow, 10, ConventionsHint(conventions));
 }
 
 // A framed note of four or five lines at column 12, in white on black.
@@ -124,15 +149,21 @@ void Save(Session& s, const PersonalRecord& changed) {
 
 }  // namespace
 
-void SetupScreen(Session& s) {
+void SetupScreen(Session& s) { SetupScreen(s, ProcessEnvironment()); }
+
+void SetupScreen(Session& s, const Environment& env) {
   Canvas& c = s.canvas;
   // What was typed at the last passcode change of this visit: the passcode
   // field starts with it (unseen, black on black).
   std::string passcodeTyped;
   for (;;) {
-    DrawSetupScreen(c, s.personal);
+    DrawSetupScreen(c, s.personal, s.conventions);
     const Selection selection = PointAndSelect(c, 3, 8, 20, 15, 0);
     if (selection.is(Action::Escape)) return;
+    if (selection.is(Action::F2)) {
+      ConventionsScreen(s, env);
+      continue;
+    }
     if (!selection.isRow()) continue;  // other command keys: drawn again
     const int choice = selection.row;
     PersonalRecord changed = s.personal;
@@ -174,14 +205,24 @@ void SetupScreen(Session& s) {
       changed.setReminderMode(NextMode(changed.reminderMode()));
     } else if (choice >= kFirstReminderRow && choice < kFirstReminderRow + kReminderSlots) {
       const int slot = choice - kFirstReminderRow + 1;
-      ShowNote(c, 3, 8,
-               {" NOTE: Reminder DATE must be in format MM-DD-YYYY    ",
-                " (however, only the first two characters (month) are ",
-                " used by the program to remind you of things).       ",
-                " * See the manual for more information *             "});
-      const std::string date =
-          EditField(c, FieldMode::Numeric, AsShown(changed.reminderDate(slot)), choice, 20, 10)
-              .text;
+      if (s.conventions.dates == DateOrder::DMY)
+        ShowNote(c, 3, 8,
+                 {" NOTE: Reminder DATE must be in format DD.MM.YYYY    ",
+                  " (however, only the month (MM) is used by the       ",
+                  " program to remind you of things).                  ",
+                  " * See the manual for more information *             "});
+      else
+        ShowNote(c, 3, 8,
+                 {" NOTE: Reminder DATE must be in format MM-DD-YYYY    ",
+                  " (however, only the first two characters (month) are ",
+                  " used by the program to remind you of things).       ",
+                  " * See the manual for more information *             "});
+      const std::string date = StoredReminderDate(
+          EditField(c, FieldMode::Numeric,
+                    AsShown(ShownDate(changed.reminderDate(slot), s.conventions.dates)), choice, 20,
+                    10)
+              .text,
+          s.conventions.dates);
       const std::string text =
           EditField(c, FieldMode::Text, AsShown(changed.reminderText(slot)), choice, 31, 40).text;
       changed.setReminder(slot, date, text);

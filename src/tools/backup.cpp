@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ledger/conventions_file.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
@@ -83,19 +84,33 @@ bool IsLetter(Key key) {
          ((key.code >= 'A' && key.code <= 'Z') || (key.code >= 'a' && key.code <= 'z'));
 }
 
-// The regular files of the directory whose names end in the extension (a
-// point and three letters, compared without regard to case), by name. A
-// directory that cannot be read gives its failure text in `failure`.
+// The files one copy command takes: those whose names end in an extension
+// (a point and three letters), or the one file of a name.
+struct FilePattern {
+  std::string_view text;  // ".dat", or the whole name
+  bool whole = false;
+  // As the copy command names it when nothing matches: "*.DAT".
+  std::string shown() const { return (whole ? "" : "*") + ToUpperAscii(text); }
+};
+
+bool Matches(const FilePattern& pattern, const std::string& name) {
+  const std::string_view ending = pattern.text;
+  if (pattern.whole) return ToUpperAscii(name) == ToUpperAscii(ending);
+  return name.size() > ending.size() &&
+         ToUpperAscii(name.substr(name.size() - ending.size())) == ToUpperAscii(ending);
+}
+
+// The regular files of the directory that the pattern takes (compared
+// without regard to case), by name. A directory that cannot be read gives
+// its failure text in `failure`.
 std::vector<std::string> MatchingFiles(FileOps& files, const fs::path& dir,
-                                       std::string_view extension, std::string& failure) {
+                                       const FilePattern& pattern, std::string& failure) {
   std::vector<std::string> names;
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= extension.size()) continue;
-    if (ToUpperAscii(name.substr(name.size() - extension.size())) != ToUpperAscii(extension))
-      continue;
+    if (!Matches(pattern, name)) continue;
     std::error_code typeError;
     if (it->is_regular_file(typeError)) names.push_back(name);  // a link to one counts too
   }
@@ -196,7 +211,7 @@ struct CopyOutcome {
 // What "copy *.ext X:" prints and does: the names of the files as they are
 // copied, then their number; at the first failure its text, and the rest is
 // not copied.
-CopyOutcome CopyCommand(Session& s, Output& out, std::string_view extension, char letter,
+CopyOutcome CopyCommand(Session& s, Output& out, const FilePattern& pattern, char letter,
                         const Environment& env) {
   CopyOutcome outcome;
   auto copied = [&](int n) { out.Line("        " + std::to_string(n) + " file(s) copied"); };
@@ -208,7 +223,7 @@ CopyOutcome CopyCommand(Session& s, Output& out, std::string_view extension, cha
     return outcome;
   }
   std::string failure;
-  const std::vector<std::string> names = MatchingFiles(s.files, s.dataDir, extension, failure);
+  const std::vector<std::string> names = MatchingFiles(s.files, s.dataDir, pattern, failure);
   if (!failure.empty()) {
     out.Line(failure);
     copied(0);
@@ -217,7 +232,7 @@ CopyOutcome CopyCommand(Session& s, Output& out, std::string_view extension, cha
   outcome.listed = true;
   outcome.found = static_cast<int>(names.size());
   if (names.empty()) {
-    out.Line("File not found - *" + ToUpperAscii(extension));
+    out.Line("File not found - " + pattern.shown());
     copied(0);
     return outcome;
   }
@@ -273,9 +288,12 @@ std::string ShownFolder(const Canvas& c, const fs::path& folder) {
 // number of copies and the folder they are in, which goes on a line of its
 // own when the line would be too long (its start cut to "..." when the
 // folder alone is).
-void TellOutcome(Canvas& c, Output& out, const CopyOutcome& data, const CopyOutcome& macros) {
-  const int found = data.found + macros.found, copied = data.copied + macros.copied;
-  const bool done = data.folder.has_value() && data.listed && macros.listed && copied == found;
+void TellOutcome(Canvas& c, Output& out, const CopyOutcome& data, const CopyOutcome& macros,
+                 const CopyOutcome& conventions) {
+  const int found = data.found + macros.found + conventions.found;
+  const int copied = data.copied + macros.copied + conventions.copied;
+  const bool done = data.folder.has_value() && data.listed && macros.listed && conventions.listed &&
+                    copied == found;
   if (!data.folder || (!done && copied == 0)) {
     out.Line("Not done! Nothing was copied");
     return;
@@ -315,9 +333,16 @@ void BackupToFloppy(Session& s, const Environment& env) {
   Output out(c, row);
   out.Line("");
   out.Line("working...");
-  const CopyOutcome data = CopyCommand(s, out, ".dat", letter, env);
-  const CopyOutcome macros = CopyCommand(s, out, ".mcr", letter, env);
-  TellOutcome(c, out, data, macros);
+  const CopyOutcome data = CopyCommand(s, out, {".dat"}, letter, env);
+  const CopyOutcome macros = CopyCommand(s, out, {".mcr"}, letter, env);
+  // The conventions travel with the books, in a third copy when the folder
+  // keeps them in a file: a folder without one is copied as it always was.
+  CopyOutcome conventions;
+  conventions.listed = true;
+  std::error_code ec;
+  if (data.folder && fs::is_regular_file(s.conventionsPath(), ec))
+    conventions = CopyCommand(s, out, {kConventionsFileName, true}, letter, env);
+  TellOutcome(c, out, data, macros, conventions);
   con.pause(2);
 }
 

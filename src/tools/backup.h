@@ -13,7 +13,8 @@ namespace coinspring {
 
 // Asks for the drive letter (Esc or any key that is no letter leaves with
 // nothing copied), then copies the ".dat" files and then the ".mcr" files
-// (either case of the extension) to the drive's folder, printing what a copy
+// (either case of the extension) to the drive's folder, and then
+// COINSPRING.INI when the data directory has one, printing what a copy
 // command prints: each file's name, a failure's standard text, the number of
 // files copied. Each file is written whole to a new work file of its own on
 // the target before it takes the name of the copy there, so whatever stood

@@ -41,7 +41,7 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
     for (;;) {  // the whole picker, from a fresh count
       std::vector<CategoryRecord> categories = ReadCategories(s.files, s.categoryPath());
       ShowFunctionBar(c, BarMode::CategoryPicker, c.colors[kMainBarFg], c.colors[kMainBarBg],
-                      s.clock);
+                      s.clock, s.conventions.dates);
       // Blanks the main screen's pointer column.
       DrawBox(
           c, {.top = 3, .left = 3, .bottom = 22, .right = 4},

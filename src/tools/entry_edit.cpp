@@ -28,7 +28,8 @@ Frame WarningBox(const Canvas& c) {
 
 void ShowPanel(Session& s, const LedgerRecord& entry) {
   Canvas& c = s.canvas;
-  ShowFunctionBar(c, BarMode::EntryEdit, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock);
+  ShowFunctionBar(c, BarMode::EntryEdit, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock,
+                  s.conventions.dates);
   DrawEntryCard(s, entry, 10);
 }
 
@@ -110,7 +111,7 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* fol
       switch (choice.row) {
         case 9:
           SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-          entry.date = EnterDate(c, s.clock, s.year, 9, 14);
+          entry.date = EnterDate(c, s.clock, s.year, 9, 14, s.conventions.dates);
           break;
         case 10: {
           const std::vector<std::uint8_t> before =
@@ -134,7 +135,7 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* fol
             // A field left empty keeps the amount: Enter alone on the empty
             // field must not zero it.
             const Currency before = entry.amount;
-            const Currency typed = AskAmount(c, amountText, 11, 16, 10);
+            const Currency typed = AskAmount(c, amountText, 11, 16, 10, s.conventions.decimalMark);
             if (!amountText.empty()) entry.amount = typed;
             if (before != 0 && entry.amount != 0 && (before < 0) != (entry.amount < 0))
               ShowSignChange(c, entry.amount);

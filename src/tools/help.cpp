@@ -48,7 +48,8 @@ const PageLine kPage[] = {
 
 void DrawPage(Session& s) {
   Canvas& c = s.canvas;
-  ShowFunctionBar(c, BarMode::Help, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock);
+  ShowFunctionBar(c, BarMode::Help, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock,
+                  s.conventions.dates);
   DrawBox(c, {.top = 2, .left = 1, .bottom = 23, .right = 80},
           {.fg = c.colors[kAltBarFg],
            .bg = c.colors[kAltBarBg],

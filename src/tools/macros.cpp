@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ledger/conventions.h"
 #include "ledger/currency.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
@@ -293,7 +294,7 @@ void PlayMacro(Session& s, const fs::path& file) {
   DrawBox(c, {.top = 17, .left = 4, .bottom = 19, .right = 35},
           {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
   PrintAt(c, 18, 7, "Date?");
-  const std::string date = EnterDate(c, s.clock, s.year, 18, 16);
+  const std::string date = EnterDate(c, s.clock, s.year, 18, 16, s.conventions.dates);
   DrawBox(c, {.top = 21, .left = 4, .bottom = 23, .right = 35},
           {.fg = c.colors[kWarningBoxFg], .bg = c.colors[kWarningBoxBg], .shadow = true});
   PrintAt(c, 22, 7, "       Continue? (Y/n)");
@@ -318,8 +319,8 @@ void PlayMacro(Session& s, const fs::path& file) {
       DrawBox(c, {.top = 8, .left = 8, .bottom = 10, .right = 72},
               {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg]});
       PrintAt(c, 9, 10,
-              entry.date.str() + " " + entry.code.str() + " " + PrintedNumber(entry.amount) + " " +
-                  entry.note.str());
+              ShownDate(entry.date.view(), s.conventions.dates) + " " + entry.code.str() + " " +
+                  PrintedNumber(entry.amount, s.conventions.decimalMark) + " " + entry.note.str());
       EndLine(c);
       InsertInOrder(s, entry);
       if (count <= line) break;

@@ -30,7 +30,8 @@ Frame InfoBox(const Canvas& c, bool shadow) {
 
 void ShowBar(Session& s) {
   Canvas& c = s.canvas;
-  ShowFunctionBar(c, BarMode::NoteSearch, c.colors[kAltBarFg], c.colors[kAltBarBg], s.clock);
+  ShowFunctionBar(c, BarMode::NoteSearch, c.colors[kAltBarFg], c.colors[kAltBarBg], s.clock,
+                  s.conventions.dates);
 }
 
 // Rows 2-22 blank in the main screen's colours.

@@ -35,7 +35,7 @@ TEST(QuickSumAmount, TheLeadingNumberRoundedToFourDecimalsHalvesToEven) {
       {"0.5", 5000},
       {"99999999", 999999990000},
       {"1-2", 10000},
-      {"1.5.5", 15000},
+      {"1.5.5", 0},  // a second mark is refused, as in every amount field
       {"0.00005", 0},
       {"0.00015", 2},
       {"0.00025", 2},
