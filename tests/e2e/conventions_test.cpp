@@ -37,11 +37,6 @@ std::string TodayDayFirst() {
   return t.substr(3, 2) + "." + t.substr(0, 2) + "." + t.substr(6, 2);
 }
 
-long Bells(const TmuxSession& t) {
-  const std::string log = t.outputLog();
-  return std::count(log.begin(), log.end(), '\a');
-}
-
 const std::string kYear = ThisYear();
 const std::string kYY = kYear.substr(2);
 const std::string kDayFirstComma858 = "codepage = 858\ndates = DMY\ndecimal-mark = ,\n";
@@ -152,7 +147,7 @@ TEST(Conventions, WithoutTheFileACommaThatGroupsNoThousandsIsRefusedAndTypedAgai
   t.startOutputLog();
   ASSERT_NO_FATAL_FAILURE(NewExpense(t, "", "850,00"));
   // The bell, and the field empty again for the amount.
-  ASSERT_TRUE(t.waitUntil([&] { return Bells(t) == 1; }, "the bell"));
+  ASSERT_TRUE(t.waitUntil([&] { return t.bellsInOutput() == 1; }, "the bell"));
   ASSERT_TRUE(t.waitForKeysTaken());
   EXPECT_EQ(Cells(t, 11, 13, 17), "Amount           ");
   EXPECT_NE(Cells(t, 12, 13, 4), "Note");

@@ -17,12 +17,6 @@ namespace {
 
 const std::string kFixedDay = FIXED_DAY_PRELOAD;
 
-// The bells the program has rung since the output log was started.
-long Bells(const TmuxSession& t) {
-  const std::string log = t.outputLog();
-  return std::count(log.begin(), log.end(), '\a');
-}
-
 // The program on a ledger of one expense of 40.00 and one category, at its
 // main screen.
 class FastKeys : public ::testing::Test {
@@ -44,7 +38,7 @@ class FastKeys : public ::testing::Test {
   // The quit question stays after a key that is no answer: the bell, and the
   // program still runs.
   void ExpectTheQuestionStays(const char* after) {
-    ASSERT_TRUE(t().waitUntil([&] { return Bells(t()) == 1; }, "the bell"));
+    ASSERT_TRUE(t().waitUntil([&] { return t().bellsInOutput() == 1; }, "the bell"));
     ASSERT_TRUE(t().waitForText("Really Quit (Y/n)")) << after;
     EXPECT_EQ(t().screen().find("tty="), std::string::npos) << "the program ended after " << after;
   }
@@ -66,7 +60,7 @@ TEST_F(FastKeys, AltXAsksTheQuitQuestionAndXIsNoAnswer) {
   // n answers it: the main screen as it was.
   t().sendKey("n");
   ASSERT_TRUE(t().waitUntil([&] { return t().screen() == mainScreen; }, "the main screen again"));
-  EXPECT_EQ(Bells(t()), 1);
+  EXPECT_EQ(t().bellsInOutput(), 1);
   p().quit();
 }
 

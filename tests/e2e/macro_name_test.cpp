@@ -10,30 +10,6 @@
 namespace coinspring::e2e {
 namespace {
 
-// Counts the bells of the session's pane: tmux runs a hook for each alert,
-// which appends a line to a file.
-class Bells {
- public:
-  explicit Bells(TmuxSession& t) : t_(t), log_(dir_.path() / "bells") {
-    t.tmux({"set-hook", "-g", "alert-bell", "run-shell 'echo bell >> " + log_.string() + "'"});
-  }
-  int count() const {
-    std::ifstream in(log_);
-    int n = 0;
-    for (std::string line; std::getline(in, line);) ++n;
-    return n;
-  }
-  ::testing::AssertionResult waitFor(int n) const {
-    return t_.waitUntil([&] { return count() >= n; }, "bell number " + std::to_string(n) + " (" +
-                                                          std::to_string(count()) + " so far)");
-  }
-
- private:
-  TmuxSession& t_;
-  TempDir dir_{"coinspring-bells"};
-  std::filesystem::path log_;
-};
-
 TEST(MacroName, ANinthLetterRingsAndIsNotTaken) {
   COINSPRING_REQUIRE_TMUX();
   Program p;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -552,6 +553,11 @@ void TmuxSession::startOutputLog() {
 }
 
 std::string TmuxSession::outputLog() const { return ReadFile(outputLog_); }
+
+long TmuxSession::bellsInOutput() const {
+  const std::string log = outputLog();
+  return std::count(log.begin(), log.end(), '\a');
+}
 
 ::testing::AssertionResult TmuxSession::waitForOutput(std::string_view bytes,
                                                       std::chrono::milliseconds timeout) const {

@@ -178,6 +178,8 @@ class TmuxSession {
   // appended to a log file; outputLog() reads it so far.
   void startOutputLog();
   std::string outputLog() const;
+  // The bells (BEL bytes) in the output log so far.
+  long bellsInOutput() const;
   ::testing::AssertionResult waitForOutput(std::string_view bytes,
                                            std::chrono::milliseconds timeout = 5s) const;
 
