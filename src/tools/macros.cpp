@@ -100,12 +100,16 @@ std::optional<std::string_view> GroupLine(std::string_view group, std::uint64_t 
 
 // Tells a failure of the play at the write position: the failure's text on
 // a line of its own, the macro file's name on the next.
-void TellPlayFailure(Canvas& c, std::string_view text, const fs::path& file) {
+// The failure's text on a line of its own, then (unless the file was found
+// and read, and only one of its amounts was refused) the file's name.
+void TellPlayFailure(Canvas& c, std::string_view text, const fs::path* file) {
   if (c.pen.col != 1) EndLine(c);
   Write(c, text);
   EndLine(c);
-  Write(c, "can't find macro file " + FromUtf8(c.console.codePage(), file.filename().string()));
-  EndLine(c);
+  if (file != nullptr) {
+    Write(c, "can't find macro file " + FromUtf8(c.console.codePage(), file->filename().string()));
+    EndLine(c);
+  }
   c.console.pause(2);
 }
 
@@ -325,8 +329,12 @@ void PlayMacro(Session& s, const fs::path& file) {
       InsertInOrder(s, entry);
       if (count <= line) break;
     }
+  } catch (const MacroAmountError& e) {
+    // The file was read: its line is named, and saying it was not found
+    // would send the user looking for the wrong fault.
+    TellPlayFailure(c, e.what(), nullptr);
   } catch (const std::exception& e) {
-    TellPlayFailure(c, e.what(), file);
+    TellPlayFailure(c, e.what(), &file);
   }
 }
 

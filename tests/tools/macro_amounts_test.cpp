@@ -116,6 +116,9 @@ TEST_F(MacroAmountPlayTest, InAPointBookNothingOfTheMacroIsPosted) {
   const std::string told =
       "m.mcr line 6: amount \"-14,82\" does not read with the decimal mark \".\"";
   EXPECT_NE(console.find(told).first, 0) << console.dump();
+  // The file was found: the line of a file that could not be read is not
+  // added.
+  EXPECT_EQ(console.find("can't find macro file").first, 0) << console.dump();
   EXPECT_FALSE(fs::exists(dir / "tempmac.$$$"));
 }
 
