@@ -541,7 +541,14 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
         if (isComment(rt)) continue;
         const auto [f, v] = split(rt);
         if (f == "skip") {
-          block.skip = true;
+          // "skip N" takes this record and the N-1 after it (0 is 1, as
+          // hledger has it).
+          std::size_t i = 0;
+          const std::optional<int> count = v.empty() ? std::optional(1) : Digits(v, i, 6);
+          if (!count || (!v.empty() && i != v.size()))
+            problem(k, "skip takes a number of records");
+          else
+            block.skip = std::max(1, *count);
         } else if (f == "end") {
           block.end = true;
         } else if (IsHledgerField(f)) {
@@ -713,7 +720,6 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   };
   for (const Assignment& a : columnAssignments_) assign(a);
   Outcome outcome;
-  bool skipped = false;
   for (const Block& block : blocks_) {
     if (!block.matchers.empty()) {
       // Matchers are OR'd; one starting with & is AND'ed with the one before.
@@ -729,11 +735,11 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
       }
       if (!(any || group)) continue;
       if (block.end) outcome.end = true;
-      if (block.skip && !skipped) skipped = true;
+      if (block.skip > 0) outcome.skipRecords = block.skip;  // the last one wins
     }
     for (const Assignment& a : block.assignments) assign(a);
   }
-  outcome.skip = skipped;
+  outcome.skip = outcome.skipRecords > 0;
   outcome.values.reserve(raw.size());
   for (const auto& [field, value] : raw) outcome.values.emplace_back(*field, interpolate(*value));
   return outcome;

@@ -126,7 +126,10 @@ class CsvRules {
     // hledger field name -> value, each field once: a record sets a few.
     std::vector<std::pair<std::string, std::string>> values;
     bool skip = false;  // a skip rule matched
-    bool end = false;   // an end rule matched
+    // How many records the skip takes, this one included (the last
+    // matching skip rule's count).
+    int skipRecords = 0;
+    bool end = false;  // an end rule matched: this record and the rest are not read
     const std::string* find(std::string_view f) const {
       for (const auto& [field, value] : values)
         if (field == f) return &value;
@@ -162,7 +165,8 @@ class CsvRules {
   struct Block {
     std::vector<Matcher> matchers;  // empty: always (top-level assignments)
     std::vector<Assignment> assignments;
-    bool skip = false, end = false;
+    int skip = 0;  // records a skip rule takes, this one included; 0: none
+    bool end = false;
   };
 
   void ParseInto(FileOps& files, std::string_view text, const std::string& name,
