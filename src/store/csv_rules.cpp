@@ -507,6 +507,84 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     return m;
   };
 
+  // A table of if rules from lines[at] ("if,account2,comment"): each row
+  // until a blank line is a pattern (up to the first separator, %field
+  // before it for a field) and the values of those fields, an if block of
+  // its own, so the last matching row wins. As hledger reads it, a pattern
+  // runs on over line ends until it meets a separator: a line without one
+  // (a comment too) joins the line after it. Gives the table's last line.
+  auto parseTable = [&](std::size_t at) -> std::size_t {
+    const std::string_view header = Trim(lines[at]);
+    const char sep = header[2];
+    std::vector<std::string> names;
+    bool good = true;
+    for (std::string_view rest = header.substr(3);;) {
+      const std::size_t cut = rest.find(sep);
+      const std::string field(rest.substr(0, cut));
+      if (!IsHledgerField(field)) {
+        problem(at, "\"" + ShownText(field) + "\" is not a field that a rule can set");
+        good = false;
+      }
+      names.push_back(field);
+      if (cut == std::string_view::npos) break;
+      rest.remove_prefix(cut + 1);
+    }
+    std::size_t k = at + 1;
+    std::size_t rows = 0;
+    while (k < lines.size() && !lines[k].empty()) {
+      const std::size_t first = k;
+      if (IsBlank(lines[k][0])) {
+        problem(k, "an indented line in a table of if rules");
+        return k;
+      }
+      std::string pattern;
+      std::size_t cut = lines[k].find(sep);
+      while (cut == std::string::npos) {
+        pattern += lines[k];
+        pattern += '\n';
+        if (++k >= lines.size()) {
+          problem(first, std::string("a line of a table of if rules without its ") + sep);
+          return k - 1;
+        }
+        cut = lines[k].find(sep);
+      }
+      pattern.append(lines[k], 0, cut);
+      std::vector<std::string> values;
+      for (std::string_view rest = std::string_view(lines[k]).substr(cut + 1);;) {
+        const std::size_t c = rest.find(sep);
+        values.emplace_back(rest.substr(0, c));
+        if (c == std::string_view::npos) break;
+        rest.remove_prefix(c + 1);
+      }
+      if (values.size() != names.size()) {
+        problem(first, "a line of a table of if rules has " + std::to_string(values.size()) +
+                           (values.size() == 1 ? " value" : " values") +
+                           " where its first line names " + std::to_string(names.size()));
+        return k;
+      }
+      Block block;
+      Matcher m;
+      std::string_view p = pattern;
+      if (!p.empty() && p[0] == '%') {
+        std::size_t e = 1;
+        while (e < p.size() && !IsBlank(p[e])) ++e;
+        m.field = std::string(p.substr(1, e - 1));
+        p.remove_prefix(e);
+        while (!p.empty() && IsBlank(p.front())) p.remove_prefix(1);
+      }
+      m.pattern = compile(first, p);
+      m.patternText = std::string(p);
+      block.matchers.push_back(std::move(m));
+      for (std::size_t i = 0; i < names.size(); ++i)
+        block.assignments.push_back({names[i], std::move(values[i])});
+      if (good) blocks_.push_back(std::move(block));
+      ++rows;
+      ++k;
+    }
+    if (rows == 0) problem(at, "a table of if rules without a line of patterns and values");
+    return k - 1;
+  };
+
   Block top;  // the top-level assignments gathered so far
   auto flushTop = [&]() {
     if (!top.assignments.empty()) blocks_.push_back(std::move(top));
@@ -519,6 +597,13 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     if (isComment(t)) continue;
     if (IsBlank(raw[0])) {
       problem(n, "an indented rule outside an if block");
+      continue;
+    }
+    // A table of if rules: "if" and a separator, then the fields it sets.
+    if (t.size() > 2 && t.compare(0, 2, "if") == 0 &&
+        std::ispunct(static_cast<unsigned char>(t[2]))) {
+      flushTop();
+      n = parseTable(n);
       continue;
     }
     const auto [word, value] = split(t);

@@ -101,5 +101,81 @@ TEST(RulesHledger, ASkipCountThatIsNoNumberIsAProblem) {
   EXPECT_EQ(read.ruleProblems[0].reason, "skip takes a number of records");
 }
 
+// The description and account2 of each row read, as hledger prints them.
+std::vector<std::pair<std::string, std::string>> Placed(const StatementRead& read) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const StatementRow& row : read.rows) out.emplace_back(row.description, row.account);
+  return out;
+}
+
+TEST(RulesHledger, TablesOfIfRules) {
+  const char* const csv =
+      "2024-01-02,Rent Jan,-700\n2024-01-03,Coffee Shop,-3\n2024-01-04,Shop,-5\n";
+  struct Case {
+    const char* rules;
+    std::vector<std::pair<std::string, std::string>> placed;
+  };
+  const Case cases[] = {
+      // Each row is its own if block: of two matching rows the last wins.
+      {"fields date, description, amount\nif,account2,comment\nrent,expenses:housing,monthly\n"
+       "coffee,expenses:food,caf\nshop,expenses:shopping,sh\n",
+       {{"Rent Jan", "expenses:housing"},
+        {"Coffee Shop", "expenses:shopping"},
+        {"Shop", "expenses:shopping"}}},
+      // Another separator, field patterns, interpolated values; a blank
+      // line ends the table and the rules go on.
+      {"fields date, description, amount\nif|account2|description\n"
+       "%description shop|expenses:s|A shop\n%amount -3|expenses:three|three %description\n\n"
+       "if jan\n account2 expenses:jan\n",
+       {{"Rent Jan", "expenses:jan"},
+        {"three Coffee Shop", "expenses:three"},
+        {"A shop", "expenses:s"}}},
+      {"fields date, description, amount\nif;account2\nrent;expenses:housing\n",
+       {{"Rent Jan", "expenses:housing"},
+        {"Coffee Shop", "expenses:unknown"},
+        {"Shop", "expenses:unknown"}}},
+      // A line without the separator (a comment too) runs on into the next
+      // line's pattern, which then matches nothing.
+      {"fields date, description, amount\nif,account2\nrent,expenses:housing\n# food\n"
+       "coffee,expenses:food\n",
+       {{"Rent Jan", "expenses:housing"},
+        {"Coffee Shop", "expenses:unknown"},
+        {"Shop", "expenses:unknown"}}},
+  };
+  for (const Case& c : cases) {
+    const Read read = ReadWith(c.rules, csv);
+    EXPECT_TRUE(read.ruleProblems.empty()) << c.rules << read.ruleProblems[0].reason;
+    EXPECT_TRUE(read.statement.problems.empty()) << c.rules << read.statement.problems[0].reason;
+    EXPECT_EQ(Placed(read.statement), c.placed) << c.rules;
+  }
+}
+
+// What hledger refuses in a table is a problem, on the line at fault.
+TEST(RulesHledger, TablesHledgerRefuses) {
+  struct Case {
+    const char* rules;
+    int line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"if,account2,comment\nrent,expenses:housing\n", 2,
+       "a line of a table of if rules has 1 value where its first line names 2"},
+      {"if,account2,comment\nrent,expenses:housing,a,b\n", 2,
+       "a line of a table of if rules has 3 values where its first line names 2"},
+      {"if,acc,comment\nrent,a,monthly\n", 1, "\"acc\" is not a field that a rule can set"},
+      {"if,account2,comment\n\naccount1 x\n", 1,
+       "a table of if rules without a line of patterns and values"},
+      {"if,account2\nrent,a\nshop\n", 3, "a line of a table of if rules without its ,"},
+      {"if,account2\n  rent,a\n", 2, "an indented line in a table of if rules"},
+  };
+  for (const Case& c : cases) {
+    const Read read = ReadWith(std::string("fields date, description, amount\n") + c.rules,
+                               "2024-01-02,Rent Jan,-700\n");
+    ASSERT_EQ(read.ruleProblems.size(), 1u) << c.rules;
+    EXPECT_EQ(read.ruleProblems[0].line, c.line + 1) << c.rules;
+    EXPECT_EQ(read.ruleProblems[0].reason, c.reason) << c.rules;
+  }
+}
+
 }  // namespace
 }  // namespace coinspring::test
