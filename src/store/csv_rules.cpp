@@ -33,6 +33,56 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// A letter's small form, for the alphabets of Europe: Latin-1, Latin
+// Extended-A, Greek and Cyrillic. Field names are told apart without case,
+// as hledger does over all of Unicode.
+char32_t LowerLetter(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+  if (c >= 0x100 && c <= 0x17F) {
+    if (c == 0x130) return 'i';
+    if (c == 0x178) return 0xFF;
+    // Pairs begin on an even code point, but for 0139-0148 and 0179-017E.
+    const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return (c % 2 == 1) == oddPairs ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+// Whether a character may be part of a field name in a %reference: ASCII
+// letters, digits, _ and -, and the letters beyond ASCII (roughly: what is
+// not a symbol, a punctuation mark or a blank).
+bool IsNameCharacter(char32_t c) {
+  if (c < 0x80) return std::isalnum(static_cast<int>(c)) || c == '_' || c == '-';
+  if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
+  if (c == 0xD7 || c == 0xF7) return false;
+  if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, currency signs, symbols
+  if (c >= 0x3000 && c <= 0x303F) return false;
+  return true;
+}
+
+// A field name in its small form; bytes that are not UTF-8 stay as they are.
+std::string LowerName(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const auto [cp, len] = DecodeUtf8(s);
+    if (len == 0) {
+      out += s.front();
+      s.remove_prefix(1);
+      continue;
+    }
+    AppendUtf8(out, LowerLetter(cp));
+    s.remove_prefix(len);
+  }
+  return out;
+}
+
 // The standard field names a rule may assign.
 bool IsHledgerField(const std::string& name) {
   static const char* const kPlain[] = {"date",        "date2",    "status",  "code",
@@ -719,7 +769,7 @@ void CsvRules::Prepare() {
   lowerFieldNames_.clear();
   columnAssignments_.clear();
   for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
-    std::string f = Lower(fieldNames_[i]);
+    std::string f = LowerName(fieldNames_[i]);
     if (IsHledgerField(f)) columnAssignments_.push_back({f, "%" + std::to_string(i + 1)});
     lowerFieldNames_.push_back(std::move(f));
   }
@@ -733,6 +783,8 @@ namespace {
 
 // `ref` equals `lower` (already lowered) when its capitals are lowered.
 bool EqualsLowered(std::string_view ref, std::string_view lower) {
+  if (std::any_of(ref.begin(), ref.end(), [](char c) { return (c & 0x80) != 0; }))
+    return LowerName(ref) == lower;
   if (ref.size() != lower.size()) return false;
   for (std::size_t i = 0; i < ref.size(); ++i) {
     const char c = ref[i] >= 'A' && ref[i] <= 'Z' ? static_cast<char>(ref[i] - 'A' + 'a') : ref[i];
@@ -760,7 +812,7 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
       if (!lowerFieldNames_[i].empty() && EqualsLowered(ref, lowerFieldNames_[i]))
         return i < fields.size() ? Trim(fields[i]) : std::string_view();
     if (named.empty()) return std::nullopt;
-    if (const auto it = named.find(Lower(ref)); it != named.end()) return Trim(it->second);
+    if (const auto it = named.find(LowerName(ref)); it != named.end()) return Trim(it->second);
     return std::nullopt;
   };
   auto interpolate = [&](std::string_view value) {
@@ -769,9 +821,11 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     for (std::size_t i = 0; i < value.size();) {
       if (value[i] == '%') {
         std::size_t e = i + 1;
-        while (e < value.size() && (std::isalnum(static_cast<unsigned char>(value[e])) ||
-                                    value[e] == '_' || value[e] == '-'))
-          ++e;
+        while (e < value.size()) {
+          const auto [cp, len] = DecodeUtf8(value.substr(e));
+          if (len == 0 || !IsNameCharacter(cp)) break;
+          e += len;
+        }
         if (e > i + 1) {
           if (const std::optional<std::string_view> v =
                   fieldValue(value.substr(i + 1, e - i - 1))) {

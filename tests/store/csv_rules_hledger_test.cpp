@@ -177,5 +177,20 @@ TEST(RulesHledger, TablesHledgerRefuses) {
   }
 }
 
+// Field names are told apart without case beyond ASCII too, and a
+// reference's name ends at the first character that is no letter.
+TEST(RulesHledger, FieldNamesBeyondAscii) {
+  const Read read = ReadWith(
+      "fields Datum, Empfänger, Betrag\ndate %datum\ndate-format %d.%m.%Y\n"
+      "description %EMPFÄNGER: %betrag€\namount %betrag\n"
+      "if %Empfänger MÜLLER\n account2 expenses:%empfänger\n",
+      "02.01.2024,Müller GmbH,-700\n03.01.2024,Żabka,-3\n");
+  EXPECT_TRUE(read.ruleProblems.empty()) << read.ruleProblems[0].reason;
+  EXPECT_TRUE(read.statement.problems.empty()) << read.statement.problems[0].reason;
+  const std::vector<std::pair<std::string, std::string>> placed = {
+      {"Müller GmbH: -700€", "expenses:Müller GmbH"}, {"Żabka: -3€", "expenses:unknown"}};
+  EXPECT_EQ(Placed(read.statement), placed);
+}
+
 }  // namespace
 }  // namespace coinspring::test
