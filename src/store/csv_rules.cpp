@@ -240,12 +240,22 @@ bool SeparatedReader::Next(SeparatedRecord& record) {
           break;
         }
         if (text[i] == '\r' || text[i] == '\n') {
-          const std::size_t start = i;
-          lineEnd();
-          if (keepQuotedLineBreaks_)
+          if (keepQuotedLineBreaks_) {
+            const std::size_t start = i;
+            lineEnd();
             field.append(text.data() + start, i - start);
-          else
-            field += ' ';
+            continue;
+          }
+          // As hledger has it: a run of blanks and line breaks becomes one
+          // blank, however many lines it spans.
+          while (!field.empty() && IsBlank(field.back())) field.pop_back();
+          while (i < text.size() && (IsBlank(text[i]) || text[i] == '\r' || text[i] == '\n')) {
+            if (IsBlank(text[i]))
+              ++i;
+            else
+              lineEnd();
+          }
+          field += ' ';
           continue;
         }
         field += text[i++];

@@ -46,8 +46,8 @@ struct StatementProblem {
 std::string ShownText(std::string_view text);
 
 // One record of a character-separated file: its fields without their quotes
-// (a line break inside a quoted field becomes one blank) and the line where
-// it begins. Empty lines are no records.
+// (inside a quoted field, a run of blanks and line breaks becomes one blank)
+// and the line where it begins. Empty lines are no records.
 struct SeparatedRecord {
   int line = 0;
   std::vector<std::string> fields;
@@ -63,8 +63,8 @@ std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separato
 // of the one before: no record list, no allocation per field.
 class SeparatedReader {
  public:
-  // A line break inside a quoted field becomes one blank, or with
-  // `keepQuotedLineBreaks` stays in the field as it is written.
+  // Inside a quoted field, a run of blanks and line breaks becomes one
+  // blank, or with `keepQuotedLineBreaks` the line breaks stay as written.
   SeparatedReader(std::string_view text, char separator, bool keepQuotedLineBreaks = false);
   // The next record into `record`; false after the last.
   bool Next(SeparatedRecord& record);

@@ -192,5 +192,23 @@ TEST(RulesHledger, FieldNamesBeyondAscii) {
   EXPECT_EQ(Placed(read.statement), placed);
 }
 
+// Inside a quoted field a run of blanks and line breaks is one blank, as
+// hledger makes it; other blanks stay, and the lines are still counted.
+TEST(RulesHledger, LineBreaksInQuotedFields) {
+  const Read read = ReadWith("fields date, description, amount\n",
+                             "2024-01-02,\"a\n\n\nb\",-1\n"
+                             "2024-01-03,\"c\r\nd\",-1\n"
+                             "2024-01-04,\"k  \n\t l\",-1\n"
+                             "2024-01-05,\"r\r\rs\",-1\n"
+                             "2024-01-06,\"x  y\tz\",-1\n"
+                             "2024-01-07,\"g\n\",-1\n");
+  EXPECT_TRUE(read.statement.problems.empty()) << read.statement.problems[0].reason;
+  EXPECT_EQ(Descriptions(read.statement),
+            (std::vector<std::string>{"a b", "c d", "k l", "r s", "x  y\tz", "g"}));
+  std::vector<int> lines;
+  for (const StatementRow& row : read.statement.rows) lines.push_back(row.line);
+  EXPECT_EQ(lines, (std::vector<int>{1, 5, 7, 9, 12, 13}));
+}
+
 }  // namespace
 }  // namespace coinspring::test
