@@ -33,6 +33,56 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// A letter's small form, for the alphabets of Europe: Latin-1, Latin
+// Extended-A, Greek and Cyrillic. Field names are told apart without case,
+// as hledger does over all of Unicode.
+char32_t LowerLetter(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+  if (c >= 0x100 && c <= 0x17F) {
+    if (c == 0x130) return 'i';
+    if (c == 0x178) return 0xFF;
+    // Pairs begin on an even code point, but for 0139-0148 and 0179-017E.
+    const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    return (c % 2 == 1) == oddPairs ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+// Whether a character may be part of a field name in a %reference: ASCII
+// letters, digits, _ and -, and the letters beyond ASCII (roughly: what is
+// not a symbol, a punctuation mark or a blank).
+bool IsNameCharacter(char32_t c) {
+  if (c < 0x80) return std::isalnum(static_cast<int>(c)) || c == '_' || c == '-';
+  if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
+  if (c == 0xD7 || c == 0xF7) return false;
+  if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, currency signs, symbols
+  if (c >= 0x3000 && c <= 0x303F) return false;
+  return true;
+}
+
+// A field name in its small form; bytes that are not UTF-8 stay as they are.
+std::string LowerName(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const auto [cp, len] = DecodeUtf8(s);
+    if (len == 0) {
+      out += s.front();
+      s.remove_prefix(1);
+      continue;
+    }
+    AppendUtf8(out, LowerLetter(cp));
+    s.remove_prefix(len);
+  }
+  return out;
+}
+
 // The standard field names a rule may assign.
 bool IsHledgerField(const std::string& name) {
   static const char* const kPlain[] = {"date",        "date2",    "status",  "code",
@@ -190,12 +240,22 @@ bool SeparatedReader::Next(SeparatedRecord& record) {
           break;
         }
         if (text[i] == '\r' || text[i] == '\n') {
-          const std::size_t start = i;
-          lineEnd();
-          if (keepQuotedLineBreaks_)
+          if (keepQuotedLineBreaks_) {
+            const std::size_t start = i;
+            lineEnd();
             field.append(text.data() + start, i - start);
-          else
-            field += ' ';
+            continue;
+          }
+          // As hledger has it: a run of blanks and line breaks becomes one
+          // blank, however many lines it spans.
+          while (!field.empty() && IsBlank(field.back())) field.pop_back();
+          while (i < text.size() && (IsBlank(text[i]) || text[i] == '\r' || text[i] == '\n')) {
+            if (IsBlank(text[i]))
+              ++i;
+            else
+              lineEnd();
+          }
+          field += ' ';
           continue;
         }
         field += text[i++];
@@ -507,6 +567,84 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     return m;
   };
 
+  // A table of if rules from lines[at] ("if,account2,comment"): each row
+  // until a blank line is a pattern (up to the first separator, %field
+  // before it for a field) and the values of those fields, an if block of
+  // its own, so the last matching row wins. As hledger reads it, a pattern
+  // runs on over line ends until it meets a separator: a line without one
+  // (a comment too) joins the line after it. Gives the table's last line.
+  auto parseTable = [&](std::size_t at) -> std::size_t {
+    const std::string_view header = Trim(lines[at]);
+    const char sep = header[2];
+    std::vector<std::string> names;
+    bool good = true;
+    for (std::string_view rest = header.substr(3);;) {
+      const std::size_t cut = rest.find(sep);
+      const std::string field(rest.substr(0, cut));
+      if (!IsHledgerField(field)) {
+        problem(at, "\"" + ShownText(field) + "\" is not a field that a rule can set");
+        good = false;
+      }
+      names.push_back(field);
+      if (cut == std::string_view::npos) break;
+      rest.remove_prefix(cut + 1);
+    }
+    std::size_t k = at + 1;
+    std::size_t rows = 0;
+    while (k < lines.size() && !lines[k].empty()) {
+      const std::size_t first = k;
+      if (IsBlank(lines[k][0])) {
+        problem(k, "an indented line in a table of if rules");
+        return k;
+      }
+      std::string pattern;
+      std::size_t cut = lines[k].find(sep);
+      while (cut == std::string::npos) {
+        pattern += lines[k];
+        pattern += '\n';
+        if (++k >= lines.size()) {
+          problem(first, std::string("a line of a table of if rules without its ") + sep);
+          return k - 1;
+        }
+        cut = lines[k].find(sep);
+      }
+      pattern.append(lines[k], 0, cut);
+      std::vector<std::string> values;
+      for (std::string_view rest = std::string_view(lines[k]).substr(cut + 1);;) {
+        const std::size_t c = rest.find(sep);
+        values.emplace_back(rest.substr(0, c));
+        if (c == std::string_view::npos) break;
+        rest.remove_prefix(c + 1);
+      }
+      if (values.size() != names.size()) {
+        problem(first, "a line of a table of if rules has " + std::to_string(values.size()) +
+                           (values.size() == 1 ? " value" : " values") +
+                           " where its first line names " + std::to_string(names.size()));
+        return k;
+      }
+      Block block;
+      Matcher m;
+      std::string_view p = pattern;
+      if (!p.empty() && p[0] == '%') {
+        std::size_t e = 1;
+        while (e < p.size() && !IsBlank(p[e])) ++e;
+        m.field = std::string(p.substr(1, e - 1));
+        p.remove_prefix(e);
+        while (!p.empty() && IsBlank(p.front())) p.remove_prefix(1);
+      }
+      m.pattern = compile(first, p);
+      m.patternText = std::string(p);
+      block.matchers.push_back(std::move(m));
+      for (std::size_t i = 0; i < names.size(); ++i)
+        block.assignments.push_back({names[i], std::move(values[i])});
+      if (good) blocks_.push_back(std::move(block));
+      ++rows;
+      ++k;
+    }
+    if (rows == 0) problem(at, "a table of if rules without a line of patterns and values");
+    return k - 1;
+  };
+
   Block top;  // the top-level assignments gathered so far
   auto flushTop = [&]() {
     if (!top.assignments.empty()) blocks_.push_back(std::move(top));
@@ -519,6 +657,13 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     if (isComment(t)) continue;
     if (IsBlank(raw[0])) {
       problem(n, "an indented rule outside an if block");
+      continue;
+    }
+    // A table of if rules: "if" and a separator, then the fields it sets.
+    if (t.size() > 2 && t.compare(0, 2, "if") == 0 &&
+        std::ispunct(static_cast<unsigned char>(t[2]))) {
+      flushTop();
+      n = parseTable(n);
       continue;
     }
     const auto [word, value] = split(t);
@@ -541,7 +686,14 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
         if (isComment(rt)) continue;
         const auto [f, v] = split(rt);
         if (f == "skip") {
-          block.skip = true;
+          // "skip N" takes this record and the N-1 after it (0 is 1, as
+          // hledger has it).
+          std::size_t i = 0;
+          const std::optional<int> count = v.empty() ? std::optional(1) : Digits(v, i, 6);
+          if (!count || (!v.empty() && i != v.size()))
+            problem(k, "skip takes a number of records");
+          else
+            block.skip = std::max(1, *count);
         } else if (f == "end") {
           block.end = true;
         } else if (IsHledgerField(f)) {
@@ -627,7 +779,7 @@ void CsvRules::Prepare() {
   lowerFieldNames_.clear();
   columnAssignments_.clear();
   for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
-    std::string f = Lower(fieldNames_[i]);
+    std::string f = LowerName(fieldNames_[i]);
     if (IsHledgerField(f)) columnAssignments_.push_back({f, "%" + std::to_string(i + 1)});
     lowerFieldNames_.push_back(std::move(f));
   }
@@ -641,6 +793,8 @@ namespace {
 
 // `ref` equals `lower` (already lowered) when its capitals are lowered.
 bool EqualsLowered(std::string_view ref, std::string_view lower) {
+  if (std::any_of(ref.begin(), ref.end(), [](char c) { return (c & 0x80) != 0; }))
+    return LowerName(ref) == lower;
   if (ref.size() != lower.size()) return false;
   for (std::size_t i = 0; i < ref.size(); ++i) {
     const char c = ref[i] >= 'A' && ref[i] <= 'Z' ? static_cast<char>(ref[i] - 'A' + 'a') : ref[i];
@@ -668,7 +822,7 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
       if (!lowerFieldNames_[i].empty() && EqualsLowered(ref, lowerFieldNames_[i]))
         return i < fields.size() ? Trim(fields[i]) : std::string_view();
     if (named.empty()) return std::nullopt;
-    if (const auto it = named.find(Lower(ref)); it != named.end()) return Trim(it->second);
+    if (const auto it = named.find(LowerName(ref)); it != named.end()) return Trim(it->second);
     return std::nullopt;
   };
   auto interpolate = [&](std::string_view value) {
@@ -677,9 +831,11 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     for (std::size_t i = 0; i < value.size();) {
       if (value[i] == '%') {
         std::size_t e = i + 1;
-        while (e < value.size() && (std::isalnum(static_cast<unsigned char>(value[e])) ||
-                                    value[e] == '_' || value[e] == '-'))
-          ++e;
+        while (e < value.size()) {
+          const auto [cp, len] = DecodeUtf8(value.substr(e));
+          if (len == 0 || !IsNameCharacter(cp)) break;
+          e += len;
+        }
         if (e > i + 1) {
           if (const std::optional<std::string_view> v =
                   fieldValue(value.substr(i + 1, e - i - 1))) {
@@ -713,7 +869,6 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   };
   for (const Assignment& a : columnAssignments_) assign(a);
   Outcome outcome;
-  bool skipped = false;
   for (const Block& block : blocks_) {
     if (!block.matchers.empty()) {
       // Matchers are OR'd; one starting with & is AND'ed with the one before.
@@ -729,11 +884,11 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
       }
       if (!(any || group)) continue;
       if (block.end) outcome.end = true;
-      if (block.skip && !skipped) skipped = true;
+      if (block.skip > 0) outcome.skipRecords = block.skip;  // the last one wins
     }
     for (const Assignment& a : block.assignments) assign(a);
   }
-  outcome.skip = skipped;
+  outcome.skip = outcome.skipRecords > 0;
   outcome.values.reserve(raw.size());
   for (const auto& [field, value] : raw) outcome.values.emplace_back(*field, interpolate(*value));
   return outcome;

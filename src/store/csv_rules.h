@@ -46,8 +46,8 @@ struct StatementProblem {
 std::string ShownText(std::string_view text);
 
 // One record of a character-separated file: its fields without their quotes
-// (a line break inside a quoted field becomes one blank) and the line where
-// it begins. Empty lines are no records.
+// (inside a quoted field, a run of blanks and line breaks becomes one blank)
+// and the line where it begins. Empty lines are no records.
 struct SeparatedRecord {
   int line = 0;
   std::vector<std::string> fields;
@@ -63,8 +63,8 @@ std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separato
 // of the one before: no record list, no allocation per field.
 class SeparatedReader {
  public:
-  // A line break inside a quoted field becomes one blank, or with
-  // `keepQuotedLineBreaks` stays in the field as it is written.
+  // Inside a quoted field, a run of blanks and line breaks becomes one
+  // blank, or with `keepQuotedLineBreaks` the line breaks stay as written.
   SeparatedReader(std::string_view text, char separator, bool keepQuotedLineBreaks = false);
   // The next record into `record`; false after the last.
   bool Next(SeparatedRecord& record);
@@ -126,7 +126,10 @@ class CsvRules {
     // hledger field name -> value, each field once: a record sets a few.
     std::vector<std::pair<std::string, std::string>> values;
     bool skip = false;  // a skip rule matched
-    bool end = false;   // an end rule matched
+    // How many records the skip takes, this one included (the last
+    // matching skip rule's count).
+    int skipRecords = 0;
+    bool end = false;  // an end rule matched: this record and the rest are not read
     const std::string* find(std::string_view f) const {
       for (const auto& [field, value] : values)
         if (field == f) return &value;
@@ -162,7 +165,8 @@ class CsvRules {
   struct Block {
     std::vector<Matcher> matchers;  // empty: always (top-level assignments)
     std::vector<Assignment> assignments;
-    bool skip = false, end = false;
+    int skip = 0;  // records a skip rule takes, this one included; 0: none
+    bool end = false;
   };
 
   void ParseInto(FileOps& files, std::string_view text, const std::string& name,

@@ -10,8 +10,13 @@ StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
   const std::map<std::string, std::string> noNames;
   std::string joined;
   SeparatedRecord record;
+  int skipping = 0;  // records a skip rule still takes, unread
   for (std::size_t r = 0; reader.Next(record); ++r) {
     if (r < static_cast<std::size_t>(rules.skip())) continue;
+    if (skipping > 0) {
+      --skipping;
+      continue;
+    }
     if (record.unterminatedQuote) {
       read.problems.push_back({name, record.line, "a quoted field is not closed"});
       continue;
@@ -26,7 +31,10 @@ StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
       }
     const CsvRules::Outcome outcome = rules.Apply(record.fields, noNames, joined);
     if (outcome.end) break;
-    if (outcome.skip) continue;
+    if (outcome.skip) {
+      skipping = outcome.skipRecords - 1;
+      continue;
+    }
     std::string reason;
     std::optional<StatementRow> row = RowOfOutcome(outcome, rules, reason);
     if (!row) {
