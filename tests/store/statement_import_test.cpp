@@ -586,17 +586,18 @@ TEST(StatementCodes, AFreeCodeIsMadeFromTheName) {
 
 TEST_F(StatementImportTest, EntriesGoInFrontOfEqualKeysInTheStatementsOrder) {
   ReplaceLedger(SystemFileOps(), dir / "2024CWL.DAT",
-                std::vector<LedgerRecord>{{"01-15-24", "FO", -10000, "already"},
-                                          {"01-10-24", "FO", -10000, "earlier"}},
+                std::vector<LedgerRecord>{{"01-15-24", "FO", -20000, "already"},
+                                          {"01-10-24", "FO", -20000, "earlier"}},
                 "t.$$$");
+  // Other amounts than the rows': no row is one of these entries typed by hand.
   WriteText("s.csv", "h\n15.01.2024;first;-1\n12.01.2024;between;-1\n15.01.2024;second;-1\n");
   ASSERT_TRUE(Import({"s.csv"}).written);
   EXPECT_EQ(List(2024), (std::vector<std::string>{
                             "01-15-24  FO           -1.00  first",
                             "01-15-24  FO           -1.00  second",
-                            "01-15-24  FO           -1.00  already",
+                            "01-15-24  FO           -2.00  already",
                             "01-12-24  FO           -1.00  between",
-                            "01-10-24  FO           -1.00  earlier",
+                            "01-10-24  FO           -2.00  earlier",
                         }));
 }
 
