@@ -347,18 +347,25 @@ int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
       opts.has("format") ? StatementFormatNamed(*opts.get("format")) : StatementFormat::Detect;
   if (!format) throw UsageError("--format is csv, bank-csv, ofx or qif");
   const bool dryRun = opts.has("dry-run");
-  // A change of a category that an interruption left is completed first, so
-  // that the entries are matched against the books as they are meant to be.
   const int matchDays =
       opts.has("match-days") ? NumberOption("match-days", *opts.get("match-days"), 0, 31) : 3;
+  // A change of a category that an interruption left is completed first, so
+  // that the entries are matched against the books as they are meant to be.
   if (!dryRun) SettlePendingChange(ctx.files, ctx.dataDir);
+  ImportRequest request;
+  request.dataDir = ctx.dataDir;
+  request.year = ctx.year;
   // Relative file names are the system's: from the current directory.
-  const ImportOutcome outcome =
-      ImportStatements(ctx.files, *ctx.lock,
-                       {ctx.dataDir, ctx.year, opts.arguments, *format, opts.get("rules"),
-                        opts.has("new-categories"), opts.get("default-category").value_or(""),
-                        dryRun, matchDays, ctx.page},
-                       io.in);
+  request.files = opts.arguments;
+  request.format = *format;
+  request.rulesFile = opts.get("rules");
+  request.newCategories = opts.has("new-categories");
+  request.defaultCategory = opts.get("default-category").value_or("");
+  request.dryRun = dryRun;
+  request.matchDays = matchDays;
+  request.strictText = opts.has("strict");
+  request.page = ctx.page;
+  const ImportOutcome outcome = ImportStatements(ctx.files, *ctx.lock, request, io.in);
   for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.page))
     (outcome.problems.empty() ? io.out : io.err)
         << (outcome.problems.empty() ? "" : "cwl import: ") << line << "\n";
@@ -471,7 +478,7 @@ const std::vector<Command>& Commands() {
       {.name = "import",
        .synopsis =
            "cwl import [--year YYYY] [--dry-run] [--rules FILE] [--format csv|bank-csv|ofx|qif]\n"
-           "           [--new-categories] [--default-category NAME] [--match-days N]\n"
+           "           [--new-categories] [--default-category NAME] [--match-days N] [--strict]\n"
            "           [--data-dir DIR] FILE...",
        .help = "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
                "writes them; \"-\" reads standard input; a relative name is taken from the\n"
@@ -496,11 +503,15 @@ const std::vector<Command>& Commands() {
                "                           found from the content)\n"
                "  --new-categories         add each missing category\n"
                "  --default-category NAME  the category of a transaction no rule places\n"
+               "  --strict                 a bank's note with a character the code page\n"
+               "                           lacks is a bad row (default: the letter\n"
+               "                           without its accent, else \"?\", and told)\n"
                "  --match-days N           days between a row and an entry typed by hand\n"
                "                           that may be the same (0 to 31, default 3;\n"
                "                           0: none)\n",
        .options = With({{"dry-run", false},
                         {"match-days", true},
+                        {"strict", false},
                         {"rules", true},
                         {"format", true},
                         {"new-categories", false},

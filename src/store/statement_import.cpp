@@ -12,6 +12,7 @@
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
 #include "platform/cp437.h"
+#include "platform/transliteration.h"
 #include "store/entries_text.h"
 #include "store/ofx_reader.h"
 #include "store/qif_reader.h"
@@ -53,6 +54,8 @@ struct YearBooks {
   std::vector<LedgerRecord> incoming;          // in statement order
   std::vector<int> incomingStatement;          // the statement of each, by its place in the call
   std::vector<std::uint8_t> incomingMayMatch;  // a bank's row may be a typed entry
+  std::vector<NoteChange> changedNotes;        // of incoming entries, in their order
+  std::vector<LedgerRecord> cutNotes;          // incoming entries whose note was cut
   std::vector<LedgerRecord> merged;
   YearImport import;
   // The first category of each name, the name in capitals: rows are many,
@@ -472,7 +475,10 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     }
     YearBooks& books = booksOf(row.year);
 
-    const StrictCp437 note = FromUtf8Strict(request.page, TrimBlanks(row.description));
+    const std::string_view description = TrimBlanks(row.description);
+    bool spelt = false;
+    const StrictCp437 note = request.strictText ? FromUtf8Strict(request.page, description)
+                                                : FromUtf8Nearest(request.page, description, spelt);
     if (note.fault != TextFault::None) {
       bad(TextFaultReason("the note", note, request.page));
       continue;
@@ -548,6 +554,9 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     entry.code = *code;
     entry.amount = row.amount;
     entry.note = note.text;  // cut to 40 characters
+    if (spelt)
+      books.changedNotes.push_back({*pending.file, row.line, std::string(description), entry});
+    if (note.text.size() > kNoteWidth) books.cutNotes.push_back(entry);
     books.incoming.push_back(entry);
     books.incomingStatement.push_back(pending.statement);
     books.incomingMayMatch.push_back(1);
@@ -558,6 +567,27 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
                               &books.import.matches};
     books.merged = AddOnce(books.ledger, books.incoming, books.incomingStatement,
                            books.import.added, books.import.skipped, &books.import.entries, &typed);
+    // Only the entries that go in are told as changed or cut: a row already
+    // there was told when it went in.
+    if (!books.changedNotes.empty() || !books.cutNotes.empty()) {
+      std::map<LedgerBytes, int> fresh;
+      const auto refill = [&] {
+        fresh.clear();
+        for (const LedgerRecord& r : books.import.entries) ++fresh[PackLedger(r)];
+      };
+      const auto takeFresh = [&](const LedgerRecord& r) {
+        const auto found = fresh.find(PackLedger(r));
+        if (found == fresh.end() || found->second == 0) return false;
+        --found->second;
+        return true;
+      };
+      refill();
+      for (const NoteChange& change : books.changedNotes)
+        if (takeFresh(change.entry)) books.import.changedNotes.push_back(change);
+      refill();
+      for (const LedgerRecord& r : books.cutNotes)
+        if (takeFresh(r)) ++books.import.cutNotes;
+    }
     if (books.merged.size() > static_cast<std::size_t>(kMaxRecordCount))
       problems.push_back({LedgerFileName(year), 0,
                           "would hold more than " + std::to_string(kMaxRecordCount) + " entries"});
@@ -634,6 +664,15 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
     if (dryRun)
       for (const LedgerRecord& r : y.entries)
         lines.push_back("  " + std::to_string(y.year) + "  " + ListLine(r, page));
+    if (y.cutNotes > 0)
+      lines.push_back("  " + std::to_string(y.cutNotes) +
+                      (y.cutNotes == 1 ? " note longer than " : " notes longer than ") +
+                      std::to_string(kNoteWidth) + " characters" +
+                      (dryRun ? " would be cut" : (y.cutNotes == 1 ? " was cut" : " were cut")));
+    for (const NoteChange& c : y.changedNotes)
+      lines.push_back("  " + c.file + " line " + std::to_string(c.line) + ": the note \"" +
+                      c.original + "\"" + (dryRun ? " would be written \"" : " is written \"") +
+                      ToUtf8(page, c.entry.note.trimmed()) + "\"");
     // Each typed entry a row was taken for, with the row's date and note.
     for (const TypedMatch& m : y.matches)
       lines.push_back("  " + std::to_string(y.year) + "  " + ListLine(m.entry, page) +

@@ -43,6 +43,9 @@ struct ImportRequest {
   // A statement's row with no equal entry is the entry typed by hand of the
   // same category and amount dated at most this many days from it (0: none).
   int matchDays = 3;
+  // A note with a character the code page lacks is a bad row; otherwise the
+  // character is spelt with the nearest letters the code page has, or "?".
+  bool strictText = false;
   CodePage page = CodePageOfEnvironment();  // of the notes, codes and names stored
 };
 
@@ -51,6 +54,14 @@ struct ImportRequest {
 struct TypedMatch {
   LedgerRecord entry;  // the ledger's
   LedgerRecord row;    // the statement's, as it would have gone in
+};
+
+// A note of a row that the code page could not hold as it was.
+struct NoteChange {
+  std::string file;      // the statement, as the request names it
+  int line = 0;          // the row's
+  std::string original;  // UTF-8, as the statement has it
+  LedgerRecord entry;    // with the note as it is written
 };
 
 struct YearImport {
@@ -63,6 +74,8 @@ struct YearImport {
   std::vector<CategoryRecord> newCategories;  // added for its entries
   std::vector<LedgerRecord> entries;          // those added, in the order they go in
   std::vector<TypedMatch> matches;            // rows that are typed entries, in their order
+  std::vector<NoteChange> changedNotes;       // of the entries added, spelt otherwise
+  int cutNotes = 0;                           // of the entries added, cut to 40 characters
 };
 
 struct ImportOutcome {
