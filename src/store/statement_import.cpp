@@ -57,6 +57,7 @@ struct YearBooks {
   std::vector<NoteChange> changedNotes;        // of incoming entries, in their order
   std::vector<LedgerRecord> cutNotes;          // incoming entries whose note was cut
   std::vector<LedgerRecord> merged;
+  std::vector<FixedText<kCodeWidth>> carried;  // the codes the ledger's entries carry
   YearImport import;
   // The first category of each name, the name in capitals: rows are many,
   // categories few.
@@ -328,11 +329,13 @@ std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
   return MergeInDateOrder(ledger, adding);
 }
 
-std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken) {
+std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken,
+                             std::span<const FixedText<kCodeWidth>> carried) {
   auto isFree = [&](const std::string& code) {
-    return std::none_of(taken.begin(), taken.end(), [&](const CategoryRecord& c) {
-      return c.code == FixedText<kCodeWidth>(code);
-    });
+    const FixedText<kCodeWidth> fixed(code);
+    return std::none_of(taken.begin(), taken.end(),
+                        [&](const CategoryRecord& c) { return c.code == fixed; }) &&
+           std::find(carried.begin(), carried.end(), fixed) == carried.end();
   };
   std::string letters;
   for (char c : name) {
@@ -393,6 +396,14 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     for (const CategoryRecord& c : books.categories) books.Index(c, request.page);
     const fs::path ledger = request.dataDir / LedgerFileName(year);
     if (Exists(files, ledger)) books.ledger = ReadLedger(files, ledger);
+    std::vector<std::uint8_t> seen(1 << 16, 0);  // by the code's two bytes
+    for (const LedgerRecord& r : books.ledger) {
+      const std::string_view c = r.code.view();
+      const std::size_t at =
+          static_cast<std::uint8_t>(c[0]) * 256u + static_cast<std::uint8_t>(c[1]);
+      if (!seen[at]) books.carried.push_back(r.code);
+      seen[at] = 1;
+    }
     return books;
   };
 
@@ -527,7 +538,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
             it != books.byName.end())
           code = it->second;
         if (!code && request.newCategories) {
-          const std::string free = FreeCategoryCode(wanted, books.categories);
+          const std::string free = FreeCategoryCode(wanted, books.categories, books.carried);
           if (!free.empty()) {
             CategoryRecord added{free, wanted};
             books.categories.insert(

@@ -138,7 +138,10 @@ std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
 
 // A free code for a new category named `name` (code page bytes): the first
 // two letters of the name in capitals, else the first letter with a later
-// one, else any two letters, else two characters that are free.
-std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken);
+// one, else any two letters, else two characters that are free. A code in
+// `carried` (the codes the year's entries carry) is not free either: those
+// entries would join the new category.
+std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken,
+                             std::span<const FixedText<kCodeWidth>> carried = {});
 
 }  // namespace coinspring
