@@ -321,7 +321,10 @@ void ImportStatementsBench(benchmark::State& state, ImportRules kind) {
     const ImportOutcome outcome = ImportStatements(SystemFileOps(), lock, request, none);
     importSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     ++runs;
-    if (!outcome.problems.empty() || outcome.years.size() != 1 || outcome.years[0].added != n)
+    // A row may be an entry of the generated ledger typed by hand: it is
+    // matched, not added.
+    if (!outcome.problems.empty() || outcome.years.size() != 1 ||
+        outcome.years[0].added + static_cast<int>(outcome.years[0].matches.size()) != n)
       Fail(state, outcome.problems.empty() ? "not added" : outcome.problems[0].reason);
     b.Restore(state, ledger);
   }

@@ -347,15 +347,25 @@ int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
       opts.has("format") ? StatementFormatNamed(*opts.get("format")) : StatementFormat::Detect;
   if (!format) throw UsageError("--format is csv, bank-csv, ofx or qif");
   const bool dryRun = opts.has("dry-run");
+  const int matchDays =
+      opts.has("match-days") ? NumberOption("match-days", *opts.get("match-days"), 0, 31) : 3;
   // A change of a category that an interruption left is completed first, so
   // that the entries are matched against the books as they are meant to be.
   if (!dryRun) SettlePendingChange(ctx.files, ctx.dataDir);
+  ImportRequest request;
+  request.dataDir = ctx.dataDir;
+  request.year = ctx.year;
   // Relative file names are the system's: from the current directory.
-  const ImportOutcome outcome = ImportStatements(
-      ctx.files, *ctx.lock,
-      {ctx.dataDir, ctx.year, opts.arguments, *format, opts.get("rules"),
-       opts.has("new-categories"), opts.get("default-category").value_or(""), dryRun, ctx.page},
-      io.in);
+  request.files = opts.arguments;
+  request.format = *format;
+  request.rulesFile = opts.get("rules");
+  request.newCategories = opts.has("new-categories");
+  request.defaultCategory = opts.get("default-category").value_or("");
+  request.dryRun = dryRun;
+  request.matchDays = matchDays;
+  request.strictText = opts.has("strict");
+  request.page = ctx.page;
+  const ImportOutcome outcome = ImportStatements(ctx.files, *ctx.lock, request, io.in);
   for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.page))
     (outcome.problems.empty() ? io.out : io.err)
         << (outcome.problems.empty() ? "" : "cwl import: ") << line << "\n";
@@ -468,7 +478,8 @@ const std::vector<Command>& Commands() {
       {.name = "import",
        .synopsis =
            "cwl import [--year YYYY] [--dry-run] [--rules FILE] [--format csv|bank-csv|ofx|qif]\n"
-           "           [--new-categories] [--default-category NAME] [--data-dir DIR] FILE...",
+           "           [--new-categories] [--default-category NAME] [--match-days N] [--strict]\n"
+           "           [--data-dir DIR] FILE...",
        .help = "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
                "writes them; \"-\" reads standard input; a relative name is taken from the\n"
                "current directory) to the year's ledger, each at its place in date order,\n"
@@ -481,15 +492,27 @@ const std::vector<Command>& Commands() {
                "\n"
                "A bank's statement (CSV with an hledger rules file, OFX/QFX, QIF) goes into\n"
                "the ledgers of its dates' years; an entry the ledger holds already (same\n"
-               "date, code, amount and note) is not added again.\n"
+               "date, code, amount and note) is not added again. A row that the ledger\n"
+               "does not hold is the entry typed by hand of its category and amount dated\n"
+               "nearest to it, at most 3 days away and taken by no other row: that entry\n"
+               "stays as typed, the row is not added, and the pair is told.\n"
                "\n"
                "  --dry-run                check the rows and tell what would be added\n"
                "  --rules FILE             hledger CSV rules: layout, accounts, categories\n"
                "  --format FORMAT          csv (cwl's own), bank-csv, ofx or qif (default:\n"
                "                           found from the content)\n"
-               "  --new-categories         add each missing category\n"
-               "  --default-category NAME  the category of a transaction no rule places\n",
+               "  --new-categories         add each missing category (with a code no\n"
+               "                           category or entry of the year has)\n"
+               "  --default-category NAME  the category of a transaction no rule places\n"
+               "  --strict                 a bank's note with a character the code page\n"
+               "                           lacks is a bad row (default: the letter\n"
+               "                           without its accent, else \"?\", and told)\n"
+               "  --match-days N           days between a row and an entry typed by hand\n"
+               "                           that may be the same (0 to 31, default 3;\n"
+               "                           0: none)\n",
        .options = With({{"dry-run", false},
+                        {"match-days", true},
+                        {"strict", false},
                         {"rules", true},
                         {"format", true},
                         {"new-categories", false},

@@ -1,6 +1,7 @@
 #include "store/statement_import.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
 #include "platform/cp437.h"
+#include "platform/transliteration.h"
 #include "store/entries_text.h"
 #include "store/ofx_reader.h"
 #include "store/qif_reader.h"
@@ -49,9 +51,13 @@ std::string TwoDigits(int n) {
 struct YearBooks {
   std::vector<CategoryRecord> categories;  // ascending code order
   std::vector<LedgerRecord> ledger;
-  std::vector<LedgerRecord> incoming;  // in statement order
-  std::vector<int> incomingStatement;  // the statement of each, by its place in the call
+  std::vector<LedgerRecord> incoming;          // in statement order
+  std::vector<int> incomingStatement;          // the statement of each, by its place in the call
+  std::vector<std::uint8_t> incomingMayMatch;  // a bank's row may be a typed entry
+  std::vector<NoteChange> changedNotes;        // of incoming entries, in their order
+  std::vector<LedgerRecord> cutNotes;          // incoming entries whose note was cut
   std::vector<LedgerRecord> merged;
+  std::vector<FixedText<kCodeWidth>> carried;  // the codes the ledger's entries carry
   YearImport import;
   // The first category of each name, the name in capitals: rows are many,
   // categories few.
@@ -160,6 +166,76 @@ class HeldRecords {
   std::vector<std::uint32_t> touched_;  // the slots it has taken from
 };
 
+// The day number of a record's date in `year`, or nothing for a date that
+// is no day.
+std::optional<int> DayOf(const LedgerRecord& r, int year) {
+  const std::string_view d = r.date.view();
+  auto two = [&](std::size_t at) {
+    return d.size() >= at + 2 && d[at] >= '0' && d[at] <= '9' && d[at + 1] >= '0' &&
+                   d[at + 1] <= '9'
+               ? (d[at] - '0') * 10 + (d[at + 1] - '0')
+               : -1;
+  };
+  const int month = two(0), day = two(3);
+  if (month < 1 || day < 1) return std::nullopt;
+  const std::chrono::year_month_day ymd{std::chrono::year(year),
+                                        std::chrono::month(static_cast<unsigned>(month)),
+                                        std::chrono::day(static_cast<unsigned>(day))};
+  if (!ymd.ok()) return std::nullopt;
+  return static_cast<int>(std::chrono::sys_days(ymd).time_since_epoch().count());
+}
+
+// The ledger's entries by code, amount and day, each taken at most once by
+// a row of the call: the candidates a row may be typed as.
+class TypedEntries {
+ public:
+  TypedEntries(std::span<const LedgerRecord> ledger, int year) : ledger_(ledger), year_(year) {
+    taken_.assign(ledger.size(), 0);
+    for (std::size_t i = 0; i < ledger.size(); ++i)
+      if (const std::optional<int> day = DayOf(ledger[i], year))
+        byKey_[Key(ledger[i], *day)].push_back(static_cast<std::uint32_t>(i));
+  }
+
+  // An untaken entry equal to `r` is taken by it.
+  void TakeEqual(const LedgerRecord& r) {
+    if (const std::optional<int> day = DayOf(r, year_))
+      Take(r, *day, [&](const LedgerRecord& e) { return e == r; });
+  }
+
+  // The untaken entry of r's code and amount dated `offset` days from it,
+  // taken; nothing when there is none.
+  std::optional<LedgerRecord> TakeNear(const LedgerRecord& r, int offset) {
+    const std::optional<int> day = DayOf(r, year_);
+    if (!day) return std::nullopt;
+    return Take(r, *day + offset, [](const LedgerRecord&) { return true; });
+  }
+
+ private:
+  static std::string Key(const LedgerRecord& r, int day) {
+    std::string key(r.code.view());
+    key.append(reinterpret_cast<const char*>(&r.amount), sizeof r.amount);
+    key.append(reinterpret_cast<const char*>(&day), sizeof day);
+    return key;
+  }
+
+  template <typename Fits>
+  std::optional<LedgerRecord> Take(const LedgerRecord& r, int day, Fits fits) {
+    const auto found = byKey_.find(Key(r, day));
+    if (found == byKey_.end()) return std::nullopt;
+    for (const std::uint32_t i : found->second)
+      if (!taken_[i] && fits(ledger_[i])) {
+        taken_[i] = 1;
+        return ledger_[i];
+      }
+    return std::nullopt;
+  }
+
+  std::span<const LedgerRecord> ledger_;
+  int year_;
+  std::vector<std::uint8_t> taken_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> byKey_;
+};
+
 }  // namespace
 
 std::optional<StatementFormat> StatementFormatNamed(std::string_view word) {
@@ -173,9 +249,12 @@ std::optional<StatementFormat> StatementFormatNamed(std::string_view word) {
 std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
                                   std::span<const LedgerRecord> incoming,
                                   std::span<const int> statementOf, int& added, int& skipped,
-                                  std::vector<LedgerRecord>* fresh) {
+                                  std::vector<LedgerRecord>* fresh, const TypedMatching* typed) {
   if (!statementOf.empty() && statementOf.size() != incoming.size())
     throw std::logic_error("AddOnce needs the statement of every incoming entry");
+  const bool matching = typed != nullptr && typed->days > 0;
+  if (matching && !typed->mayMatch.empty() && typed->mayMatch.size() != incoming.size())
+    throw std::logic_error("AddOnce needs whether every incoming entry may match");
   // Statement by statement in the order given, each row in its statement's
   // order; what one statement adds is there for the next.
   std::vector<std::size_t> order(incoming.size());
@@ -184,34 +263,79 @@ std::vector<LedgerRecord> AddOnce(std::span<const LedgerRecord> ledger,
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return statementOf[a] < statementOf[b]; });
   HeldRecords held(ledger);
+  std::optional<TypedEntries> typedEntries;
+  if (matching) typedEntries.emplace(ledger, typed->year);
   std::vector<LedgerRecord> kept;
   std::vector<LedgerRecord>& adding = fresh != nullptr ? *fresh : kept;
   adding.clear();
   adding.reserve(incoming.size());
   added = skipped = 0;
-  std::size_t statementStart = 0;  // in `adding`
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::size_t i = order[k];
-    if (k > 0 && !statementOf.empty() && statementOf[i] != statementOf[order[k - 1]]) {
+  std::vector<std::size_t> open;         // rows of the statement no equal entry took
+  std::vector<std::uint8_t> matched;     // of each open row
+  std::vector<LedgerRecord> typedFound;  // the entry of each matched open row
+  for (std::size_t begin = 0; begin < order.size();) {
+    std::size_t end = begin + 1;
+    while (end < order.size() && !statementOf.empty() &&
+           statementOf[order[end]] == statementOf[order[begin]])
+      ++end;
+    if (statementOf.empty()) end = order.size();
+    open.clear();
+    for (std::size_t k = begin; k < end; ++k) {
+      const LedgerRecord& row = incoming[order[k]];
+      if (held.Take(row)) {
+        ++skipped;
+        if (matching) typedEntries->TakeEqual(row);
+      } else {
+        open.push_back(order[k]);
+      }
+    }
+    matched.assign(open.size(), 0);
+    typedFound.assign(open.size(), LedgerRecord{});
+    // The nearest first: every row at distance 0, then 1 (earlier date
+    // before later), and so on.
+    for (int distance = 0; matching && distance <= typed->days; ++distance)
+      for (std::size_t j = 0; j < open.size(); ++j) {
+        if (matched[j] || (!typed->mayMatch.empty() && !typed->mayMatch[open[j]])) continue;
+        for (const int offset : {-distance, distance}) {
+          if (std::optional<LedgerRecord> entry =
+                  typedEntries->TakeNear(incoming[open[j]], offset)) {
+            matched[j] = 1;
+            typedFound[j] = *entry;
+            break;
+          }
+          if (distance == 0) break;
+        }
+      }
+    const std::size_t statementStart = adding.size();
+    for (std::size_t j = 0; j < open.size(); ++j) {
+      if (matched[j]) {
+        if (typed->matches != nullptr)
+          typed->matches->push_back({typedFound[j], incoming[open[j]]});
+      } else {
+        adding.push_back(incoming[open[j]]);
+        ++added;
+      }
+    }
+    // What this statement brought is held for the next: the rows added and
+    // the rows matched, each once.
+    if (end < order.size()) {
       for (std::size_t j = statementStart; j < adding.size(); ++j) held.Add(adding[j]);
-      statementStart = adding.size();
+      for (std::size_t j = 0; j < open.size(); ++j)
+        if (matched[j]) held.Add(incoming[open[j]]);
       held.NextStatement();
     }
-    if (held.Take(incoming[i])) {
-      ++skipped;
-    } else {
-      adding.push_back(incoming[i]);
-      ++added;
-    }
+    begin = end;
   }
   return MergeInDateOrder(ledger, adding);
 }
 
-std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken) {
+std::string FreeCategoryCode(std::string_view name, std::span<const CategoryRecord> taken,
+                             std::span<const FixedText<kCodeWidth>> carried) {
   auto isFree = [&](const std::string& code) {
-    return std::none_of(taken.begin(), taken.end(), [&](const CategoryRecord& c) {
-      return c.code == FixedText<kCodeWidth>(code);
-    });
+    const FixedText<kCodeWidth> fixed(code);
+    return std::none_of(taken.begin(), taken.end(),
+                        [&](const CategoryRecord& c) { return c.code == fixed; }) &&
+           std::find(carried.begin(), carried.end(), fixed) == carried.end();
   };
   std::string letters;
   for (char c : name) {
@@ -272,6 +396,14 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     for (const CategoryRecord& c : books.categories) books.Index(c, request.page);
     const fs::path ledger = request.dataDir / LedgerFileName(year);
     if (Exists(files, ledger)) books.ledger = ReadLedger(files, ledger);
+    std::vector<std::uint8_t> seen(1 << 16, 0);  // by the code's two bytes
+    for (const LedgerRecord& r : books.ledger) {
+      const std::string_view c = r.code.view();
+      const std::size_t at =
+          static_cast<std::uint8_t>(c[0]) * 256u + static_cast<std::uint8_t>(c[1]);
+      if (!seen[at]) books.carried.push_back(r.code);
+      seen[at] = 1;
+    }
     return books;
   };
 
@@ -316,6 +448,9 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
         books.incoming.insert(books.incoming.end(), own.entries.begin(), own.entries.end());
         books.incomingStatement.insert(books.incomingStatement.end(), own.entries.size(),
                                        statement);
+        // cwl's own entries are the books' entries as they were: each is
+        // there exactly or is new.
+        books.incomingMayMatch.insert(books.incomingMayMatch.end(), own.entries.size(), 0);
         continue;
       }
       case StatementFormat::BankCsv:
@@ -351,7 +486,10 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     }
     YearBooks& books = booksOf(row.year);
 
-    const StrictCp437 note = FromUtf8Strict(request.page, TrimBlanks(row.description));
+    const std::string_view description = TrimBlanks(row.description);
+    bool spelt = false;
+    const StrictCp437 note = request.strictText ? FromUtf8Strict(request.page, description)
+                                                : FromUtf8Nearest(request.page, description, spelt);
     if (note.fault != TextFault::None) {
       bad(TextFaultReason("the note", note, request.page));
       continue;
@@ -400,7 +538,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
             it != books.byName.end())
           code = it->second;
         if (!code && request.newCategories) {
-          const std::string free = FreeCategoryCode(wanted, books.categories);
+          const std::string free = FreeCategoryCode(wanted, books.categories, books.carried);
           if (!free.empty()) {
             CategoryRecord added{free, wanted};
             books.categories.insert(
@@ -427,13 +565,40 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     entry.code = *code;
     entry.amount = row.amount;
     entry.note = note.text;  // cut to 40 characters
+    if (spelt)
+      books.changedNotes.push_back({*pending.file, row.line, std::string(description), entry});
+    if (note.text.size() > kNoteWidth) books.cutNotes.push_back(entry);
     books.incoming.push_back(entry);
     books.incomingStatement.push_back(pending.statement);
+    books.incomingMayMatch.push_back(1);
   }
 
   for (auto& [year, books] : years) {
+    const TypedMatching typed{year, request.matchDays, books.incomingMayMatch,
+                              &books.import.matches};
     books.merged = AddOnce(books.ledger, books.incoming, books.incomingStatement,
-                           books.import.added, books.import.skipped, &books.import.entries);
+                           books.import.added, books.import.skipped, &books.import.entries, &typed);
+    // Only the entries that go in are told as changed or cut: a row already
+    // there was told when it went in.
+    if (!books.changedNotes.empty() || !books.cutNotes.empty()) {
+      std::map<LedgerBytes, int> fresh;
+      const auto refill = [&] {
+        fresh.clear();
+        for (const LedgerRecord& r : books.import.entries) ++fresh[PackLedger(r)];
+      };
+      const auto takeFresh = [&](const LedgerRecord& r) {
+        const auto found = fresh.find(PackLedger(r));
+        if (found == fresh.end() || found->second == 0) return false;
+        --found->second;
+        return true;
+      };
+      refill();
+      for (const NoteChange& change : books.changedNotes)
+        if (takeFresh(change.entry)) books.import.changedNotes.push_back(change);
+      refill();
+      for (const LedgerRecord& r : books.cutNotes)
+        if (takeFresh(r)) ++books.import.cutNotes;
+    }
     if (books.merged.size() > static_cast<std::size_t>(kMaxRecordCount))
       problems.push_back({LedgerFileName(year), 0,
                           "would hold more than " + std::to_string(kMaxRecordCount) + " entries"});
@@ -488,6 +653,10 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
     std::string line = std::to_string(y.added) + (y.added == 1 ? " entry" : " entries") +
                        (dryRun ? " would be added to " : " added to ") + ledger;
     if (y.skipped > 0) line += ", " + std::to_string(y.skipped) + " already there";
+    if (!y.matches.empty())
+      line += ", " + std::to_string(y.matches.size()) +
+              (y.matches.size() == 1 ? " matched an entry typed by hand"
+                                     : " matched entries typed by hand");
     lines.push_back(line);
     // A year's own new files have no other year to copy categories from.
     if (y.newFiles && y.added > 0 && y.categoriesFrom == y.year)
@@ -506,6 +675,20 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
     if (dryRun)
       for (const LedgerRecord& r : y.entries)
         lines.push_back("  " + std::to_string(y.year) + "  " + ListLine(r, page));
+    if (y.cutNotes > 0)
+      lines.push_back("  " + std::to_string(y.cutNotes) +
+                      (y.cutNotes == 1 ? " note longer than " : " notes longer than ") +
+                      std::to_string(kNoteWidth) + " characters" +
+                      (dryRun ? " would be cut" : (y.cutNotes == 1 ? " was cut" : " were cut")));
+    for (const NoteChange& c : y.changedNotes)
+      lines.push_back("  " + c.file + " line " + std::to_string(c.line) + ": the note \"" +
+                      c.original + "\"" + (dryRun ? " would be written \"" : " is written \"") +
+                      ToUtf8(page, c.entry.note.trimmed()) + "\"");
+    // Each typed entry a row was taken for, with the row's date and note.
+    for (const TypedMatch& m : y.matches)
+      lines.push_back("  " + std::to_string(y.year) + "  " + ListLine(m.entry, page) +
+                      "  is the row of " + ToUtf8(page, m.row.date.view()) + " \"" +
+                      ToUtf8(page, m.row.note.trimmed()) + "\"");
   }
   if (outcome.years.empty())
     lines.push_back(dryRun ? "no entries would be added" : "no entries added");

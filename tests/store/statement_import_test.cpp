@@ -480,15 +480,14 @@ TEST_F(StatementImportTest, ABadRowInTheLastFileWritesNothingAnywhere) {
                 std::vector<LedgerRecord>{{"01-01-24", "SA", 10000, "old"}}, "t.$$$");
   const std::vector<std::uint8_t> before = Bytes("2024CWL.DAT");
   WriteText("one.csv", "h\n31.12.2023;Bäcker;-1,00\n05.01.2024;Bäcker;-1,00\n");
-  WriteText("two.csv", "h\n06.01.2024;Bäcker;-1,00\n07.01.2024;Bäcker;x\n08.01.2024;5 € Shop;-1\n");
+  WriteText("two.csv", "h\n06.01.2024;Bäcker;-1,00\n07.01.2024;Bäcker;x\n08.01.2024;5\tShop;-1\n");
   const ImportOutcome o = Import({"one.csv", "two.csv"});
   ASSERT_EQ(o.problems.size(), 2u);
   EXPECT_EQ(o.problems[0].file, Path("two.csv"));
   EXPECT_EQ(o.problems[0].line, 3);
   EXPECT_EQ(o.problems[0].reason, "amount \"x\" is not a number");
   EXPECT_EQ(o.problems[1].line, 4);
-  EXPECT_EQ(o.problems[1].reason,
-            "the note has \"€\" (U+20AC), a character that code page 437 lacks");
+  EXPECT_EQ(o.problems[1].reason, "the note has a control character (U+0009)");
   EXPECT_FALSE(o.written);
   EXPECT_EQ(ImportSummaryLines(o, false).back(), "2 bad rows; nothing was written");
   EXPECT_EQ(Bytes("2024CWL.DAT"), before);
@@ -586,17 +585,18 @@ TEST(StatementCodes, AFreeCodeIsMadeFromTheName) {
 
 TEST_F(StatementImportTest, EntriesGoInFrontOfEqualKeysInTheStatementsOrder) {
   ReplaceLedger(SystemFileOps(), dir / "2024CWL.DAT",
-                std::vector<LedgerRecord>{{"01-15-24", "FO", -10000, "already"},
-                                          {"01-10-24", "FO", -10000, "earlier"}},
+                std::vector<LedgerRecord>{{"01-15-24", "FO", -20000, "already"},
+                                          {"01-10-24", "FO", -20000, "earlier"}},
                 "t.$$$");
+  // Other amounts than the rows': no row is one of these entries typed by hand.
   WriteText("s.csv", "h\n15.01.2024;first;-1\n12.01.2024;between;-1\n15.01.2024;second;-1\n");
   ASSERT_TRUE(Import({"s.csv"}).written);
   EXPECT_EQ(List(2024), (std::vector<std::string>{
                             "01-15-24  FO           -1.00  first",
                             "01-15-24  FO           -1.00  second",
-                            "01-15-24  FO           -1.00  already",
+                            "01-15-24  FO           -2.00  already",
                             "01-12-24  FO           -1.00  between",
-                            "01-10-24  FO           -1.00  earlier",
+                            "01-10-24  FO           -2.00  earlier",
                         }));
 }
 
