@@ -513,7 +513,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     } else {
       const std::string& account = !row.account.empty() ? row.account : request.defaultCategory;
       if (account.empty()) {
-        bad("no rule gives it a category (account2 or code), and no default category is given");
+        bad("no rule gives it a category (account2), and no default category is given");
         continue;
       }
       if (const auto known = books.byAccount.find(account); known != books.byAccount.end()) {

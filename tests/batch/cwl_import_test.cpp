@@ -226,7 +226,7 @@ TEST_F(CwlImportTest, AnOfxStatementFromStandardInputFillsTwoYears) {
   Ran r = Cwl({"--dry-run", "--rules", rules.string(), "-"}, kOfx);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "cwl import: - line 15: no rule gives it a category (account2 or code), and no "
+            "cwl import: - line 15: no rule gives it a category (account2), and no "
             "default category is given\ncwl import: 1 bad row; nothing was written\n");
   r = Cwl({"--dry-run", "--rules", rules.string(), "--default-category", "Coffee",
            "--new-categories", "-"},
