@@ -3,15 +3,19 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <libofx/libofx.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
 
 #include "ledger/record_file.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace coinspring {
 
@@ -307,26 +311,45 @@ int OnTransaction(const OfxTransactionData data, void* user) {
   return 0;
 }
 
-// A file of its own under the temporary directory, removed when done.
+// A directory of its own under the temporary directory, holding the copy
+// of the statement that libofx reads and, while it reads, libofx's own copy
+// (it makes that under $TMPDIR, pointed here for the call). The directory
+// is in the interrupt cleanup table from the moment it is made, so that
+// SIGINT, SIGTERM or SIGHUP leave neither copy; it is removed when done.
 class WorkCopy {
  public:
   WorkCopy(FileOps& files, std::string_view text) : files_(files) {
     std::random_device random;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      path_ = dir / ("coinspring-ofx-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(random()) + ".ofx");
-      fd_ = files.Open(path_, O_WRONLY | O_CREAT | O_EXCL, 0600);
-      if (fd_ < 0 && fd_ != -EEXIST) break;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    int err = 0;
+    for (int attempt = 0; attempt < 100 && directory_.empty(); ++attempt) {
+      const std::filesystem::path dir =
+          temp / ("coinspring-ofx-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+      const InterruptsHeldBack held;
+      if (::mkdir(dir.c_str(), 0700) == 0) {
+        directory_ = dir;
+        entry_.WorkDirectory(directory_);
+      } else {
+        err = errno;
+        if (err != EEXIST) throw StoreError(dir, FailureText(files, err, dir));
+      }
     }
-    if (fd_ < 0) throw StoreError(path_, FailureText(files, -fd_, path_));
+    if (directory_.empty()) throw StoreError(temp, FailureText(files, err, temp));
+    path_ = directory_ / "statement.ofx";
+    fd_ = files.Open(path_, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd_ < 0) {
+      const std::filesystem::path failed = path_;
+      Remove();
+      throw StoreError(failed, FailureText(files, -fd_, failed));
+    }
     std::size_t done = 0;
     while (done < text.size()) {
       const long n = files.PWrite(fd_, text.data() + done, text.size() - done, done);
       if (n <= 0) {
-        const int err = n < 0 ? static_cast<int>(-n) : ENOSPC;
+        const int writeErr = n < 0 ? static_cast<int>(-n) : ENOSPC;
+        const std::filesystem::path failed = path_;
         Remove();
-        throw StoreError(path_, FailureText(files, err, path_));
+        throw StoreError(failed, FailureText(files, writeErr, failed));
       }
       done += static_cast<std::size_t>(n);
     }
@@ -337,6 +360,7 @@ class WorkCopy {
   WorkCopy& operator=(const WorkCopy&) = delete;
   ~WorkCopy() { Remove(); }
   const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& directory() const { return directory_; }
 
  private:
   void Remove() {
@@ -344,10 +368,42 @@ class WorkCopy {
     fd_ = -1;
     if (!path_.empty()) files_.Unlink(path_);
     path_.clear();
+    if (directory_.empty()) return;
+    // What libofx may have left behind goes with the directory.
+    std::error_code ignored;
+    for (const auto& left : std::filesystem::directory_iterator(directory_, ignored))
+      std::filesystem::remove(left.path(), ignored);
+    const InterruptsHeldBack held;
+    ::rmdir(directory_.c_str());
+    entry_.Clear();
+    directory_.clear();
   }
   FileOps& files_;
+  InterruptCleanupEntry entry_;
+  std::filesystem::path directory_;
   std::filesystem::path path_;
   int fd_ = -1;
+};
+
+// Points $TMPDIR (where libofx makes its own copy) at `directory` while it
+// lives, and back to what it was after.
+class TempDirScope {
+ public:
+  explicit TempDirScope(const std::filesystem::path& directory) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", directory.c_str(), 1);
+  }
+  ~TempDirScope() {
+    if (old_)
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  TempDirScope(const TempDirScope&) = delete;
+  TempDirScope& operator=(const TempDirScope&) = delete;
+
+ private:
+  std::optional<std::string> old_;
 };
 
 }  // namespace
@@ -374,7 +430,11 @@ StatementRead ReadStatementOfx(FileOps& files, std::string_view text, const std:
     for (int* flag : ofx.messageFlags) *flag = 0;
     LibofxContextPtr context = ofx.newContext();
     ofx.setTransactionCallback(context, OnTransaction, &transactions);
-    const int rc = ofx.procFile(context, copy.path().c_str(), OFX);
+    int rc = 0;
+    {
+      const TempDirScope libofxCopies(copy.directory());
+      rc = ofx.procFile(context, copy.path().c_str(), OFX);
+    }
     ofx.freeContext(context);
     if (rc != 0 && transactions.empty()) {
       read.problems.push_back({name, 1, "libofx cannot read this as an OFX statement"});
