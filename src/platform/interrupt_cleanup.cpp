@@ -1,7 +1,9 @@
 #include "platform/interrupt_cleanup.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,7 +20,7 @@ constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // What a slot holds. A slot is taken by moving it from kFree to kFilling;
 // its fields are written, then its kind is published with a release store,
 // which the handler reads with an acquire load before it looks at them.
-enum Kind : int { kFree = 0, kFilling = 1, kWorkFile = 2, kAppend = 3 };
+enum Kind : int { kFree = 0, kFilling = 1, kWorkFile = 2, kAppend = 3, kWorkDirectory = 4 };
 
 struct Slot {
   std::atomic<int> kind{kFree};
@@ -43,6 +45,34 @@ int TakeSlot() {
       return i;
   }
   return -1;
+}
+
+// Deletes the files of `path` and then the directory, with raw system calls
+// only (readdir may allocate).
+void RemoveWorkDirectory(const char* path) noexcept {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    alignas(8) char buffer[4096];
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bool removed = false;
+      for (long at = 0; at < n;) {
+        // struct linux_dirent64: inode (8), offset (8), length (2), type (1), name.
+        unsigned short length = 0;
+        std::memcpy(&length, buffer + at + 16, sizeof length);
+        const char* name = buffer + at + 19;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+          removed = ::unlinkat(fd, name, 0) == 0 || removed;
+        at += length;
+      }
+      // Entries removed while reading may shift the rest: read again from
+      // the start until a pass removes nothing.
+      if (removed) ::lseek(fd, 0, SEEK_SET);
+    }
+    ::close(fd);
+  }
+  ::rmdir(path);
 }
 
 void OnInterrupt(int sig) {
@@ -80,6 +110,8 @@ void CleanUpInterruptedWork() noexcept {
     const int kind = slot.kind.load(std::memory_order_acquire);
     if (kind == kWorkFile) {
       ::unlink(slot.path);
+    } else if (kind == kWorkDirectory) {
+      RemoveWorkDirectory(slot.path);
     } else if (kind == kAppend) {
       if (::ftruncate(slot.fd, slot.length) == 0) ::fsync(slot.fd);
     }
@@ -95,6 +127,17 @@ void InterruptCleanupEntry::WorkFile(const std::filesystem::path& file) noexcept
   Slot& slot = g_slots[slot_];
   std::memcpy(slot.path, text.c_str(), text.size() + 1);
   slot.kind.store(kWorkFile, std::memory_order_release);
+}
+
+void InterruptCleanupEntry::WorkDirectory(const std::filesystem::path& directory) noexcept {
+  Clear();
+  const std::string& text = directory.native();
+  if (text.size() >= PATH_MAX) return;
+  slot_ = TakeSlot();
+  if (slot_ < 0) return;
+  Slot& slot = g_slots[slot_];
+  std::memcpy(slot.path, text.c_str(), text.size() + 1);
+  slot.kind.store(kWorkDirectory, std::memory_order_release);
 }
 
 void InterruptCleanupEntry::Append(int fd, std::uint64_t oldLength) noexcept {

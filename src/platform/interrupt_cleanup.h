@@ -6,7 +6,8 @@
 // The store enters each such file in a fixed table while the file is in
 // the making (InterruptCleanupEntry) and takes it out again when it is
 // done. The handler reads only that table and calls only unlink,
-// ftruncate, fsync, sigaction and raise, all async-signal-safe; then it
+// ftruncate, fsync, sigaction and raise (and open, getdents64, unlinkat,
+// close and rmdir for a work directory), all async-signal-safe; then it
 // hands the signal on to what was installed before (in the end the default
 // action), so the exit status still tells how the process ended.
 #pragma once
@@ -41,6 +42,10 @@ class InterruptCleanupEntry {
 
   // A work file this process made: deleted on an interrupt.
   void WorkFile(const std::filesystem::path& file) noexcept;
+  // A work directory this process made, whose files are its own or those
+  // of a library it hands it to (their names unknown here): on an
+  // interrupt every file in it is deleted, then the directory.
+  void WorkDirectory(const std::filesystem::path& directory) noexcept;
   // A file open on `fd` that this process adds to after its first
   // `oldLength` bytes: cut back to them on an interrupt.
   void Append(int fd, std::uint64_t oldLength) noexcept;

@@ -18,8 +18,11 @@ bool LooksLikeOfx(std::string_view text);
 
 // Reads the statement. libofx reads files only, so the text goes to a work
 // file under the system's temporary directory (through `files`) for the
-// parse and is removed afterwards. The date is the one written in the file
-// (DTPOSTED's own day, before any time zone), whatever the machine's zone.
+// parse and is removed afterwards. The date and the amount are read from
+// the text itself (DTPOSTED's own day, before any time zone, whatever the
+// machine's zone; TRNAMT with at most four decimals), each transaction
+// paired with libofx's by its FITID and its place: a date that is no day,
+// a zone offset out of range or an amount that is no number is a bad row.
 // With `rules`, their if blocks see %description, %payee (%name) and
 // %memo; the description, account2 and code they set are the row's.
 StatementRead ReadStatementOfx(FileOps& files, std::string_view text, const std::string& name,
