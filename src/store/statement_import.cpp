@@ -573,7 +573,10 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     books.incomingMayMatch.push_back(1);
   }
 
-  for (auto& [year, books] : years) {
+  for (auto& entry : years) {
+    // Named, not bound: the lambdas below take it by reference.
+    const int year = entry.first;
+    YearBooks& books = entry.second;
     const TypedMatching typed{year, request.matchDays, books.incomingMayMatch,
                               &books.import.matches};
     books.merged = AddOnce(books.ledger, books.incoming, books.incomingStatement,
