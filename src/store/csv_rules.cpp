@@ -15,6 +15,11 @@ namespace coinspring {
 
 namespace {
 
+// Bounds on include: how deep a chain of files may go, and how many files
+// one rules file may bring in, all told.
+constexpr std::size_t kMostIncludeDepth = 8;
+constexpr int kMostIncludedFiles = 100;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -497,14 +502,30 @@ CsvRules CsvRules::Parse(FileOps& files, std::string_view text, const std::strin
                          const std::filesystem::path& baseDir,
                          std::vector<StatementProblem>& problems) {
   CsvRules rules;
-  rules.ParseInto(files, text, name, baseDir, problems, 0);
+  IncludeState state;
+  std::error_code error;
+  state.chain.push_back(std::filesystem::absolute(name, error).lexically_normal());
+  const std::size_t first = problems.size();
+  rules.ParseInto(files, text, name, baseDir, problems, state);
+  // A file included from several places tells its problems once.
+  std::vector<StatementProblem> told;
+  for (std::size_t i = first; i < problems.size(); ++i) {
+    const StatementProblem& p = problems[i];
+    const bool again = std::any_of(told.begin(), told.end(), [&](const StatementProblem& t) {
+      return t.file == p.file && t.line == p.line && t.reason == p.reason;
+    });
+    if (!again) told.push_back(std::move(problems[i]));
+  }
+  problems.resize(first);
+  problems.insert(problems.end(), std::make_move_iterator(told.begin()),
+                  std::make_move_iterator(told.end()));
   rules.Prepare();
   return rules;
 }
 
 void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::string& name,
                          const std::filesystem::path& baseDir,
-                         std::vector<StatementProblem>& problems, int depth) {
+                         std::vector<StatementProblem>& problems, IncludeState& state) {
   std::vector<std::string> lines;
   {
     std::size_t start = 0;
@@ -747,22 +768,44 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     } else if (word == "newest-first") {
       newestFirst_ = true;
     } else if (word == "include") {
-      if (depth > 8) {
-        problem(n, "include goes too deep");
-        continue;
-      }
+      // Includes are bounded in depth and in number, and an include that
+      // loops back to a file being read is refused: each of these is told
+      // once, however many include lines meet it.
+      auto once = [&](const std::string& key, std::string reason) {
+        if (std::find(state.told.begin(), state.told.end(), key) != state.told.end()) return;
+        state.told.push_back(key);
+        problem(n, std::move(reason));
+      };
       const std::filesystem::path file = std::filesystem::path(value).is_absolute()
                                              ? std::filesystem::path(value)
                                              : baseDir / value;
+      std::error_code error;
+      const std::filesystem::path whole = std::filesystem::absolute(file, error).lexically_normal();
+      if (std::find(state.chain.begin(), state.chain.end(), whole) != state.chain.end()) {
+        once("loop " + whole.string(), "the included file \"" + ShownText(value) +
+                                           "\" includes itself, directly or through others");
+        continue;
+      }
+      if (state.chain.size() > kMostIncludeDepth) {
+        once("depth", "include goes deeper than " + std::to_string(kMostIncludeDepth) + " files");
+        continue;
+      }
+      if (state.included >= kMostIncludedFiles) {
+        once("number", "more than " + std::to_string(kMostIncludedFiles) + " included files");
+        continue;
+      }
       FileInfo info;
       if (files.Stat(file, info) < 0 || !info.regular()) {
         problem(n, "cannot read the included file \"" + ShownText(value) + "\"");
         continue;
       }
+      ++state.included;
       const std::vector<std::uint8_t> bytes = ReadFileBytes(files, file);
       flushTop();
+      state.chain.push_back(whole);
       ParseInto(files, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                file.string(), file.parent_path(), problems, depth + 1);
+                file.string(), file.parent_path(), problems, state);
+      state.chain.pop_back();
     } else if (word == "balance-type" || word == "timezone" || word == "encoding" ||
                word == "decimal" || word == "intra-day-reversed") {
       // Settings that change nothing an entry holds.

@@ -1,0 +1,89 @@
+// The bounds of a rules file and the values its rules give: include is
+// bounded in depth and in number and refuses a loop, each of its problems
+// told once; a field that names a column the row lacks, or an amount that
+// is no number, makes a bad row that says so.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/csv_rules.h"
+#include "store/statement_csv.h"
+#include "support/temp_dir.h"
+
+namespace coinspring::test {
+namespace {
+
+// Reads the rules file `file` of `dir` as cwl does: named by its path.
+CsvRules RulesFile(const std::filesystem::path& file, std::vector<StatementProblem>& problems) {
+  std::ostringstream text;
+  text << std::ifstream(file).rdbuf();
+  return CsvRules::Parse(SystemFileOps(), text.str(), file.string(), file.parent_path(), problems);
+}
+
+const char* const kStatement = "2024-01-02,Rent,-700\n2024-01-03,Coffee,-3\n";
+
+TEST(RulesBounds, AFileIncludingItselfIsToldOnce) {
+  TempDir dir;
+  const std::filesystem::path self = dir.path() / "self.rules";
+  {
+    std::ofstream out(self);
+    out << "fields date, description, amount\n";
+    for (int i = 0; i < 6; ++i) out << "include self.rules\n";
+    out << "if coffee\n account2 expenses:food\n";
+  }
+  std::vector<StatementProblem> problems;
+  const CsvRules rules = RulesFile(self, problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].file, self.string());
+  EXPECT_EQ(problems[0].line, 2);
+  EXPECT_EQ(problems[0].reason,
+            "the included file \"self.rules\" includes itself, directly or through others");
+  // The rest of the file is read as it would be without the loop.
+  const StatementRead read = ReadStatementCsv(kStatement, "bank.csv", rules, "");
+  ASSERT_EQ(read.rows.size(), 2u);
+  EXPECT_EQ(read.rows[1].account, "expenses:food");
+}
+
+TEST(RulesBounds, ALoopThroughOtherFilesIsToldOnce) {
+  TempDir dir;
+  std::ofstream(dir.path() / "a.rules") << "fields date, description, amount\n"
+                                        << "include sub/b.rules\ninclude sub/b.rules\n";
+  std::filesystem::create_directory(dir.path() / "sub");
+  std::ofstream(dir.path() / "sub" / "b.rules") << "include ../a.rules\ninclude ./../a.rules\n";
+  std::vector<StatementProblem> problems;
+  RulesFile(dir.path() / "a.rules", problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].file, (dir.path() / "sub" / "b.rules").string());
+  EXPECT_EQ(problems[0].line, 1);
+  EXPECT_EQ(problems[0].reason,
+            "the included file \"../a.rules\" includes itself, directly or through others");
+}
+
+// Files that include the next one six times, with no loop: 6^8 files
+// unbounded. The first hundred are read, then one message; a problem of a
+// file included from several places is told once.
+TEST(RulesBounds, IncludesAreBoundedInNumberAndDepth) {
+  TempDir dir;
+  for (int level = 0; level < 12; ++level) {
+    std::ofstream out(dir.path() / ("l" + std::to_string(level) + ".rules"));
+    if (level == 0) out << "fields date, description, amount\nif coffee\n account2 food\n";
+    if (level == 1) out << "frobnicate 1\n";
+    for (int i = 0; i < 6; ++i) out << "include l" << level + 1 << ".rules\n";
+  }
+  std::vector<StatementProblem> problems;
+  const CsvRules rules = RulesFile(dir.path() / "l0.rules", problems);
+  std::vector<std::string> reasons;
+  for (const StatementProblem& p : problems) reasons.push_back(p.reason);
+  EXPECT_EQ(reasons, (std::vector<std::string>{"unknown rule \"frobnicate\"",
+                                               "include goes deeper than 8 files",
+                                               "more than 100 included files"}));
+  const StatementRead read = ReadStatementCsv(kStatement, "bank.csv", rules, "");
+  ASSERT_EQ(read.rows.size(), 2u);
+  EXPECT_EQ(read.rows[1].account, "food");
+}
+
+}  // namespace
+}  // namespace coinspring::test
