@@ -454,6 +454,37 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
       reason = shown() + " is not a number";
     return std::nullopt;
   }
+  // The number is digits with single marks between them (a mark may end
+  // it, "12.", or begin it, ".50"); a word glued to it in small letters
+  // ("12abc", "-18.4x") reads as a mistake, where "12 kr" or "12EUR" name a
+  // currency; parentheses come in a pair around it.
+  const auto isMark = [](char c) { return c == '.' || c == ','; };
+  // A mark that ends the number is its decimal mark, and so its only one.
+  bool badMarks =
+      isMark(number.back()) && std::count(number.begin(), number.end(), number.back()) > 1;
+  for (std::size_t k = 1; k < number.size(); ++k)
+    if (isMark(number[k]) && isMark(number[k - 1])) badMarks = true;
+  if (badMarks) {
+    reason = shown() + " is not a number";
+    return std::nullopt;
+  }
+  {
+    const std::size_t firstDigit = text.find_first_of("0123456789");
+    std::size_t before = firstDigit, after = text.find_last_of("0123456789") + 1;
+    if (before > 0 && isMark(text[before - 1])) --before;
+    while (after < text.size() && isMark(text[after])) ++after;
+    const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
+    const std::size_t opens = static_cast<std::size_t>(std::count(text.begin(), text.end(), '('));
+    const std::size_t closes = static_cast<std::size_t>(std::count(text.begin(), text.end(), ')'));
+    const bool parensPaired =
+        opens == closes && opens <= 1 &&
+        (opens == 0 || (text.find('(') < firstDigit && text.find(')') >= after));
+    if ((before > 0 && small(text[before - 1])) || (after < text.size() && small(text[after])) ||
+        !parensPaired) {
+      reason = shown() + " is not a number";
+      return std::nullopt;
+    }
+  }
   // Which mark is the decimal one.
   char decimal = 0;
   if (mark) {
@@ -474,10 +505,14 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
   std::string whole, fraction;
   bool inFraction = false;
   for (char c : number) {
-    if (c == decimal)
+    if (c == decimal) {
       inFraction = true;
-    else if (IsDigit(c))
+    } else if (IsDigit(c)) {
       (inFraction ? fraction : whole) += c;
+    } else if (inFraction) {
+      reason = shown() + " is not a number";  // a thousands mark after the decimal one
+      return std::nullopt;
+    }
   }
   if (fraction.size() > 4) {
     reason = shown() + " has more than four decimals";
@@ -834,6 +869,14 @@ void CsvRules::Prepare() {
 
 namespace {
 
+// The fields an entry is made of; what the others hold is read nowhere.
+bool MakesTheEntry(const std::string& field) {
+  static const char* const kFields[] = {"date",    "description", "account2",
+                                        "amount",  "amount-in",   "amount-out",
+                                        "amount1", "amount1-in",  "amount1-out"};
+  return std::find(std::begin(kFields), std::end(kFields), field) != std::end(kFields);
+}
+
 // `ref` equals `lower` (already lowered) when its capitals are lowered.
 bool EqualsLowered(std::string_view ref, std::string_view lower) {
   if (std::any_of(ref.begin(), ref.end(), [](char c) { return (c & 0x80) != 0; }))
@@ -853,17 +896,24 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
                                   std::string_view recordText) const {
   // The value of a field reference (a name of the fields list, a name given
   // by the reader, or a 1-based column), blanks around it stripped.
+  // A record with columns that lacks the one a reference names leaves its
+  // number in `lacking`.
+  std::size_t lacking = 0;
   auto fieldValue = [&](std::string_view ref) -> std::optional<std::string_view> {
     if (!ref.empty() && std::all_of(ref.begin(), ref.end(), IsDigit)) {
       std::size_t n = 0;
       for (std::size_t k = 0; k < ref.size() && k < 6; ++k)
         n = n * 10 + static_cast<std::size_t>(ref[k] - '0');
       if (n >= 1 && n <= fields.size()) return Trim(fields[n - 1]);
+      if (n >= 1 && !fields.empty() && lacking == 0) lacking = n;
       return std::nullopt;
     }
     for (std::size_t i = 0; i < lowerFieldNames_.size(); ++i)
-      if (!lowerFieldNames_[i].empty() && EqualsLowered(ref, lowerFieldNames_[i]))
-        return i < fields.size() ? Trim(fields[i]) : std::string_view();
+      if (!lowerFieldNames_[i].empty() && EqualsLowered(ref, lowerFieldNames_[i])) {
+        if (i < fields.size()) return Trim(fields[i]);
+        if (!fields.empty() && lacking == 0) lacking = i + 1;
+        return std::string_view();
+      }
     if (named.empty()) return std::nullopt;
     if (const auto it = named.find(LowerName(ref)); it != named.end()) return Trim(it->second);
     return std::nullopt;
@@ -933,7 +983,14 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   }
   outcome.skip = outcome.skipRecords > 0;
   outcome.values.reserve(raw.size());
-  for (const auto& [field, value] : raw) outcome.values.emplace_back(*field, interpolate(*value));
+  for (const auto& [field, value] : raw) {
+    lacking = 0;
+    outcome.values.emplace_back(*field, interpolate(*value));
+    if (lacking > 0 && outcome.lacking.empty() && MakesTheEntry(*field))
+      outcome.lacking = "the row has " + std::to_string(fields.size()) +
+                        (fields.size() == 1 ? " field" : " fields") + " where " + *field +
+                        " takes field " + std::to_string(lacking);
+  }
   return outcome;
 }
 
@@ -949,6 +1006,10 @@ std::string VirtualPostingReason(std::string_view account) {
 std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
                                          std::string& reason) {
   StatementRow row;
+  if (!o.lacking.empty()) {
+    reason = o.lacking;
+    return std::nullopt;
+  }
   const std::string_view dateText = o.view("date");
   const std::optional<StatementDate> date = ParseStatementDate(dateText, rules.dateFormat());
   if (!date) {

@@ -130,6 +130,9 @@ class CsvRules {
     // matching skip rule's count).
     int skipRecords = 0;
     bool end = false;  // an end rule matched: this record and the rest are not read
+    // Why the record is short of a column a value takes ("the row has 2
+    // fields where amount takes field 3"), or empty.
+    std::string lacking;
     const std::string* find(std::string_view f) const {
       for (const auto& [field, value] : values)
         if (field == f) return &value;
