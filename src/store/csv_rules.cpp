@@ -15,6 +15,11 @@ namespace coinspring {
 
 namespace {
 
+// Bounds on include: how deep a chain of files may go, and how many files
+// one rules file may bring in, all told.
+constexpr std::size_t kMostIncludeDepth = 8;
+constexpr int kMostIncludedFiles = 100;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -449,6 +454,37 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
       reason = shown() + " is not a number";
     return std::nullopt;
   }
+  // The number is digits with single marks between them (a mark may end
+  // it, "12.", or begin it, ".50"); a word glued to it in small letters
+  // ("12abc", "-18.4x") reads as a mistake, where "12 kr" or "12EUR" name a
+  // currency; parentheses come in a pair around it.
+  const auto isMark = [](char c) { return c == '.' || c == ','; };
+  // A mark that ends the number is its decimal mark, and so its only one.
+  bool badMarks =
+      isMark(number.back()) && std::count(number.begin(), number.end(), number.back()) > 1;
+  for (std::size_t k = 1; k < number.size(); ++k)
+    if (isMark(number[k]) && isMark(number[k - 1])) badMarks = true;
+  if (badMarks) {
+    reason = shown() + " is not a number";
+    return std::nullopt;
+  }
+  {
+    const std::size_t firstDigit = text.find_first_of("0123456789");
+    std::size_t before = firstDigit, after = text.find_last_of("0123456789") + 1;
+    if (before > 0 && isMark(text[before - 1])) --before;
+    while (after < text.size() && isMark(text[after])) ++after;
+    const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
+    const std::size_t opens = static_cast<std::size_t>(std::count(text.begin(), text.end(), '('));
+    const std::size_t closes = static_cast<std::size_t>(std::count(text.begin(), text.end(), ')'));
+    const bool parensPaired =
+        opens == closes && opens <= 1 &&
+        (opens == 0 || (text.find('(') < firstDigit && text.find(')') >= after));
+    if ((before > 0 && small(text[before - 1])) || (after < text.size() && small(text[after])) ||
+        !parensPaired) {
+      reason = shown() + " is not a number";
+      return std::nullopt;
+    }
+  }
   // Which mark is the decimal one.
   char decimal = 0;
   if (mark) {
@@ -469,10 +505,14 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
   std::string whole, fraction;
   bool inFraction = false;
   for (char c : number) {
-    if (c == decimal)
+    if (c == decimal) {
       inFraction = true;
-    else if (IsDigit(c))
+    } else if (IsDigit(c)) {
       (inFraction ? fraction : whole) += c;
+    } else if (inFraction) {
+      reason = shown() + " is not a number";  // a thousands mark after the decimal one
+      return std::nullopt;
+    }
   }
   if (fraction.size() > 4) {
     reason = shown() + " has more than four decimals";
@@ -497,14 +537,30 @@ CsvRules CsvRules::Parse(FileOps& files, std::string_view text, const std::strin
                          const std::filesystem::path& baseDir,
                          std::vector<StatementProblem>& problems) {
   CsvRules rules;
-  rules.ParseInto(files, text, name, baseDir, problems, 0);
+  IncludeState state;
+  std::error_code error;
+  state.chain.push_back(std::filesystem::absolute(name, error).lexically_normal());
+  const std::size_t first = problems.size();
+  rules.ParseInto(files, text, name, baseDir, problems, state);
+  // A file included from several places tells its problems once.
+  std::vector<StatementProblem> told;
+  for (std::size_t i = first; i < problems.size(); ++i) {
+    const StatementProblem& p = problems[i];
+    const bool again = std::any_of(told.begin(), told.end(), [&](const StatementProblem& t) {
+      return t.file == p.file && t.line == p.line && t.reason == p.reason;
+    });
+    if (!again) told.push_back(std::move(problems[i]));
+  }
+  problems.resize(first);
+  problems.insert(problems.end(), std::make_move_iterator(told.begin()),
+                  std::make_move_iterator(told.end()));
   rules.Prepare();
   return rules;
 }
 
 void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::string& name,
                          const std::filesystem::path& baseDir,
-                         std::vector<StatementProblem>& problems, int depth) {
+                         std::vector<StatementProblem>& problems, IncludeState& state) {
   std::vector<std::string> lines;
   {
     std::size_t start = 0;
@@ -747,22 +803,44 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     } else if (word == "newest-first") {
       newestFirst_ = true;
     } else if (word == "include") {
-      if (depth > 8) {
-        problem(n, "include goes too deep");
-        continue;
-      }
+      // Includes are bounded in depth and in number, and an include that
+      // loops back to a file being read is refused: each of these is told
+      // once, however many include lines meet it.
+      auto once = [&](const std::string& key, std::string reason) {
+        if (std::find(state.told.begin(), state.told.end(), key) != state.told.end()) return;
+        state.told.push_back(key);
+        problem(n, std::move(reason));
+      };
       const std::filesystem::path file = std::filesystem::path(value).is_absolute()
                                              ? std::filesystem::path(value)
                                              : baseDir / value;
+      std::error_code error;
+      const std::filesystem::path whole = std::filesystem::absolute(file, error).lexically_normal();
+      if (std::find(state.chain.begin(), state.chain.end(), whole) != state.chain.end()) {
+        once("loop " + whole.string(), "the included file \"" + ShownText(value) +
+                                           "\" includes itself, directly or through others");
+        continue;
+      }
+      if (state.chain.size() > kMostIncludeDepth) {
+        once("depth", "include goes deeper than " + std::to_string(kMostIncludeDepth) + " files");
+        continue;
+      }
+      if (state.included >= kMostIncludedFiles) {
+        once("number", "more than " + std::to_string(kMostIncludedFiles) + " included files");
+        continue;
+      }
       FileInfo info;
       if (files.Stat(file, info) < 0 || !info.regular()) {
         problem(n, "cannot read the included file \"" + ShownText(value) + "\"");
         continue;
       }
+      ++state.included;
       const std::vector<std::uint8_t> bytes = ReadFileBytes(files, file);
       flushTop();
+      state.chain.push_back(whole);
       ParseInto(files, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                file.string(), file.parent_path(), problems, depth + 1);
+                file.string(), file.parent_path(), problems, state);
+      state.chain.pop_back();
     } else if (word == "balance-type" || word == "timezone" || word == "encoding" ||
                word == "decimal" || word == "intra-day-reversed") {
       // Settings that change nothing an entry holds.
@@ -791,6 +869,14 @@ void CsvRules::Prepare() {
 
 namespace {
 
+// The fields an entry is made of; what the others hold is read nowhere.
+bool MakesTheEntry(const std::string& field) {
+  static const char* const kFields[] = {"date",    "description", "account2",
+                                        "amount",  "amount-in",   "amount-out",
+                                        "amount1", "amount1-in",  "amount1-out"};
+  return std::find(std::begin(kFields), std::end(kFields), field) != std::end(kFields);
+}
+
 // `ref` equals `lower` (already lowered) when its capitals are lowered.
 bool EqualsLowered(std::string_view ref, std::string_view lower) {
   if (std::any_of(ref.begin(), ref.end(), [](char c) { return (c & 0x80) != 0; }))
@@ -810,17 +896,24 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
                                   std::string_view recordText) const {
   // The value of a field reference (a name of the fields list, a name given
   // by the reader, or a 1-based column), blanks around it stripped.
+  // A record with columns that lacks the one a reference names leaves its
+  // number in `lacking`.
+  std::size_t lacking = 0;
   auto fieldValue = [&](std::string_view ref) -> std::optional<std::string_view> {
     if (!ref.empty() && std::all_of(ref.begin(), ref.end(), IsDigit)) {
       std::size_t n = 0;
       for (std::size_t k = 0; k < ref.size() && k < 6; ++k)
         n = n * 10 + static_cast<std::size_t>(ref[k] - '0');
       if (n >= 1 && n <= fields.size()) return Trim(fields[n - 1]);
+      if (n >= 1 && !fields.empty() && lacking == 0) lacking = n;
       return std::nullopt;
     }
     for (std::size_t i = 0; i < lowerFieldNames_.size(); ++i)
-      if (!lowerFieldNames_[i].empty() && EqualsLowered(ref, lowerFieldNames_[i]))
-        return i < fields.size() ? Trim(fields[i]) : std::string_view();
+      if (!lowerFieldNames_[i].empty() && EqualsLowered(ref, lowerFieldNames_[i])) {
+        if (i < fields.size()) return Trim(fields[i]);
+        if (!fields.empty() && lacking == 0) lacking = i + 1;
+        return std::string_view();
+      }
     if (named.empty()) return std::nullopt;
     if (const auto it = named.find(LowerName(ref)); it != named.end()) return Trim(it->second);
     return std::nullopt;
@@ -890,7 +983,14 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   }
   outcome.skip = outcome.skipRecords > 0;
   outcome.values.reserve(raw.size());
-  for (const auto& [field, value] : raw) outcome.values.emplace_back(*field, interpolate(*value));
+  for (const auto& [field, value] : raw) {
+    lacking = 0;
+    outcome.values.emplace_back(*field, interpolate(*value));
+    if (lacking > 0 && outcome.lacking.empty() && MakesTheEntry(*field))
+      outcome.lacking = "the row has " + std::to_string(fields.size()) +
+                        (fields.size() == 1 ? " field" : " fields") + " where " + *field +
+                        " takes field " + std::to_string(lacking);
+  }
   return outcome;
 }
 
@@ -906,6 +1006,10 @@ std::string VirtualPostingReason(std::string_view account) {
 std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
                                          std::string& reason) {
   StatementRow row;
+  if (!o.lacking.empty()) {
+    reason = o.lacking;
+    return std::nullopt;
+  }
   const std::string_view dateText = o.view("date");
   const std::optional<StatementDate> date = ParseStatementDate(dateText, rules.dateFormat());
   if (!date) {

@@ -130,6 +130,9 @@ class CsvRules {
     // matching skip rule's count).
     int skipRecords = 0;
     bool end = false;  // an end rule matched: this record and the rest are not read
+    // Why the record is short of a column a value takes ("the row has 2
+    // fields where amount takes field 3"), or empty.
+    std::string lacking;
     const std::string* find(std::string_view f) const {
       for (const auto& [field, value] : values)
         if (field == f) return &value;
@@ -169,9 +172,17 @@ class CsvRules {
     bool end = false;
   };
 
+  // What one reading of a rules file and its includes keeps across them:
+  // the chain of files being read (a file that includes one of them loops),
+  // how many files were included, and the include problems already told.
+  struct IncludeState {
+    std::vector<std::filesystem::path> chain;
+    int included = 0;
+    std::vector<std::string> told;
+  };
   void ParseInto(FileOps& files, std::string_view text, const std::string& name,
                  const std::filesystem::path& baseDir, std::vector<StatementProblem>& problems,
-                 int depth);
+                 IncludeState& state);
   // What Apply takes from the whole file: the lowered field names, the
   // assignments the fields list makes.
   void Prepare();
