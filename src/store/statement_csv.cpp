@@ -1,5 +1,7 @@
 #include "store/statement_csv.h"
 
+#include <algorithm>
+
 namespace coinspring {
 
 StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
@@ -49,6 +51,10 @@ StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
     }
     read.rows.push_back(std::move(*row));
   }
+  // Rows written newest first are taken oldest first, the whole file
+  // reversed as hledger does, so that rows of one day keep their order of
+  // time.
+  if (rules.newestFirst()) std::reverse(read.rows.begin(), read.rows.end());
   return read;
 }
 

@@ -4,8 +4,6 @@
 // in quotes, letters beyond ASCII, newest-first, a decimal comma). Both
 // must give the same transactions: the date, the amount of account1, the
 // description as the note and the last part of account2 as the category.
-// Cases where the two differ today for a known reason are listed apart and
-// printed, not failed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,7 +114,6 @@ struct Case {
   const char* name;
   const char* rules;
   const char* csv;
-  const char* difference = nullptr;  // why cwl differs today, for the known ones
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -261,10 +258,6 @@ const Case kAgreeing[] = {
      " account2 expenses:Nine\n",
      "2024-01-06,bookshop,-1.00,R9\n"
      "2024-01-07,kiosk,-2.00,R9\n"},
-};
-
-// Rules that hledger 1.25 reads one way and cwl another.
-const Case kKnownDifferences[] = {
     {"NewestFirstKeepsSameDayRowsInOrder",
      "skip 1\n"
      "newest-first\n"
@@ -275,8 +268,7 @@ const Case kKnownDifferences[] = {
      "2024-10-03,third,-3.00\n"
      "2024-10-02,second late,-2.20\n"
      "2024-10-02,second early,-2.10\n"
-     "2024-10-01,first,-1.00\n",
-     "cwl keeps same-day rows in file order; hledger reverses the whole file"},
+     "2024-10-01,first,-1.00\n"},
 };
 
 class HledgerDifferential : public ::testing::TestWithParam<Case> {
@@ -304,7 +296,6 @@ class HledgerDifferential : public ::testing::TestWithParam<Case> {
 };
 
 using Agreeing = HledgerDifferential;
-using KnownDifference = HledgerDifferential;
 
 TEST_P(Agreeing, CwlStoresWhatHledgerPrints) {
   if (!HledgerInstalled(scratch.path())) GTEST_SKIP() << "hledger is not installed";
@@ -315,23 +306,9 @@ TEST_P(Agreeing, CwlStoresWhatHledgerPrints) {
   EXPECT_EQ(cwl, hledger) << "cwl:" << Show(cwl) << "\nhledger:" << Show(hledger);
 }
 
-TEST_P(KnownDifference, IsPrintedNotFailed) {
-  if (!HledgerInstalled(scratch.path())) GTEST_SKIP() << "hledger is not installed";
-  std::vector<Seen> cwl, hledger;
-  const RunResult r = Compare(cwl, hledger);
-  if (cwl == hledger)
-    std::printf("known difference %s: cwl now agrees with hledger\n", GetParam().name);
-  else
-    std::printf("known difference %s (%s):\ncwl (exit %d):%s %s\nhledger:%s\n", GetParam().name,
-                GetParam().difference, r.status, Show(cwl).c_str(), r.err.c_str(),
-                Show(hledger).c_str());
-}
-
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(HledgerRules, Agreeing, ::testing::ValuesIn(kAgreeing), CaseName);
-INSTANTIATE_TEST_SUITE_P(HledgerRules, KnownDifference, ::testing::ValuesIn(kKnownDifferences),
-                         CaseName);
 
 }  // namespace
 }  // namespace coinspring::test
