@@ -106,23 +106,7 @@ TEST(Conventions, ADayFirstCommaBookWithTheEuroNeedsNoEnvironmentVariable) {
 
   // A report into a file: today, the line item and the amounts in the
   // books' conventions, the euro as byte 0xD5 of code page 858.
-  t.sendKey("F4");
-  ASSERT_TRUE(t.waitForText("(A)ll categories, or (S)elect ?"));
-  t.sendKey("a");
-  ASSERT_TRUE(t.waitForText("Begin with month number"));
-  t.typeLine("1");
-  ASSERT_TRUE(t.waitForText("...through month number"));
-  t.typeLine("12");
-  ASSERT_TRUE(t.waitForText("(S)ummary or (F)ull report ?"));
-  t.sendKey("f");
-  ASSERT_TRUE(t.waitForText("Display on SCREEN"));
-  for (int i = 0; i < 4; ++i) t.sendKey("Down");
-  t.sendKey("Enter");
-  t.typeLine("out.txt");
-  ASSERT_TRUE(t.waitForText("Add one-line note to top of report? (y/N)"));
-  t.sendKey("n");
-  ASSERT_TRUE(t.waitForTextGone("Add one-line note"));
-  ASSERT_TRUE(t.waitForText("records for all categories"));
+  FullYearReportIntoFile(t, "out.txt");
   const std::string report = ReadBytes(p.data() / "out.txt");
   EXPECT_NE(report.find(TodayDayFirst().substr(0, 6) + kYear), std::string::npos) << report;
   EXPECT_NE(report.find("06.01." + kYY), std::string::npos) << report;

@@ -100,6 +100,26 @@ void Program::expectShellUsable(const std::string& status) {
   EXPECT_TRUE(session_.waitForText("\ntypedback" + run));
 }
 
+void FullYearReportIntoFile(TmuxSession& t, const std::string& file) {
+  t.sendKey("F4");
+  ASSERT_TRUE(t.waitForText("(A)ll categories, or (S)elect ?"));
+  t.sendKey("a");
+  ASSERT_TRUE(t.waitForText("Begin with month number"));
+  t.typeLine("1");
+  ASSERT_TRUE(t.waitForText("...through month number"));
+  t.typeLine("12");
+  ASSERT_TRUE(t.waitForText("(S)ummary or (F)ull report ?"));
+  t.sendKey("f");
+  ASSERT_TRUE(t.waitForText("Display on SCREEN"));
+  for (int i = 0; i < 4; ++i) t.sendKey("Down");
+  t.sendKey("Enter");
+  t.typeLine(file);
+  ASSERT_TRUE(t.waitForText("Add one-line note to top of report? (y/N)"));
+  t.sendKey("n");
+  ASSERT_TRUE(t.waitForTextGone("Add one-line note"));
+  ASSERT_TRUE(t.waitForText("records for all categories"));
+}
+
 std::string Cells(TmuxSession& t, int row, int from, int width) {
   std::string out;
   for (int c = from; c < from + width; ++c) {

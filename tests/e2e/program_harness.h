@@ -88,6 +88,10 @@ class Bells {
   std::filesystem::path log_;
 };
 
+// From the main screen: F4, all categories, months 1 to 12, a full report
+// appended to `file` without a note, and back at the main screen.
+void FullYearReportIntoFile(TmuxSession& t, const std::string& file);
+
 // The text of cells from..from+width-1 of a row (1-based columns).
 std::string Cells(TmuxSession& t, int row, int from, int width);
 

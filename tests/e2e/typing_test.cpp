@@ -145,23 +145,7 @@ TEST(Typing, TheEuroWithCodePage858FromSetupThroughARestartIntoAUtf8Report) {
   EXPECT_TRUE(t.waitForText("(Totaling €          5.00)"));
 
   // A full report into a file: UTF-8, LF ends, the euro sign.
-  t.sendKey("F4");
-  ASSERT_TRUE(t.waitForText("(A)ll categories, or (S)elect ?"));
-  t.sendKey("a");
-  ASSERT_TRUE(t.waitForText("Begin with month number"));
-  t.typeLine("1");
-  ASSERT_TRUE(t.waitForText("...through month number"));
-  t.typeLine("12");
-  ASSERT_TRUE(t.waitForText("(S)ummary or (F)ull report ?"));
-  t.sendKey("f");
-  ASSERT_TRUE(t.waitForText("Display on SCREEN"));
-  for (int i = 0; i < 4; ++i) t.sendKey("Down");
-  t.sendKey("Enter");
-  t.typeLine("report.txt");
-  ASSERT_TRUE(t.waitForText("Add one-line note to top of report? (y/N)"));
-  t.sendKey("n");
-  ASSERT_TRUE(t.waitForTextGone("Add one-line note"));
-  ASSERT_TRUE(t.waitForText("records for all categories"));
+  FullYearReportIntoFile(t, "report.txt");
   const std::string report = ReadBytes(p.data() / "report.txt");
   EXPECT_NE(report.find("Café 5€"), std::string::npos) << report;
   EXPECT_NE(report.find("€"), std::string::npos);
