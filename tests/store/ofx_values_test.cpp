@@ -13,6 +13,7 @@
 
 #include "ledger/record_file.h"
 #include "store/ofx_reader.h"
+#include "support/zone_scope.h"
 
 namespace coinspring::test {
 namespace {
@@ -46,25 +47,6 @@ std::string Ofx1(const std::vector<Transaction>& transactions,
 }
 
 int LineOf(std::size_t k) { return 13 + static_cast<int>(k) * 8; }
-
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneScope() {
-    if (old_)
-      ::setenv("TZ", old_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(OfxValues, WhatIsNoDayNoAmountOrNoZoneIsABadRowNamedByItsLine) {
   struct Case {

@@ -16,6 +16,7 @@
 #include "store/statement_csv.h"
 #include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
+#include "support/zone_scope.h"
 
 namespace coinspring::test {
 namespace {
@@ -223,26 +224,6 @@ const std::string kOfx2 =
     "<TRNAMT>1000.00</TRNAMT><FITID>3</FITID><NAME>Salary &amp; Co</NAME></STMTTRN>\n"
     "</BANKTRANLIST><LEDGERBAL><BALAMT>100.00</BALAMT><DTASOF>20240131</DTASOF></LEDGERBAL>"
     "</CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>\n";
-
-// Sets TZ for one scope.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ZoneScope() {
-    if (old_)
-      ::setenv("TZ", old_->c_str(), 1);
-    else
-      ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(StatementReaders, OfxOfBothVersionsGivesTheWrittenDaysInEveryZone) {
   for (const std::string* text : {&kOfx1, &kOfx2}) {
