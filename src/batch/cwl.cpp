@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "batch/options.h"
+#include "import/statement_import.h"
 #include "ledger/chart_svg.h"
 #include "ledger/chart_text.h"
 #include "ledger/check.h"
@@ -34,7 +35,6 @@
 #include "store/report_delivery.h"
 #include "store/report_destination.h"
 #include "store/report_text.h"
-#include "store/statement_import.h"
 #include "store/work_files.h"
 
 namespace cwl {

@@ -1,5 +1,5 @@
-// A year's entries as text for other programs, and entries read back from
-// that text: the one-line listing, CSV (RFC 4180) and a plain-text
+// A year's entries as text for other programs: the one-line listing, CSV
+// (RFC 4180; import/entries_csv.h reads it back) and a plain-text
 // accounting journal, all UTF-8 (the records hold bytes of the user's code
 // page: `page`, COINSPRING_CODEPAGE unless given). No console, no files.
 #pragma once
@@ -74,34 +74,5 @@ std::string NoteOfJournalDescription(std::string_view description);
 // time, as their full-width forms (U+FF1B, U+FF02, U+FF3C, U+FF48, U+FF4D,
 // U+FF53); empty for a blank or code 0 (no commodity).
 std::string JournalCommodity(std::uint8_t currency, CodePage page = CodePageOfEnvironment());
-
-// A bad row of a CSV file: its line number (1-based, where the row begins)
-// and the reason.
-struct CsvRowError {
-  int line = 0;
-  std::string reason;
-};
-
-struct CsvImport {
-  std::vector<LedgerRecord> entries;  // in the order of the file
-  std::vector<CsvRowError> errors;    // every bad row; entries is empty when any
-};
-
-// Why a text read for a record (`what`: "the code", "the note") cannot be
-// stored, from its fault: not UTF-8, a control character, or a character
-// the code page lacks (named with its U+ code point). Empty without a fault.
-std::string TextFaultReason(const std::string& what, const StrictCp437& text, CodePage page);
-
-// Reads the CSV EntriesCsv writes: a header row naming the columns "date",
-// "code", "amount" and "note" in any order and any case (others, such as
-// "category", are ignored), then one entry per row: an ISO date of `year`,
-// the code of one of the categories, a signed decimal amount (at most four
-// decimals) and a note of at most 40 characters of code page 437. A code or
-// note that is not valid UTF-8, holds a control character (a line break in a
-// quoted field included) or a character the code page lacks makes its row
-// bad. Line ends CR LF, LF or CR; a last row without one is fine; empty
-// lines are skipped; a UTF-8 byte order mark at the start is skipped.
-CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories, int year,
-                         CodePage page = CodePageOfEnvironment());
 
 }  // namespace coinspring

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <tuple>
 
+#include "import/csv_rules.h"
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
-#include "store/csv_rules.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "import/entries_csv.h"
 #include "platform/cp437.h"
 #include "support/test_session.h"
 

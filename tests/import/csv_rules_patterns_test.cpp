@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/csv_rules.h"
+#include "import/csv_rules.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

@@ -5,10 +5,10 @@
 
 #include <sstream>
 
+#include "import/statement_import.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
 #include "store/entries_text.h"
-#include "store/statement_import.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

@@ -1,4 +1,4 @@
-#include "store/statement_csv.h"
+#include "import/statement_csv.h"
 
 #include <algorithm>
 

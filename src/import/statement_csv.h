@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/csv_rules.h"
+#include "import/csv_rules.h"
 
 namespace coinspring {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "import/csv_rules.h"
+#include "import/statement_csv.h"
 #include "ledger/record_file.h"
-#include "store/csv_rules.h"
-#include "store/statement_csv.h"
 
 namespace coinspring::test {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <sstream>
 
+#include "import/csv_rules.h"
+#include "import/statement_csv.h"
+#include "import/statement_import.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
-#include "store/csv_rules.h"
-#include "store/statement_csv.h"
-#include "store/statement_import.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

@@ -1,4 +1,4 @@
-#include "store/ofx_reader.h"
+#include "import/ofx_reader.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

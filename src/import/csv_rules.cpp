@@ -1,4 +1,4 @@
-#include "store/csv_rules.h"
+#include "import/csv_rules.h"
 
 #include <re2/re2.h>
 

@@ -1,19 +1,19 @@
 // Bank statements into the books: the pieces a rules file is read with
 // (separated records, dates, amounts, rules), the OFX and QIF readers, and
 // the import into the years' ledgers, each entry once and all or nothing.
-#include "store/statement_import.h"
+#include "import/statement_import.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 
+#include "import/ofx_reader.h"
+#include "import/qif_reader.h"
+#include "import/statement_csv.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
 #include "store/entries_text.h"
-#include "store/ofx_reader.h"
-#include "store/qif_reader.h"
-#include "store/statement_csv.h"
 #include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
 #include "support/zone_scope.h"

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "import/csv_rules.h"
 #include "ledger/data_lock.h"
 #include "ledger/file_ops.h"
 #include "ledger/records.h"
 #include "platform/cp437.h"
-#include "store/csv_rules.h"
 
 namespace coinspring {
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "import/ofx_reader.h"
 #include "ledger/record_file.h"
 #include "platform/interrupt_cleanup.h"
-#include "store/ofx_reader.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

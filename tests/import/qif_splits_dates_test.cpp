@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "import/csv_rules.h"
+#include "import/qif_reader.h"
 #include "ledger/file_ops.h"
-#include "store/csv_rules.h"
-#include "store/qif_reader.h"
 
 namespace coinspring::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "import/ofx_reader.h"
 #include "ledger/record_file.h"
-#include "store/ofx_reader.h"
 #include "support/zone_scope.h"
 
 namespace coinspring::test {

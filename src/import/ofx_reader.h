@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "import/csv_rules.h"
+#include "import/statement_csv.h"
 #include "ledger/file_ops.h"
-#include "store/csv_rules.h"
-#include "store/statement_csv.h"
 
 namespace coinspring {
 

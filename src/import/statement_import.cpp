@@ -1,4 +1,4 @@
-#include "store/statement_import.h"
+#include "import/statement_import.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,15 +8,16 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "import/entries_csv.h"
+#include "import/ofx_reader.h"
+#include "import/qif_reader.h"
+#include "import/statement_csv.h"
 #include "ledger/export.h"
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "platform/transliteration.h"
 #include "store/entries_text.h"
-#include "store/ofx_reader.h"
-#include "store/qif_reader.h"
-#include "store/statement_csv.h"
 
 namespace coinspring {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "store/csv_rules.h"
-#include "store/statement_csv.h"
+#include "import/csv_rules.h"
+#include "import/statement_csv.h"
 
 namespace coinspring {
 

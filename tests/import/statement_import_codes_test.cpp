@@ -4,9 +4,9 @@
 
 #include <sstream>
 
+#include "import/statement_import.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
-#include "store/statement_import.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

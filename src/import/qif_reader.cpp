@@ -1,4 +1,4 @@
-#include "store/qif_reader.h"
+#include "import/qif_reader.h"
 
 #include <algorithm>
 #include <optional>
