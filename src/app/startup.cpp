@@ -15,7 +15,7 @@
 #include "screen/text.h"
 #include "session.h"
 #include "settings/personal_settings.h"
-#include "store/report_destination.h"
+#include "texts/report_destination.h"
 #include "tools/category_change.h"
 
 namespace coinspring {

@@ -17,7 +17,7 @@
 #include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "platform/transliteration.h"
-#include "store/entries_text.h"
+#include "texts/entries_text.h"
 
 namespace coinspring {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "ledger/chart_svg.h"
-#include "ledger/month_figures.h"
+#include "texts/chart_svg.h"
+#include "texts/month_figures.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger_generator.h"

@@ -12,7 +12,7 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
-#include "store/books.h"
+#include "ledger/books.h"
 #include "support/test_session.h"
 
 namespace coinspring::test {

@@ -16,7 +16,7 @@
 
 #include "batch/run_program.h"
 #include "ledger/record_file.h"
-#include "store/books_lock.h"
+#include "ledger/books_lock.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

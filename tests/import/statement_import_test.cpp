@@ -13,7 +13,7 @@
 #include "import/statement_csv.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
-#include "store/entries_text.h"
+#include "texts/entries_text.h"
 #include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
 #include "support/zone_scope.h"
