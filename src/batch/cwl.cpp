@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "batch/options.h"
+#include "import/import_commit.h"
 #include "import/statement_import.h"
 #include "texts/chart_svg.h"
 #include "texts/chart_text.h"
@@ -599,6 +600,28 @@ void LoadConventionsInto(Context& ctx, const Environment& env, std::optional<Cod
   ctx.page = ctx.conventions.codePage;
 }
 
+// An import that an interruption left half renamed is completed before the
+// command reads or writes the books. A reading command takes the lock for
+// it; while another run holds the lock, that run may be the import itself,
+// and the files are left to it.
+void CompleteInterruptedImport(const Context& ctx, const BooksLock& held, const std::string& prefix,
+                               const Streams& io) {
+  FileInfo info;
+  if (ctx.files.LStat(ctx.dataDir / kPendingImportFile, info) != 0) return;
+  std::vector<std::string> renamed;
+  if (held.held()) {
+    renamed = CompletePendingImport(ctx.files, ctx.dataDir);
+  } else {
+    const BooksLock lock = BooksLock::Acquire(ctx.files, ctx.dataDir);
+    if (!lock.held()) return;
+    renamed = CompletePendingImport(ctx.files, ctx.dataDir);
+  }
+  if (renamed.empty()) return;
+  io.err << prefix << "an interrupted import has been completed:";
+  for (const std::string& name : renamed) io.err << " " << name;
+  io.err << "\n";
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args, const Streams& io) {
   const std::string prefix = "cwl " + std::string(command.name) + ": ";
   ParsedOptions opts;
@@ -666,6 +689,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
       if (lock.state() == LockState::kReadOnly) throw StoreError(ctx->dataDir, EACCES);
       ctx->lock = &lock.dataDirectory();
     }
+    CompleteInterruptedImport(*ctx, lock, prefix, io);
     return command.run(*ctx, opts, io);
   } catch (const UsageError& e) {
     io.err << prefix << e.what() << "\n";

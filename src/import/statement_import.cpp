@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "import/entries_csv.h"
+#include "import/import_commit.h"
 #include "import/ofx_reader.h"
 #include "import/qif_reader.h"
 #include "import/statement_csv.h"
@@ -611,32 +612,21 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
   for (const auto& [year, books] : years) outcome.years.push_back(books.import);
   if (request.dryRun) return outcome;
 
-  // A failure names the data file, not the work file it was written through.
-  const auto rewrite = [](const fs::path& file, const auto& write) {
-    try {
-      write();
-    } catch (const StoreError& e) {
-      if (!IsWorkFileName(e.path().filename().string())) throw;
-      throw StoreError(file, e);
-    }
-  };
-  for (const auto& entry : years) {
-    // Named, not bound: a lambda below takes it by reference.
-    const int year = entry.first;
-    const auto& books = entry.second;
+  // Every year's files at once: all of them are written, or none.
+  std::vector<ImportFileVersion> versions;
+  for (const auto& [year, books] : years) {
     if (books.import.added == 0) continue;
     const bool categoriesChange =
         (books.import.newFiles && !books.categories.empty()) || !books.import.newCategories.empty();
     // The categories first: no entry stands without its category.
-    const fs::path categories = request.dataDir / CategoryFileName(year),
-                   ledger = request.dataDir / LedgerFileName(year);
     if (categoriesChange)
-      rewrite(categories, [&] {
-        ReplaceCategories(files, categories, books.categories, kImportCategoriesWorkFile);
-      });
-    rewrite(ledger, [&] { ReplaceLedger(files, ledger, books.merged, kSortWorkFile); });
-    outcome.written = true;
+      versions.push_back(
+          {CategoryFileName(year), PackCategoryRecords(books.categories), kCategoryRecordLength});
+    versions.push_back(
+        {LedgerFileName(year), PackLedgerRecords(books.merged), kLedgerRecordLength});
   }
+  CommitImport(files, request.dataDir, versions);
+  outcome.written = !versions.empty();
   return outcome;
 }
 
