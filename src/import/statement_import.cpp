@@ -13,6 +13,7 @@
 #include "import/ofx_reader.h"
 #include "import/qif_reader.h"
 #include "import/statement_csv.h"
+#include "import/text_encoding.h"
 #include "ledger/export.h"
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
@@ -441,6 +442,22 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
                                     : StatementFormat::Csv;
     }
     const CsvRules* rulesOrNull = rules ? &*rules : nullptr;
+    // Read as UTF-8, from the rules' encoding when they name one; a text
+    // that is not UTF-8 otherwise is told once. OFX names its own.
+    if (format != StatementFormat::Ofx) {
+      std::vector<TextProblem> faults;
+      std::optional<std::string> utf8 = StatementTextAsUtf8(
+          std::move(text), rules ? rules->encoding() : std::nullopt,
+          format == StatementFormat::Csv
+              ? "cwl's CSV is read as UTF-8: convert it first, e.g. iconv -f windows-1252 -t utf-8"
+          : format == StatementFormat::Qif
+              ? "name its character set in a rules file (--rules), e.g. \"encoding windows-1252\""
+              : "name its character set in the rules, e.g. \"encoding windows-1252\"",
+          faults);
+      for (TextProblem& f : faults) problems.push_back({name, f.line, std::move(f.reason)});
+      if (!utf8) continue;
+      text = std::move(*utf8);
+    }
     StatementRead read;
     switch (format) {
       case StatementFormat::Csv: {
