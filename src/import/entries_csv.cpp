@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "import/csv_rules.h"
+#include "import/separated_values.h"
+#include "import/values.h"
 #include "ledger/export.h"
 
 namespace coinspring {
