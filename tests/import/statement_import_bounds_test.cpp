@@ -11,6 +11,7 @@
 #include "import/statement_import.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
+#include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
@@ -77,7 +78,8 @@ class ImportBoundsTest : public ::testing::Test {
     ReplaceLedger(SystemFileOps(), dir / "2024CWL.DAT", entries, "t.$$$");
   }
 
-  ImportOutcome Import(const std::string& statement, bool dryRun, bool withRules = true) {
+  ImportOutcome Import(const std::string& statement, bool dryRun, bool withRules = true,
+                       FileOps& files = SystemFileOps()) {
     ImportRequest request;
     request.dataDir = dir.path();
     request.year = 2024;
@@ -86,7 +88,7 @@ class ImportBoundsTest : public ::testing::Test {
     request.page = CodePage::Cp437;
     request.dryRun = dryRun;
     std::istringstream none;
-    return ImportStatements(SystemFileOps(), lock, request, none);
+    return ImportStatements(files, lock, request, none);
   }
 
   std::size_t LedgerSize() const { return ReadLedger(SystemFileOps(), dir / "2024CWL.DAT").size(); }
@@ -234,6 +236,37 @@ TEST_F(ImportBoundsTest, TheSummaryShowsDatesAndAmountsInTheBooksConventions) {
                 "  2024  01.03.24  HO         -850,00  Rent March, typed  is the row of 02.03.24 "
                 "\"DAUERAUFTRAG MIETE\"",
             }));
+}
+
+TEST_F(ImportBoundsTest, AFailedWriteNamesTheDataFileNeverAWorkFile) {
+  // Two years: 2024 gains an entry, 2025 is made with 2024's categories.
+  Write("s.csv", "2024-03-01,a,-1\n2025-01-02,b,-2\n");
+  const auto restore = [&] {
+    Ledger({});
+    fs::remove(dir / "2025CWL.DAT");
+    fs::remove(dir / "2025CATS.DAT");
+  };
+  restore();
+  FaultyFileOps counting;
+  ASSERT_TRUE(Import("s.csv", false, true, counting).written);
+  int failures = 0;
+  for (FileOp op : {FileOp::Open, FileOp::PWrite, FileOp::FSync, FileOp::Rename,
+                    FileOp::SyncDirectory, FileOp::FTruncate, FileOp::Close}) {
+    for (int k = 1; k <= counting.Count(op); ++k) {
+      SCOPED_TRACE(testing::Message() << op << " " << k);
+      restore();
+      FaultyFileOps faulty;
+      faulty.Fail(op, k, ENOSPC);
+      try {
+        Import("s.csv", false, true, faulty);
+      } catch (const StoreError& e) {
+        ++failures;
+        EXPECT_FALSE(IsWorkFileName(e.path().filename().string())) << e.path();
+        EXPECT_EQ(std::string(e.what()).find("$$$"), std::string::npos) << e.what();
+      }
+    }
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace
