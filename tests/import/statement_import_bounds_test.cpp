@@ -238,6 +238,22 @@ TEST_F(ImportBoundsTest, TheSummaryShowsDatesAndAmountsInTheBooksConventions) {
             }));
 }
 
+TEST_F(ImportBoundsTest, AStatementMakesTheYearsItNamesAndNoOther) {
+  // The year given (2024) is named by no row: its files stay as they are.
+  Write("s.csv", "2023-12-30,a,-1\n2026-01-02,b,-2\n");
+  const ImportOutcome o = Import("s.csv", false);
+  ASSERT_TRUE(o.problems.empty()) << o.problems[0].reason;
+  std::vector<int> years;
+  for (const YearImport& y : o.years) years.push_back(y.year);
+  EXPECT_EQ(years, (std::vector<int>{2023, 2026}));
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().extension() == ".DAT") files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"2023CATS.DAT", "2023CWL.DAT", "2024CATS.DAT",
+                                             "2026CATS.DAT", "2026CWL.DAT"}));
+}
+
 TEST_F(ImportBoundsTest, AFailedWriteNamesTheDataFileNeverAWorkFile) {
   // Two years: 2024 gains an entry, 2025 is made with 2024's categories.
   Write("s.csv", "2024-03-01,a,-1\n2025-01-02,b,-2\n");
