@@ -1,8 +1,17 @@
 #include "import/statement_csv.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "ledger/record_file.h"
 
 namespace coinspring {
+
+std::string TooManyRowsReason(int year) {
+  return "more than " + std::to_string(kMaxRecordCount) + " rows of " + std::to_string(year) +
+         ", which holds at most " + std::to_string(kMaxRecordCount) +
+         " entries; the statement is not read further";
+}
 
 StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
                                const CsvRules& rules, const std::string& defaultCategory) {
@@ -13,6 +22,7 @@ StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
   std::string joined;
   SeparatedRecord record;
   int skipping = 0;  // records a skip rule still takes, unread
+  std::unordered_map<int, int> rowsOfYear;
   for (std::size_t r = 0; reader.Next(record); ++r) {
     if (r < static_cast<std::size_t>(rules.skip())) continue;
     if (skipping > 0) {
@@ -44,6 +54,10 @@ StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
       continue;
     }
     row->line = record.line;
+    if (++rowsOfYear[row->year] > kMaxRecordCount) {
+      read.problems.push_back({name, record.line, TooManyRowsReason(row->year)});
+      break;
+    }
     if (row->account.empty()) {
       row->account = !defaultCategory.empty() ? defaultCategory
                      : row->amount < 0        ? "expenses:unknown"

@@ -20,7 +20,15 @@ struct StatementRead {
 // not closed, a date or an amount the rules cannot read is a problem. A row
 // whose account2 no rule sets gets `defaultCategory` when it is given, else
 // hledger's "expenses:unknown" (money out) or "income:unknown".
+//
+// Each row of a statement is an entry of its year's ledger (a new one or
+// one the ledger holds), so a statement with more rows of one year than a
+// year holds entries cannot go in: the reading stops at the first such row,
+// which is a problem (TooManyRowsReason).
 StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
                                const CsvRules& rules, const std::string& defaultCategory);
+
+// Why a statement with more rows of `year` than a year holds is refused.
+std::string TooManyRowsReason(int year);
 
 }  // namespace coinspring
