@@ -107,6 +107,31 @@ bool IsHledgerField(const std::string& name) {
   return false;
 }
 
+// A field of a numbered posting: accountN, amountN, amountN-in, amountN-out.
+struct PostingField {
+  int number = 0;
+  bool account = false;
+};
+std::optional<PostingField> PostingFieldOf(std::string_view name) {
+  PostingField f;
+  std::string_view rest;
+  if (name.substr(0, 7) == "account") {
+    f.account = true;
+    rest = name.substr(7);
+  } else if (name.substr(0, 6) == "amount") {
+    rest = name.substr(6);
+  } else {
+    return std::nullopt;
+  }
+  std::size_t digits = 0;
+  while (digits < rest.size() && digits < 3 && IsDigit(rest[digits]))
+    f.number = f.number * 10 + (rest[digits++] - '0');
+  if (digits == 0 || f.number == 0) return std::nullopt;
+  rest.remove_prefix(digits);
+  if (!rest.empty() && (f.account || (rest != "-in" && rest != "-out"))) return std::nullopt;
+  return f;
+}
+
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
@@ -871,10 +896,10 @@ namespace {
 
 // The fields an entry is made of; what the others hold is read nowhere.
 bool MakesTheEntry(const std::string& field) {
-  static const char* const kFields[] = {"date",    "description", "account2",
-                                        "amount",  "amount-in",   "amount-out",
-                                        "amount1", "amount1-in",  "amount1-out"};
-  return std::find(std::begin(kFields), std::end(kFields), field) != std::end(kFields);
+  static const char* const kFields[] = {"date", "description", "amount", "amount-in", "amount-out"};
+  if (std::find(std::begin(kFields), std::end(kFields), field) != std::end(kFields)) return true;
+  const std::optional<PostingField> f = PostingFieldOf(field);
+  return f && (f->number >= 2 || !f->account);
 }
 
 // `ref` equals `lower` (already lowered) when its capitals are lowered.
@@ -1001,14 +1026,24 @@ std::string VirtualPostingReason(std::string_view account) {
          "\" is a virtual posting: it does not balance the transaction and names no category";
 }
 
+std::string Shown(Currency amount) { return FormatNumber(amount, 0, false); }
+
+// One posting of a transaction as the rules build it.
+struct Posting {
+  int number = 0;
+  std::string account;             // as the rules set it, blanks stripped
+  std::optional<Currency> amount;  // nothing: hledger infers it
+};
+
 }  // namespace
 
-std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
-                                         std::string& reason) {
-  StatementRow row;
+bool RowsOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
+                   std::vector<StatementRow>& rows, std::string& reason) {
+  rows.clear();
+  reason.clear();
   if (!o.lacking.empty()) {
     reason = o.lacking;
-    return std::nullopt;
+    return false;
   }
   const std::string_view dateText = o.view("date");
   const std::optional<StatementDate> date = ParseStatementDate(dateText, rules.dateFormat());
@@ -1016,22 +1051,20 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
     reason = "date \"" + ShownText(dateText) + "\" does not fit " +
              (rules.dateFormat() ? "the date-format " + *rules.dateFormat()
                                  : std::string("YYYY-MM-DD (give a date-format)"));
-    return std::nullopt;
+    return false;
   }
-  row.year = date->year;
-  row.month = date->month;
-  row.day = date->day;
 
-  // The amount of posting 1: amount1 (or amount1-in/-out) before the
-  // numberless forms, as hledger takes them.
-  auto amountOf = [&](const std::string& single, const std::string& in,
-                      const std::string& out) -> std::optional<std::optional<Currency>> {
-    if (o.has(single)) {
-      std::optional<Currency> a = ParseStatementAmount(o.view(single), rules.decimalMark(), reason);
-      if (!a) {
-        if (reason.empty()) reason = "the amount is empty";
-        return std::optional<Currency>();
-      }
+  // The amount a single field or an -in/-out pair gives: nothing when the
+  // rules set none of them, an empty optional when they set them empty
+  // (`empty` then says so) or unreadable (`reason` says why).
+  bool failed = false;
+  auto amountOf = [&](std::string_view single, const std::string& in, const std::string& out,
+                      bool& empty) -> std::optional<Currency> {
+    empty = false;
+    if (const std::string* v = o.find(single)) {
+      std::optional<Currency> a = ParseStatementAmount(*v, rules.decimalMark(), reason);
+      if (!a && !reason.empty()) failed = true;
+      empty = !a && reason.empty();
       return a;
     }
     if (!o.has(in) && !o.has(out)) return std::nullopt;
@@ -1042,38 +1075,146 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
         ParseStatementAmount(o.view(out), rules.decimalMark(), outReason);
     if (!inReason.empty() || !outReason.empty()) {
       reason = !inReason.empty() ? inReason : outReason;
-      return std::optional<Currency>();
+      failed = true;
+      return std::nullopt;
     }
     const bool aSet = a && *a != 0, bSet = b && *b != 0;
     if (aSet && bSet) {
       reason = "both " + in + " and " + out + " have an amount";
-      return std::optional<Currency>();
+      failed = true;
+      return std::nullopt;
     }
     if (aSet) return a;
-    if (bSet) return std::optional<Currency>(-*b);
-    if (a || b) return std::optional<Currency>(0);
-    reason = "neither " + in + " nor " + out + " has an amount";
-    return std::optional<Currency>();
+    if (bSet) return -*b;
+    if (a || b) return Currency{0};
+    empty = true;
+    return std::nullopt;
   };
-  std::optional<std::optional<Currency>> amount = amountOf("amount1", "amount1-in", "amount1-out");
-  if (!amount) amount = amountOf("amount", "amount-in", "amount-out");
-  if (!amount) {
+
+  // The postings: 1 always, N when the rules set its account or amount.
+  // The numberless amount is posting 1's unless amount1 is set, and its
+  // negation posting 2's unless amount2 is; it is strict: an empty one is a
+  // bad row, as it leaves both postings without an amount.
+  bool plainEmpty = false;
+  const std::optional<Currency> plain = amountOf("amount", "amount-in", "amount-out", plainEmpty);
+  if (failed) return false;
+  if (plainEmpty) {
+    reason =
+        o.has("amount") ? "the amount is empty" : "neither amount-in nor amount-out has an amount";
+    return false;
+  }
+  const bool plainSet = plain.has_value();
+  int most = 2;
+  for (const auto& [field, value] : o.values) {
+    const std::optional<PostingField> f = PostingFieldOf(field);
+    if (f) most = std::max(most, f->number);
+  }
+  std::vector<Posting> postings;
+  bool anyAmount = plainSet;
+  for (int n = 1; n <= most; ++n) {
+    const std::string number = std::to_string(n);
+    Posting p;
+    p.number = n;
+    p.account = std::string(Trim(o.view("account" + number)));
+    bool empty = false;
+    const std::string amountField = "amount" + number;
+    const bool amountSet =
+        o.has(amountField) || o.has(amountField + "-in") || o.has(amountField + "-out");
+    p.amount = amountOf(amountField, amountField + "-in", amountField + "-out", empty);
+    if (failed) {
+      reason = amountField + ": " + reason;
+      return false;
+    }
+    if (p.amount) anyAmount = true;
+    if (!p.amount && plainSet && n <= 2) p.amount = n == 1 ? *plain : -*plain;
+    if (n == 1 || !p.account.empty() || p.amount || (n == 2 && plainSet) || (amountSet && !empty))
+      postings.push_back(std::move(p));
+  }
+  if (!anyAmount) {
     reason = "the rules give no amount (fields amount, or amount-in and amount-out)";
-    return std::nullopt;
+    return false;
   }
-  if (!*amount) return std::nullopt;
-  row.amount = **amount;
-  row.description = o.get("description");
-  // Only account2 names the category: code, comment, status, date2,
-  // balance and the other journal fields mean to hledger what they mean in
-  // a journal (code is a cheque or reference number), and no entry holds
-  // them.
-  row.account = std::string(Trim(o.view("account2")));
-  if (IsVirtualAccount(row.account)) {
-    reason = VirtualPostingReason(row.account);
-    return std::nullopt;
+  if (IsVirtualAccount(postings[0].account)) {
+    reason = "account1 \"" + ShownText(postings[0].account) +
+             "\" is a virtual posting: the amounts are seen from account1";
+    return false;
   }
-  return row;
+
+  // Real postings balance one another, balanced virtual ones [name] one
+  // another; (name) balances nothing. In each of the two, one posting may
+  // lack its amount: it takes what balances the others.
+  for (const char bracket : {'\0', '['}) {
+    Currency sum = 0;
+    Posting* missing = nullptr;
+    int count = 0;
+    for (Posting& p : postings) {
+      const bool virtualOne = IsVirtualAccount(p.account);
+      if (bracket == '\0' ? virtualOne : !(virtualOne && p.account.front() == '[')) continue;
+      ++count;
+      if (!p.amount) {
+        if (missing != nullptr) {
+          reason = "postings " + std::to_string(missing->number) + " and " +
+                   std::to_string(p.number) +
+                   " have no amount: only one posting may take the amount that balances the "
+                   "others";
+          return false;
+        }
+        missing = &p;
+        continue;
+      }
+      const std::optional<Currency> next = AddCurrency(sum, *p.amount);
+      if (!next) {
+        reason = "the postings' amounts add up to more than an amount can hold";
+        return false;
+      }
+      sum = *next;
+    }
+    if (missing != nullptr) {
+      if (sum == std::numeric_limits<Currency>::min()) {
+        reason = "the postings' amounts add up to more than an amount can hold";
+        return false;
+      }
+      missing->amount = -sum;
+    } else if (sum != 0 && count > 0) {
+      if (bracket == '\0' && count == 1 && postings.size() >= 2 &&
+          IsVirtualAccount(postings[1].account)) {
+        reason = VirtualPostingReason(postings[1].account);
+      } else if (bracket == '\0' && count == 1) {
+        reason = "the rules set no posting but account1's (give account2)";
+      } else {
+        reason = std::string(bracket == '\0' ? "the postings" : "the virtual postings [...]") +
+                 " do not balance: their amounts add up to " + Shown(sum);
+      }
+      return false;
+    }
+  }
+
+  // One row for each real posting after account1, with its amount as seen
+  // from account1: their sum is account1's amount.
+  for (std::size_t k = 1; k < postings.size(); ++k) {
+    const Posting& p = postings[k];
+    if (IsVirtualAccount(p.account)) continue;
+    StatementRow row;
+    row.year = date->year;
+    row.month = date->month;
+    row.day = date->day;
+    row.amount = -*p.amount;
+    row.description = o.get("description");
+    // Only the accounts name categories: code, comment, status, date2,
+    // balance and the other journal fields mean to hledger what they mean
+    // in a journal (code is a cheque or reference number), and no entry
+    // holds them.
+    row.account = p.account;
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) {
+    // Postings 1 and virtual ones only, all of them zero.
+    reason = postings.size() >= 2 && IsVirtualAccount(postings[1].account)
+                 ? VirtualPostingReason(postings[1].account)
+                 : "the rules set no posting but account1's (give account2)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace coinspring
