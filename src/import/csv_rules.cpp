@@ -1026,7 +1026,17 @@ std::string VirtualPostingReason(std::string_view account) {
          "\" is a virtual posting: it does not balance the transaction and names no category";
 }
 
-std::string Shown(Currency amount) { return FormatNumber(amount, 0, false); }
+// An amount as a message shows it: [-]digits.dd, and the third and fourth
+// decimals when they are not zero.
+std::string Shown(Currency amount) {
+  const bool negative = amount < 0;
+  const std::uint64_t units =
+      negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+  std::string fraction = std::to_string(units % kCurrencyScale);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
+  return (negative ? "-" : "") + std::to_string(units / kCurrencyScale) + "." + fraction;
+}
 
 // One posting of a transaction as the rules build it.
 struct Posting {
