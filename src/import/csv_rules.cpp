@@ -630,22 +630,54 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
                     PatternFault(re->error_code()) + ")");
     return nullptr;
   };
-  auto matcherOf = [&](std::size_t at, std::string_view t) {
-    Matcher m;
+  // A line of matchers: [&] [!] [%field] pattern, then more of them after
+  // "&&", each AND'ed with the one before. & (or &&) at its start ANDs the
+  // first with the matcher of the line above, ! negates one. hledger 1.25
+  // reads ! and a "&&" inside the line as letters of the pattern; later
+  // versions as here. A matcher without a pattern (a lone & or %field),
+  // which hledger refuses or never matches, is a problem.
+  auto matchersOf = [&](std::size_t at, std::string_view t, std::vector<Matcher>& out) {
+    auto blanks = [](std::string_view& v) {
+      while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
+    };
+    blanks(t);
+    bool andWithPrevious = false;
     if (!t.empty() && t[0] == '&') {
-      m.andWithPrevious = true;
-      t.remove_prefix(1);
-      t = Trim(t);
+      andWithPrevious = true;
+      t.remove_prefix(t.size() >= 2 && t[1] == '&' ? 2 : 1);
     }
-    if (!t.empty() && t[0] == '%') {
-      std::size_t e = 1;
-      while (e < t.size() && !IsBlank(t[e])) ++e;
-      m.field = std::string(t.substr(1, e - 1));
-      t = Trim(t.substr(e));
+    for (;;) {
+      blanks(t);
+      const std::size_t join = t.find("&&");
+      std::string_view piece = t.substr(0, join);
+      if (join != std::string_view::npos)
+        while (!piece.empty() && IsBlank(piece.back())) piece.remove_suffix(1);
+      Matcher m;
+      m.andWithPrevious = andWithPrevious;
+      if (!piece.empty() && piece[0] == '!') {
+        m.negated = true;
+        piece.remove_prefix(1);
+        blanks(piece);
+      }
+      if (!piece.empty() && piece[0] == '%') {
+        std::size_t e = 1;
+        while (e < piece.size() && !IsBlank(piece[e])) ++e;
+        m.field = std::string(piece.substr(1, e - 1));
+        piece.remove_prefix(e);
+        blanks(piece);
+      }
+      if (Trim(piece).empty()) {
+        problem(at, m.field.empty() ? std::string("a matcher without a pattern")
+                                    : "the matcher %" + ShownText(m.field) + " has no pattern");
+      } else {
+        m.pattern = compile(at, piece);
+      }
+      m.patternText = std::string(piece);
+      out.push_back(std::move(m));
+      if (join == std::string_view::npos) break;
+      t.remove_prefix(join + 2);
+      andWithPrevious = true;
     }
-    m.pattern = compile(at, t);
-    m.patternText = std::string(t);
-    return m;
   };
 
   // A table of if rules from lines[at] ("if,account2,comment"): each row
@@ -704,18 +736,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
         return k;
       }
       Block block;
-      Matcher m;
-      std::string_view p = pattern;
-      if (!p.empty() && p[0] == '%') {
-        std::size_t e = 1;
-        while (e < p.size() && !IsBlank(p[e])) ++e;
-        m.field = std::string(p.substr(1, e - 1));
-        p.remove_prefix(e);
-        while (!p.empty() && IsBlank(p.front())) p.remove_prefix(1);
-      }
-      m.pattern = compile(first, p);
-      m.patternText = std::string(p);
-      block.matchers.push_back(std::move(m));
+      matchersOf(first, pattern, block.matchers);
       for (std::size_t i = 0; i < names.size(); ++i)
         block.assignments.push_back({names[i], std::move(values[i])});
       if (good) blocks_.push_back(std::move(block));
@@ -751,14 +772,14 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     if (word == "if") {
       flushTop();
       Block block;
-      if (!value.empty()) block.matchers.push_back(matcherOf(n, value));
+      if (!value.empty()) matchersOf(n, value, block.matchers);
       std::size_t k = n + 1;
       // Further matchers: non-indented lines before the first indented rule.
       for (; k < lines.size(); ++k) {
         const std::string_view mt = Trim(lines[k]);
         if (lines[k].empty() || IsBlank(lines[k][0])) break;
         if (isComment(mt)) continue;
-        block.matchers.push_back(matcherOf(k, mt));
+        matchersOf(k, mt, block.matchers);
       }
       for (; k < lines.size(); ++k) {
         const std::string& rl = lines[k];
@@ -968,10 +989,11 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     return out;
   };
   auto matches = [&](const Matcher& m) {
-    if (!m.pattern) return false;
+    if (!m.pattern) return false;  // a pattern that could not be read matches nothing
     const std::string_view text =
         m.field.empty() ? recordText : fieldValue(m.field).value_or(std::string_view());
-    return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *m.pattern);
+    return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *m.pattern) !=
+           m.negated;
   };
 
   // The assignments before interpolation, the last of each field winning.
@@ -989,7 +1011,8 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   Outcome outcome;
   for (const Block& block : blocks_) {
     if (!block.matchers.empty()) {
-      // Matchers are OR'd; one starting with & is AND'ed with the one before.
+      // Matchers are OR'd; one starting with & is AND'ed with the one
+      // before, and a negated one holds where its pattern does not match.
       bool any = false, group = false;
       for (std::size_t i = 0; i < block.matchers.size(); ++i) {
         const Matcher& m = block.matchers[i];

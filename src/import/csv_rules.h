@@ -160,6 +160,7 @@ class CsvRules {
     std::shared_ptr<const re2::RE2> pattern;
     std::string patternText;  // as the rules file writes it
     bool andWithPrevious = false;
+    bool negated = false;  // holds where the pattern does not match
   };
   struct Assignment {
     std::string field;

@@ -1,9 +1,13 @@
 // cwl import --rules against hledger print on the same rules file and CSV:
 // a table of rules files that use hledger's harder rules (tabular if, skip
 // and end inside if, & joined matchers, %field matchers, code, line breaks
-// in quotes, letters beyond ASCII, newest-first, a decimal comma). Both
-// must give the same transactions: the date, the amount of account1, the
-// description as the note and the last part of account2 as the category.
+// in quotes, letters beyond ASCII, newest-first, a decimal comma, three and
+// more postings, virtual postings). Both must give the same entries: one
+// for each real posting after account1, with its date, its amount as
+// account1 sees it, the description as the note and the last part of its
+// account as the category. Where hledger refuses a transaction, cwl must
+// refuse the row. Negation (!) and "&&" inside a line are read as newer
+// hledger reads them, which 1.25 does not: their tests are unit tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -257,16 +261,6 @@ const Case kAgreeing[] = {
      "01.12.2024;Gehalt;2.500,00\n"
      "02.12.2024;Kiosk;-0,05\n"
      "03.12.2024;Zins;12,3456\n"},
-    // hledger 1.25 has no negation: the ! is a letter of the pattern.
-    {"ExclamationMarkIsLiteralInHledger125",
-     "fields date, description, amount, ref\n"
-     "account1 assets:bank\n"
-     "account2 expenses:Misc\n"
-     "if !shop\n"
-     "& %ref 9\n"
-     " account2 expenses:Nine\n",
-     "2024-01-06,bookshop,-1.00,R9\n"
-     "2024-01-07,kiosk,-2.00,R9\n"},
     // More than two postings: one entry per real posting after account1,
     // with its amount as account1 sees it.
     {"ThreePostingsWithEveryAmount",
@@ -413,6 +407,76 @@ TEST_P(Agreeing, CwlStoresWhatHledgerPrints) {
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(HledgerRules, Agreeing, ::testing::ValuesIn(kAgreeing), CaseName);
+
+// Transactions hledger refuses, all of one CSV: cwl refuses the row, with
+// `reason` in its message, and writes nothing.
+struct RefusedCase {
+  const char* name;
+  const char* rules;
+  const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusedCase& c) { return os << c.name; }
+
+const char* const kRefusedCsv = "2024-02-10,Market,-30.00,20.00,10.00\n";
+
+const RefusedCase kRefused[] = {
+    {"PlainAmountWithAThirdPostingDoesNotBalance",
+     "fields date, description, amount, a2, a3\n"
+     "account1 assets:bank\naccount2 expenses:Food\naccount3 expenses:Household\namount3 %a3\n",
+     "line 1: the postings do not balance: their amounts add up to 10.00"},
+    {"AmountsThatDoNotBalance",
+     "fields date, description, a1, a2, a3\n"
+     "account1 assets:bank\namount1 %a1\naccount2 expenses:Food\namount2 %a2\n"
+     "account3 expenses:Household\namount3 %a2\n",
+     "the postings do not balance: their amounts add up to 10.00"},
+    {"TwoPostingsWithoutAmount",
+     "fields date, description, a1, a2, a3\n"
+     "account1 assets:bank\naccount2 expenses:Food\naccount3 expenses:Household\namount3 %a3\n",
+     "postings 1 and 2 have no amount"},
+    {"BalancedVirtualPostingsThatDoNotBalance",
+     "fields date, description, amount, a2, a3\n"
+     "account1 assets:bank\naccount2 expenses:Food\naccount3 [budget:food]\namount3 %a3\n",
+     "the virtual postings [...] do not balance: their amounts add up to 10.00"},
+    {"AccountOneAlone", "fields date, description, a1, a2, a3\naccount1 assets:bank\namount1 %a1\n",
+     "the rules set no posting but account1's (give account2)"},
+    {"VirtualAccountTwo",
+     "fields date, description, amount, a2, a3\naccount1 assets:bank\naccount2 (budget:food)\n",
+     "account2 \"(budget:food)\" is a virtual posting"},
+    {"AmpersandWithoutAPattern",
+     "fields date, description, amount, a2, a3\naccount1 assets:bank\naccount2 expenses:Misc\n"
+     "if Market\n&\n account2 expenses:Food\n",
+     "line 5: a matcher without a pattern"},
+};
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {
+ protected:
+  TempDir dir, scratch;
+};
+
+TEST_P(Refused, CwlRefusesWhatHledgerRefuses) {
+  if (!HledgerInstalled(scratch.path())) GTEST_SKIP() << "hledger is not installed";
+  const RefusedCase& c = GetParam();
+  const fs::path csv = scratch.path() / "statement.csv", rules = scratch.path() / "statement.rules";
+  WriteText(csv, kRefusedCsv);
+  WriteText(rules, c.rules);
+  RunResult hledger;
+  HledgerSees(csv, rules, scratch.path(), &hledger);
+  EXPECT_NE(hledger.status, 0) << hledger.out;
+  const RunResult r = RunProgram(CWL_BINARY,
+                                 {"import", "--data-dir", dir.path().string(), "--year", "2024",
+                                  "--new-categories", "--rules", rules.string(), csv.string()},
+                                 scratch.path());
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  EXPECT_TRUE(CwlSees(dir.path()).empty());
+}
+
+std::string RefusedName(const ::testing::TestParamInfo<RefusedCase>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(HledgerRules, Refused, ::testing::ValuesIn(kRefused), RefusedName);
 
 }  // namespace
 }  // namespace coinspring::test
