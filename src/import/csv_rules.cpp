@@ -1274,6 +1274,16 @@ bool ApplyRulesToRow(const CsvRules& rules,
     }
     row.account = std::string(account);
   }
+  // The statement gives the one amount, so account2 is the one counterpart:
+  // a posting beyond it would be lost without a word.
+  for (const auto& [field, value] : o.values) {
+    const std::optional<PostingField> f = PostingFieldOf(field);
+    if (f && f->account && f->number >= 3 && !Trim(value).empty()) {
+      reason = field + " \"" + ShownText(Trim(value)) +
+               "\": a transaction of this statement has account2 alone besides account1";
+      return false;
+    }
+  }
   if (o.has("description")) row.description = o.get("description");
   return true;
 }

@@ -219,7 +219,9 @@ bool RowsOfOutcome(const CsvRules::Outcome& outcome, const CsvRules& rules,
 // ...), and whole-record patterns see their values (all but description)
 // joined by commas. The description and account2 the rules set replace
 // the row's. False when a skip or end rule matched, or when the row is bad
-// (a virtual account2): then `reason` says why, else it is empty.
+// (a virtual account2, or an account3 or later: the statement's amount is
+// the transaction's, with one counterpart): then `reason` says why, else
+// it is empty.
 bool ApplyRulesToRow(const CsvRules& rules,
                      const std::vector<std::pair<std::string, std::string>>& named,
                      StatementRow& row, std::string& reason);

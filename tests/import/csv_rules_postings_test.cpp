@@ -147,5 +147,26 @@ TEST(RulesPostings, TheDefaultCategoryTakesEveryPostingWithoutAnAccount) {
   EXPECT_EQ(RowsOf(read), expected);
 }
 
+// OFX and QIF rows carry their own amount: a rule that adds a posting
+// there makes a bad row rather than one that silently drops it.
+TEST(RulesPostings, ARowWithoutColumnsTakesNoThirdPosting) {
+  std::vector<StatementProblem> problems;
+  const CsvRules rules = CsvRules::Parse(SystemFileOps(),
+                                         "if %payee market\n account2 e:Food\n"
+                                         " account3 e:Home\n amount3 5\n"
+                                         "if %payee kiosk\n account2 e:Food\n account3 \n",
+                                         "bank.rules", ".", problems);
+  ASSERT_TRUE(problems.empty());
+  StatementRow row;
+  std::string reason;
+  EXPECT_FALSE(ApplyRulesToRow(rules, {{"payee", "Market"}}, row, reason));
+  EXPECT_EQ(reason,
+            "account3 \"e:Home\": a transaction of this statement has account2 alone besides "
+            "account1");
+  EXPECT_TRUE(ApplyRulesToRow(rules, {{"payee", "Kiosk"}}, row, reason));
+  EXPECT_EQ(reason, "");
+  EXPECT_EQ(row.account, "e:Food");
+}
+
 }  // namespace
 }  // namespace coinspring::test
