@@ -988,10 +988,22 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     }
     return out;
   };
+  std::string unknownField;
   auto matches = [&](const Matcher& m) {
     if (!m.pattern) return false;  // a pattern that could not be read matches nothing
-    const std::string_view text =
-        m.field.empty() ? recordText : fieldValue(m.field).value_or(std::string_view());
+    std::string_view text = recordText;
+    if (!m.field.empty()) {
+      // A field a record of columns does not have is its reference as
+      // written, as hledger leaves a reference it cannot fill; a field a
+      // row without columns (OFX, QIF) lacks is empty.
+      const std::optional<std::string_view> value = fieldValue(m.field);
+      if (value || !named.empty()) {
+        text = value.value_or(std::string_view());
+      } else {
+        unknownField = "%" + m.field;
+        text = unknownField;
+      }
+    }
     return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *m.pattern) !=
            m.negated;
   };

@@ -356,6 +356,24 @@ const Case kAgreeing[] = {
      "2024-04-06,market,-9.00\n"
      "2024-04-07,market,9.00\n"
      "2024-04-08,kiosk,-1.00\n"},
+    // A matcher of a field the record lacks sees the reference as written.
+    {"MatcherOfAFieldTheRecordLacks",
+     "fields date, description, amount\n"
+     "account1 assets:bank\n"
+     "account2 expenses:Misc\n"
+     "if %nosuch ^$\n"
+     " account2 expenses:Empty\n"
+     "if %7 ^$\n"
+     " account2 expenses:Empty\n"
+     "if %nosuch ^%nosuch$\n"
+     "& %description market\n"
+     " account2 expenses:Named\n"
+     "if %9 ^%9$\n"
+     "& %description kiosk\n"
+     " account2 expenses:Numbered\n",
+     "2024-01-22,market,-9.00\n"
+     "2024-01-23,kiosk,-1.00\n"
+     "2024-01-24,other,-2.00\n"},
     {"NewestFirstKeepsSameDayRowsInOrder",
      "skip 1\n"
      "newest-first\n"
