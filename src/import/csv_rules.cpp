@@ -108,6 +108,31 @@ bool IsHledgerField(const std::string& name) {
   return false;
 }
 
+// A field of a numbered posting: accountN, amountN, amountN-in, amountN-out.
+struct PostingField {
+  int number = 0;
+  bool account = false;
+};
+std::optional<PostingField> PostingFieldOf(std::string_view name) {
+  PostingField f;
+  std::string_view rest;
+  if (name.substr(0, 7) == "account") {
+    f.account = true;
+    rest = name.substr(7);
+  } else if (name.substr(0, 6) == "amount") {
+    rest = name.substr(6);
+  } else {
+    return std::nullopt;
+  }
+  std::size_t digits = 0;
+  while (digits < rest.size() && digits < 3 && IsDigit(rest[digits]))
+    f.number = f.number * 10 + (rest[digits++] - '0');
+  if (digits == 0 || f.number == 0) return std::nullopt;
+  rest.remove_prefix(digits);
+  if (!rest.empty() && (f.account || (rest != "-in" && rest != "-out"))) return std::nullopt;
+  return f;
+}
+
 // Reads up to `most` digits (at least one) at text[i].
 std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t most) {
   std::size_t n = 0;
@@ -235,22 +260,54 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
                     PatternFault(re->error_code()) + ")");
     return nullptr;
   };
-  auto matcherOf = [&](std::size_t at, std::string_view t) {
-    Matcher m;
+  // A line of matchers: [&] [!] [%field] pattern, then more of them after
+  // "&&", each AND'ed with the one before. & (or &&) at its start ANDs the
+  // first with the matcher of the line above, ! negates one. hledger 1.25
+  // reads ! and a "&&" inside the line as letters of the pattern; later
+  // versions as here. A matcher without a pattern (a lone & or %field),
+  // which hledger refuses or never matches, is a problem.
+  auto matchersOf = [&](std::size_t at, std::string_view t, std::vector<Matcher>& out) {
+    auto blanks = [](std::string_view& v) {
+      while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
+    };
+    blanks(t);
+    bool andWithPrevious = false;
     if (!t.empty() && t[0] == '&') {
-      m.andWithPrevious = true;
-      t.remove_prefix(1);
-      t = Trim(t);
+      andWithPrevious = true;
+      t.remove_prefix(t.size() >= 2 && t[1] == '&' ? 2 : 1);
     }
-    if (!t.empty() && t[0] == '%') {
-      std::size_t e = 1;
-      while (e < t.size() && !IsBlank(t[e])) ++e;
-      m.field = std::string(t.substr(1, e - 1));
-      t = Trim(t.substr(e));
+    for (;;) {
+      blanks(t);
+      const std::size_t join = t.find("&&");
+      std::string_view piece = t.substr(0, join);
+      if (join != std::string_view::npos)
+        while (!piece.empty() && IsBlank(piece.back())) piece.remove_suffix(1);
+      Matcher m;
+      m.andWithPrevious = andWithPrevious;
+      if (!piece.empty() && piece[0] == '!') {
+        m.negated = true;
+        piece.remove_prefix(1);
+        blanks(piece);
+      }
+      if (!piece.empty() && piece[0] == '%') {
+        std::size_t e = 1;
+        while (e < piece.size() && !IsBlank(piece[e])) ++e;
+        m.field = std::string(piece.substr(1, e - 1));
+        piece.remove_prefix(e);
+        blanks(piece);
+      }
+      if (Trim(piece).empty()) {
+        problem(at, m.field.empty() ? std::string("a matcher without a pattern")
+                                    : "the matcher %" + ShownText(m.field) + " has no pattern");
+      } else {
+        m.pattern = compile(at, piece);
+      }
+      m.patternText = std::string(piece);
+      out.push_back(std::move(m));
+      if (join == std::string_view::npos) break;
+      t.remove_prefix(join + 2);
+      andWithPrevious = true;
     }
-    m.pattern = compile(at, t);
-    m.patternText = std::string(t);
-    return m;
   };
 
   // A table of if rules from lines[at] ("if,account2,comment"): each row
@@ -309,18 +366,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
         return k;
       }
       Block block;
-      Matcher m;
-      std::string_view p = pattern;
-      if (!p.empty() && p[0] == '%') {
-        std::size_t e = 1;
-        while (e < p.size() && !IsBlank(p[e])) ++e;
-        m.field = std::string(p.substr(1, e - 1));
-        p.remove_prefix(e);
-        while (!p.empty() && IsBlank(p.front())) p.remove_prefix(1);
-      }
-      m.pattern = compile(first, p);
-      m.patternText = std::string(p);
-      block.matchers.push_back(std::move(m));
+      matchersOf(first, pattern, block.matchers);
       for (std::size_t i = 0; i < names.size(); ++i)
         block.assignments.push_back({names[i], std::move(values[i])});
       if (good) blocks_.push_back(std::move(block));
@@ -356,14 +402,14 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     if (word == "if") {
       flushTop();
       Block block;
-      if (!value.empty()) block.matchers.push_back(matcherOf(n, value));
+      if (!value.empty()) matchersOf(n, value, block.matchers);
       std::size_t k = n + 1;
       // Further matchers: non-indented lines before the first indented rule.
       for (; k < lines.size(); ++k) {
         const std::string_view mt = Trim(lines[k]);
         if (lines[k].empty() || IsBlank(lines[k][0])) break;
         if (isComment(mt)) continue;
-        block.matchers.push_back(matcherOf(k, mt));
+        matchersOf(k, mt, block.matchers);
       }
       for (; k < lines.size(); ++k) {
         const std::string& rl = lines[k];
@@ -508,10 +554,10 @@ namespace {
 
 // The fields an entry is made of; what the others hold is read nowhere.
 bool MakesTheEntry(const std::string& field) {
-  static const char* const kFields[] = {"date",    "description", "account2",
-                                        "amount",  "amount-in",   "amount-out",
-                                        "amount1", "amount1-in",  "amount1-out"};
-  return std::find(std::begin(kFields), std::end(kFields), field) != std::end(kFields);
+  static const char* const kFields[] = {"date", "description", "amount", "amount-in", "amount-out"};
+  if (std::find(std::begin(kFields), std::end(kFields), field) != std::end(kFields)) return true;
+  const std::optional<PostingField> f = PostingFieldOf(field);
+  return f && (f->number >= 2 || !f->account);
 }
 
 // `ref` equals `lower` (already lowered) when its capitals are lowered.
@@ -579,11 +625,24 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     }
     return out;
   };
+  std::string unknownField;
   auto matches = [&](const Matcher& m) {
-    if (!m.pattern) return false;
-    const std::string_view text =
-        m.field.empty() ? recordText : fieldValue(m.field).value_or(std::string_view());
-    return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *m.pattern);
+    if (!m.pattern) return false;  // a pattern that could not be read matches nothing
+    std::string_view text = recordText;
+    if (!m.field.empty()) {
+      // A field a record of columns does not have is its reference as
+      // written, as hledger leaves a reference it cannot fill; a field a
+      // row without columns (OFX, QIF) lacks is empty.
+      const std::optional<std::string_view> value = fieldValue(m.field);
+      if (value || !named.empty()) {
+        text = value.value_or(std::string_view());
+      } else {
+        unknownField = "%" + m.field;
+        text = unknownField;
+      }
+    }
+    return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *m.pattern) !=
+           m.negated;
   };
 
   // The assignments before interpolation, the last of each field winning.
@@ -601,7 +660,8 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   Outcome outcome;
   for (const Block& block : blocks_) {
     if (!block.matchers.empty()) {
-      // Matchers are OR'd; one starting with & is AND'ed with the one before.
+      // Matchers are OR'd; one starting with & is AND'ed with the one
+      // before, and a negated one holds where its pattern does not match.
       bool any = false, group = false;
       for (std::size_t i = 0; i < block.matchers.size(); ++i) {
         const Matcher& m = block.matchers[i];
@@ -638,14 +698,34 @@ std::string VirtualPostingReason(std::string_view account) {
          "\" is a virtual posting: it does not balance the transaction and names no category";
 }
 
+// An amount as a message shows it: [-]digits.dd, and the third and fourth
+// decimals when they are not zero.
+std::string Shown(Currency amount) {
+  const bool negative = amount < 0;
+  const std::uint64_t units =
+      negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+  std::string fraction = std::to_string(units % kCurrencyScale);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
+  return (negative ? "-" : "") + std::to_string(units / kCurrencyScale) + "." + fraction;
+}
+
+// One posting of a transaction as the rules build it.
+struct Posting {
+  int number = 0;
+  std::string account;             // as the rules set it, blanks stripped
+  std::optional<Currency> amount;  // nothing: hledger infers it
+};
+
 }  // namespace
 
-std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
-                                         std::string& reason) {
-  StatementRow row;
+bool RowsOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
+                   std::vector<StatementRow>& rows, std::string& reason) {
+  rows.clear();
+  reason.clear();
   if (!o.lacking.empty()) {
     reason = o.lacking;
-    return std::nullopt;
+    return false;
   }
   const std::string_view dateText = o.view("date");
   const std::optional<StatementDate> date = ParseStatementDate(dateText, rules.dateFormat());
@@ -653,22 +733,20 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
     reason = "date \"" + ShownText(dateText) + "\" does not fit " +
              (rules.dateFormat() ? "the date-format " + *rules.dateFormat()
                                  : std::string("YYYY-MM-DD (give a date-format)"));
-    return std::nullopt;
+    return false;
   }
-  row.year = date->year;
-  row.month = date->month;
-  row.day = date->day;
 
-  // The amount of posting 1: amount1 (or amount1-in/-out) before the
-  // numberless forms, as hledger takes them.
-  auto amountOf = [&](const std::string& single, const std::string& in,
-                      const std::string& out) -> std::optional<std::optional<Currency>> {
-    if (o.has(single)) {
-      std::optional<Currency> a = ParseStatementAmount(o.view(single), rules.decimalMark(), reason);
-      if (!a) {
-        if (reason.empty()) reason = "the amount is empty";
-        return std::optional<Currency>();
-      }
+  // The amount a single field or an -in/-out pair gives: nothing when the
+  // rules set none of them, an empty optional when they set them empty
+  // (`empty` then says so) or unreadable (`reason` says why).
+  bool failed = false;
+  auto amountOf = [&](std::string_view single, const std::string& in, const std::string& out,
+                      bool& empty) -> std::optional<Currency> {
+    empty = false;
+    if (const std::string* v = o.find(single)) {
+      std::optional<Currency> a = ParseStatementAmount(*v, rules.decimalMark(), reason);
+      if (!a && !reason.empty()) failed = true;
+      empty = !a && reason.empty();
       return a;
     }
     if (!o.has(in) && !o.has(out)) return std::nullopt;
@@ -679,38 +757,146 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
         ParseStatementAmount(o.view(out), rules.decimalMark(), outReason);
     if (!inReason.empty() || !outReason.empty()) {
       reason = !inReason.empty() ? inReason : outReason;
-      return std::optional<Currency>();
+      failed = true;
+      return std::nullopt;
     }
     const bool aSet = a && *a != 0, bSet = b && *b != 0;
     if (aSet && bSet) {
       reason = "both " + in + " and " + out + " have an amount";
-      return std::optional<Currency>();
+      failed = true;
+      return std::nullopt;
     }
     if (aSet) return a;
-    if (bSet) return std::optional<Currency>(-*b);
-    if (a || b) return std::optional<Currency>(0);
-    reason = "neither " + in + " nor " + out + " has an amount";
-    return std::optional<Currency>();
+    if (bSet) return -*b;
+    if (a || b) return Currency{0};
+    empty = true;
+    return std::nullopt;
   };
-  std::optional<std::optional<Currency>> amount = amountOf("amount1", "amount1-in", "amount1-out");
-  if (!amount) amount = amountOf("amount", "amount-in", "amount-out");
-  if (!amount) {
+
+  // The postings: 1 always, N when the rules set its account or amount.
+  // The numberless amount is posting 1's unless amount1 is set, and its
+  // negation posting 2's unless amount2 is; it is strict: an empty one is a
+  // bad row, as it leaves both postings without an amount.
+  bool plainEmpty = false;
+  const std::optional<Currency> plain = amountOf("amount", "amount-in", "amount-out", plainEmpty);
+  if (failed) return false;
+  if (plainEmpty) {
+    reason =
+        o.has("amount") ? "the amount is empty" : "neither amount-in nor amount-out has an amount";
+    return false;
+  }
+  const bool plainSet = plain.has_value();
+  int most = 2;
+  for (const auto& [field, value] : o.values) {
+    const std::optional<PostingField> f = PostingFieldOf(field);
+    if (f) most = std::max(most, f->number);
+  }
+  std::vector<Posting> postings;
+  bool anyAmount = plainSet;
+  for (int n = 1; n <= most; ++n) {
+    const std::string number = std::to_string(n);
+    Posting p;
+    p.number = n;
+    p.account = std::string(Trim(o.view("account" + number)));
+    bool empty = false;
+    const std::string amountField = "amount" + number;
+    const bool amountSet =
+        o.has(amountField) || o.has(amountField + "-in") || o.has(amountField + "-out");
+    p.amount = amountOf(amountField, amountField + "-in", amountField + "-out", empty);
+    if (failed) {
+      reason = amountField + ": " + reason;
+      return false;
+    }
+    if (p.amount) anyAmount = true;
+    if (!p.amount && plainSet && n <= 2) p.amount = n == 1 ? *plain : -*plain;
+    if (n == 1 || !p.account.empty() || p.amount || (n == 2 && plainSet) || (amountSet && !empty))
+      postings.push_back(std::move(p));
+  }
+  if (!anyAmount) {
     reason = "the rules give no amount (fields amount, or amount-in and amount-out)";
-    return std::nullopt;
+    return false;
   }
-  if (!*amount) return std::nullopt;
-  row.amount = **amount;
-  row.description = o.get("description");
-  // Only account2 names the category: code, comment, status, date2,
-  // balance and the other journal fields mean to hledger what they mean in
-  // a journal (code is a cheque or reference number), and no entry holds
-  // them.
-  row.account = std::string(Trim(o.view("account2")));
-  if (IsVirtualAccount(row.account)) {
-    reason = VirtualPostingReason(row.account);
-    return std::nullopt;
+  if (IsVirtualAccount(postings[0].account)) {
+    reason = "account1 \"" + ShownText(postings[0].account) +
+             "\" is a virtual posting: the amounts are seen from account1";
+    return false;
   }
-  return row;
+
+  // Real postings balance one another, balanced virtual ones [name] one
+  // another; (name) balances nothing. In each of the two, one posting may
+  // lack its amount: it takes what balances the others.
+  for (const char bracket : {'\0', '['}) {
+    Currency sum = 0;
+    Posting* missing = nullptr;
+    int count = 0;
+    for (Posting& p : postings) {
+      const bool virtualOne = IsVirtualAccount(p.account);
+      if (bracket == '\0' ? virtualOne : !(virtualOne && p.account.front() == '[')) continue;
+      ++count;
+      if (!p.amount) {
+        if (missing != nullptr) {
+          reason = "postings " + std::to_string(missing->number) + " and " +
+                   std::to_string(p.number) +
+                   " have no amount: only one posting may take the amount that balances the "
+                   "others";
+          return false;
+        }
+        missing = &p;
+        continue;
+      }
+      const std::optional<Currency> next = AddCurrency(sum, *p.amount);
+      if (!next) {
+        reason = "the postings' amounts add up to more than an amount can hold";
+        return false;
+      }
+      sum = *next;
+    }
+    if (missing != nullptr) {
+      if (sum == std::numeric_limits<Currency>::min()) {
+        reason = "the postings' amounts add up to more than an amount can hold";
+        return false;
+      }
+      missing->amount = -sum;
+    } else if (sum != 0 && count > 0) {
+      if (bracket == '\0' && count == 1 && postings.size() >= 2 &&
+          IsVirtualAccount(postings[1].account)) {
+        reason = VirtualPostingReason(postings[1].account);
+      } else if (bracket == '\0' && count == 1) {
+        reason = "the rules set no posting but account1's (give account2)";
+      } else {
+        reason = std::string(bracket == '\0' ? "the postings" : "the virtual postings [...]") +
+                 " do not balance: their amounts add up to " + Shown(sum);
+      }
+      return false;
+    }
+  }
+
+  // One row for each real posting after account1, with its amount as seen
+  // from account1: their sum is account1's amount.
+  for (std::size_t k = 1; k < postings.size(); ++k) {
+    const Posting& p = postings[k];
+    if (IsVirtualAccount(p.account)) continue;
+    StatementRow row;
+    row.year = date->year;
+    row.month = date->month;
+    row.day = date->day;
+    row.amount = -*p.amount;
+    row.description = o.get("description");
+    // Only the accounts name categories: code, comment, status, date2,
+    // balance and the other journal fields mean to hledger what they mean
+    // in a journal (code is a cheque or reference number), and no entry
+    // holds them.
+    row.account = p.account;
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) {
+    // Postings 1 and virtual ones only, all of them zero.
+    reason = postings.size() >= 2 && IsVirtualAccount(postings[1].account)
+                 ? VirtualPostingReason(postings[1].account)
+                 : "the rules set no posting but account1's (give account2)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace coinspring
@@ -736,6 +922,16 @@ bool ApplyRulesToRow(const CsvRules& rules,
       return false;
     }
     row.account = std::string(account);
+  }
+  // The statement gives the one amount, so account2 is the one counterpart:
+  // a posting beyond it would be lost without a word.
+  for (const auto& [field, value] : o.values) {
+    const std::optional<PostingField> f = PostingFieldOf(field);
+    if (f && f->account && f->number >= 3 && !Trim(value).empty()) {
+      reason = field + " \"" + ShownText(Trim(value)) +
+               "\": a transaction of this statement has account2 alone besides account1";
+      return false;
+    }
   }
   if (o.has("description")) row.description = o.get("description");
   return true;

@@ -105,6 +105,7 @@ class CsvRules {
     std::shared_ptr<const re2::RE2> pattern;
     std::string patternText;  // as the rules file writes it
     bool andWithPrevious = false;
+    bool negated = false;  // holds where the pattern does not match
   };
   struct Assignment {
     std::string field;
@@ -145,20 +146,28 @@ class CsvRules {
   bool wholeRecordPatterns_ = false;
 };
 
-// The rules' values turned into a row: date, amount (amount, amount1,
-// amount-in/-out, amount1-in/-out), description, account2 (empty when
-// unset). A virtual account2, (name) or [name], balances nothing (hledger
-// refuses the transaction) and is a problem. A problem's reason goes to
-// `reason` and the result is nothing.
-std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& outcome, const CsvRules& rules,
-                                         std::string& reason);
+// The rules' values turned into the rows of one transaction: date, the
+// postings' amounts (amount, amount-in/-out, amountN, amountN-in/-out) and
+// accounts (accountN). Posting 1 is account1, whose amount the rows are seen
+// from; each other real posting becomes a row with the negation of its
+// amount (so that the rows add up to account1's), in their order, its
+// account empty when the rules set none. As hledger has it, one posting may
+// lack its amount and takes the one that balances the others; real
+// postings must balance, as must balanced virtual ones ([name]), while
+// unbalanced virtual ones ((name)) balance nothing. Virtual postings are no
+// rows. A transaction hledger would refuse is a problem: its reason goes to
+// `reason` and the result is false.
+bool RowsOfOutcome(const CsvRules::Outcome& outcome, const CsvRules& rules,
+                   std::vector<StatementRow>& rows, std::string& reason);
 
 // What the rules make of a transaction without columns (OFX, QIF): `named`
 // are its fields for %name and field patterns (description, payee, memo,
 // ...), and whole-record patterns see their values (all but description)
 // joined by commas. The description and account2 the rules set replace
 // the row's. False when a skip or end rule matched, or when the row is bad
-// (a virtual account2): then `reason` says why, else it is empty.
+// (a virtual account2, or an account3 or later: the statement's amount is
+// the transaction's, with one counterpart): then `reason` says why, else
+// it is empty.
 bool ApplyRulesToRow(const CsvRules& rules,
                      const std::vector<std::pair<std::string, std::string>>& named,
                      StatementRow& row, std::string& reason);

@@ -17,9 +17,11 @@ struct StatementRead {
 };
 
 // `name` is how problems name the statement. A record with a quote that is
-// not closed, a date or an amount the rules cannot read is a problem. A row
-// whose account2 no rule sets gets `defaultCategory` when it is given, else
-// hledger's "expenses:unknown" (money out) or "income:unknown".
+// not closed, a date or an amount the rules cannot read, or postings that
+// do not balance is a problem. A record of several postings gives one row
+// for each posting after account1 (see RowsOfOutcome). A row whose account
+// no rule sets gets `defaultCategory` when it is given, else hledger's
+// "expenses:unknown" (money out) or "income:unknown".
 //
 // Each row of a statement is an entry of its year's ledger (a new one or
 // one the ledger holds), so a statement with more rows of one year than a
