@@ -647,9 +647,13 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
     for (const StatementProblem& p : outcome.problems)
       lines.push_back(p.file + (p.line > 0 ? " line " + std::to_string(p.line) : std::string()) +
                       ": " + p.reason);
-    const std::size_t n = outcome.problems.size();
-    lines.push_back(std::to_string(n) + (n == 1 ? " bad row" : " bad rows") +
-                    "; nothing was written");
+    // A problem of a whole file (line 0: a statement refused, a year too
+    // full) is told as itself, not counted as a row.
+    const auto n = std::count_if(outcome.problems.begin(), outcome.problems.end(),
+                                 [](const StatementProblem& p) { return p.line > 0; });
+    lines.push_back(n == 0 ? std::string("nothing was written")
+                           : std::to_string(n) + (n == 1 ? " bad row" : " bad rows") +
+                                 "; nothing was written");
     return lines;
   }
   for (const YearImport& y : outcome.years) {
