@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto [rulesText, csv] = fuzz::SplitAtZero(fuzz::AsText(data, size));
   std::vector<StatementProblem> problems;
   const CsvRules rules = fuzz::ParseRules(rulesText, problems);
-  fuzz::CheckProblems(problems, "r.rules");
+  fuzz::CheckProblems(problems, "r.rules", rulesText);
   const StatementRead read = ReadStatementCsv(csv, "s.csv", rules, "");
-  fuzz::CheckRows(read, "s.csv");
+  fuzz::CheckRows(read, "s.csv", csv);
   for (const StatementRow& row : read.rows)
     fuzz::Require(!row.account.empty(), "a row has its account2 (or the unknown one)");
   return 0;

@@ -21,20 +21,32 @@ inline std::pair<std::string_view, std::string_view> SplitAtZero(std::string_vie
   return {input.substr(0, zero), input.substr(zero + 1)};
 }
 
+// How many lines the text has, whichever line ends it uses (CR LF, LF, CR).
+inline int LinesOf(std::string_view text) {
+  int lines = 1;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    lines += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+  return lines;
+}
+
 inline void CheckProblems(const std::vector<StatementProblem>& problems, const std::string& file,
-                          int minLine = 1) {
+                          std::string_view text) {
+  const int lines = LinesOf(text);
   for (const StatementProblem& p : problems) {
     Require(p.file == file, "a problem names the file", p.file);
-    Require(p.line >= minLine, "a problem has its line", p.reason);
+    Require(p.line >= 1 && p.line <= lines, "a problem has its line in the file",
+            std::to_string(p.line) + " of " + std::to_string(lines) + ": " + p.reason);
     Require(!p.reason.empty(), "a problem has a reason");
     Require(p.reason.find('\n') == std::string::npos, "a reason is one line", p.reason);
   }
 }
 
-inline void CheckRows(const StatementRead& read, const std::string& file) {
-  CheckProblems(read.problems, file);
+inline void CheckRows(const StatementRead& read, const std::string& file, std::string_view text) {
+  CheckProblems(read.problems, file, text);
+  const int lines = LinesOf(text);
   for (const StatementRow& row : read.rows) {
-    Require(row.line >= 1, "a row has its line");
+    Require(row.line >= 1 && row.line <= lines, "a row has its line in the file",
+            std::to_string(row.line) + " of " + std::to_string(lines));
     Require(
         ValidStatementDate({row.year, row.month, row.day}), "a row's date is a day",
         std::to_string(row.year) + "-" + std::to_string(row.month) + "-" + std::to_string(row.day));

@@ -57,6 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<Currency> amount = ParseOfxAmount(text, reason);
   Require(amount.has_value() == reason.empty(), "an amount or a reason", reason);
   CheckValue(date, amount);
+  // The same value written otherwise reads the same: an amount with a
+  // plus sign or the other decimal mark, a date with the UTC zone.
+  if (amount && !text.empty() && text[0] != '-' && text[0] != '+') {
+    std::string other = "+" + std::string(text);
+    for (char& c : other) c = c == '.' ? ',' : c == ',' ? '.' : c;
+    reason.clear();
+    Require(ParseOfxAmount(other, reason) == amount, "an amount reads the same written otherwise",
+            other);
+  }
+  if (date && text.find('[') == std::string_view::npos) {
+    reason.clear();
+    const std::optional<StatementDate> zoned = ParseOfxDate(std::string(text) + "[0:UTC]", reason);
+    Require(zoned && zoned->year == date->year && zoned->month == date->month &&
+                zoned->day == date->day,
+            "a date reads the same with the UTC zone", reason);
+  }
   (void)LooksLikeOfx(text);
   return 0;
 }

@@ -12,11 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace coinspring;
   const std::string_view input = fuzz::AsText(data, size);
-  fuzz::CheckRows(ReadStatementQif(input, "s.qif", nullptr), "s.qif");
+  fuzz::CheckRows(ReadStatementQif(input, "s.qif", nullptr), "s.qif", input);
   if (input.find('\0') == std::string_view::npos) return 0;
   const auto [rulesText, qif] = fuzz::SplitAtZero(input);
   std::vector<StatementProblem> problems;
   const CsvRules rules = fuzz::ParseRules(rulesText, problems);
-  fuzz::CheckRows(ReadStatementQif(qif, "s.qif", &rules), "s.qif");
+  fuzz::CheckRows(ReadStatementQif(qif, "s.qif", &rules), "s.qif", qif);
   return 0;
 }

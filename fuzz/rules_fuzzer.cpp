@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto [rulesText, fieldText] = fuzz::SplitAtZero(fuzz::AsText(data, size));
   std::vector<StatementProblem> problems;
   const CsvRules rules = fuzz::ParseRules(rulesText, problems);
-  fuzz::CheckProblems(problems, "r.rules");
+  fuzz::CheckProblems(problems, "r.rules", rulesText);
   const std::string field(fieldText);
   const std::vector<std::string> fields = {field, field};
   const CsvRules::Outcome outcome =
