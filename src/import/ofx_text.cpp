@@ -23,6 +23,16 @@ struct Tag {
   std::size_t after = 0;  // just past '>'
 };
 
+bool Digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int Number(std::string_view digits) {
+  int n = 0;
+  for (const char c : digits) n = n * 10 + (c - '0');
+  return n;
+}
+
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool NameChar(char c) {
@@ -70,12 +80,13 @@ std::vector<Tag> ScanTags(std::string_view text) {
 std::vector<OfxWrittenTransaction> ScanOfxTransactions(std::string_view text) {
   const std::vector<Tag> tags = ScanTags(text);
   std::vector<OfxWrittenTransaction> found;
+  // Lines end with LF, CR LF or a lone CR, as in the other statements.
   int line = 1;
   std::size_t counted = 0;  // lines are counted up to here
   auto lineAt = [&](std::size_t at) {
-    line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                        text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    counted = at;
+    for (; counted < at; ++counted)
+      line += text[counted] == '\n' ||
+              (text[counted] == '\r' && (counted + 1 == text.size() || text[counted + 1] != '\n'));
     return line;
   };
   auto valueOf = [&](std::size_t k) {
@@ -111,20 +122,6 @@ std::vector<OfxWrittenTransaction> ScanOfxTransactions(std::string_view text) {
   }
   return found;
 }
-
-namespace {
-
-bool Digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int Number(std::string_view digits) {
-  int n = 0;
-  for (const char c : digits) n = n * 10 + (c - '0');
-  return n;
-}
-
-}  // namespace
 
 std::optional<StatementDate> ParseOfxDate(std::string_view text, std::string& reason) {
   const std::string shown = "DTPOSTED \"" + ShownText(text) + "\"";

@@ -43,6 +43,15 @@ TEST(OfxText, EachTransactionTakesTheFirstValuesWrittenInsideIt) {
   EXPECT_EQ(Of(found[3]), (Values{std::nullopt, "3", std::nullopt}));
 }
 
+TEST(OfxText, LinesEndWithLfCrLfOrALoneCr) {
+  const std::vector<OfxWrittenTransaction> found =
+      ScanOfxTransactions("<OFX>\r<STMTTRN>\r\n<TRNAMT>1\n\r<STMTTRN>\r\r<STMTTRN>");
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].line, 2);
+  EXPECT_EQ(found[1].line, 5);
+  EXPECT_EQ(found[2].line, 7);
+}
+
 TEST(OfxText, TextThatIsNoTagIsPassedOver) {
   for (const std::string& text : std::vector<std::string>{
            "",
