@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "import/ofx_text.h"
+#include "import_support.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace coinspring;
   const std::string_view text = fuzz::AsText(data, size);
   const std::vector<OfxWrittenTransaction> found = ScanOfxTransactions(text);
-  int lines = 1;
-  for (const char c : text) lines += c == '\n';
+  const int lines = fuzz::LinesOf(text);
   int last = 1;
   for (const OfxWrittenTransaction& t : found) {
     Require(t.line >= last && t.line <= lines, "transactions are in the order of the text");
