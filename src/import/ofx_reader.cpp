@@ -100,9 +100,9 @@ int OnTransaction(const OfxTransactionData data, void* user) {
 // SIGINT, SIGTERM or SIGHUP leave neither copy; it is removed when done.
 class WorkCopy {
  public:
-  WorkCopy(FileOps& files, std::string_view text) : files_(files) {
+  WorkCopy(FileOps& files, std::string_view text, const std::filesystem::path& temp)
+      : files_(files) {
     std::random_device random;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path();
     int err = 0;
     for (int attempt = 0; attempt < 100 && directory_.empty(); ++attempt) {
       const std::filesystem::path dir =
@@ -216,9 +216,25 @@ StatementRead ReadStatementOfxWith(const std::string& library, FileOps& files,
     read.problems.push_back({name, 0, ofx.error});
     return read;
   }
+  // libofx reads a copy of the statement in the temporary folder: a folder
+  // that is missing, or full, refuses the statement, told with its name
+  // rather than the work copy's.
+  std::error_code noTemp;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(noTemp);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string folder = !noTemp                                ? temp.string()
+                             : tmpdir != nullptr && *tmpdir != '\0' ? std::string(tmpdir)
+                                                                    : std::string("/tmp");
+  const auto refused = [&](const std::string& why) {
+    read.problems.push_back({name, 0,
+                             "libofx reads a copy of it in the temporary folder " + folder +
+                                 " (TMPDIR), where it cannot be made: " + why});
+    return read;
+  };
+  if (noTemp) return refused(FailureText(noTemp.value(), true));
   std::vector<Parsed> transactions;
-  {
-    const WorkCopy copy(files, text);
+  try {
+    const WorkCopy copy(files, text, temp);
     // The library's own messages would go to the terminal; what matters is
     // told here.
     for (int* flag : ofx.messageFlags) *flag = 0;
@@ -231,9 +247,11 @@ StatementRead ReadStatementOfxWith(const std::string& library, FileOps& files,
     }
     ofx.freeContext(context);
     if (rc != 0 && transactions.empty()) {
-      read.problems.push_back({name, 1, "libofx cannot read this as an OFX statement"});
+      read.problems.push_back({name, 0, "libofx cannot read it as an OFX statement"});
       return read;
     }
+  } catch (const StoreError& e) {
+    return refused(e.what());
   }
   std::vector<bool> paired(written.size(), false);
   // Each transaction libofx reads is paired with the one of the text that

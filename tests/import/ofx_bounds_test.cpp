@@ -4,11 +4,17 @@
 // never as a bad row.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "import/ofx_reader.h"
 #include "import/statement_import.h"
 #include "ledger/file_ops.h"
+#include "support/faulty_file_ops.h"
+#include "support/temp_dir.h"
 
 namespace coinspring::test {
 namespace {
@@ -72,6 +78,62 @@ TEST(OfxBounds, AMissingLibofxIsSaidAsSuchWithWhatToInstall) {
   const StatementRead installed = ReadStatementOfx(SystemFileOps(), Statement(2), "s", nullptr);
   EXPECT_TRUE(installed.problems.empty()) << installed.problems[0].reason;
   EXPECT_EQ(installed.rows.size(), 2u);
+}
+
+// $TMPDIR set to `folder` while it lives, and back to what it was after.
+class TmpdirScope {
+ public:
+  explicit TmpdirScope(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TmpdirScope() {
+    if (old_)
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  TmpdirScope(const TmpdirScope&) = delete;
+  TmpdirScope& operator=(const TmpdirScope&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// The copy libofx reads cannot be made: the statement is refused with its
+// own name and the folder's, never the work copy's.
+TEST(OfxBounds, ATemporaryFolderMissingOrFullIsToldWithTheStatementsName) {
+  const TempDir tmp;
+  const std::string missing = (tmp.path() / "gone").string();
+  {
+    const TmpdirScope scope(missing);
+    const StatementRead read = ReadStatementOfx(SystemFileOps(), Statement(2), "s.ofx", nullptr);
+    EXPECT_TRUE(read.rows.empty());
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(read.problems[0].line, 0);
+    EXPECT_EQ(read.problems[0].reason,
+              "libofx reads a copy of it in the temporary folder " + missing +
+                  " (TMPDIR), where it cannot be made: " + "Path not found");
+  }
+  const TmpdirScope scope(tmp.path().string());
+  FaultyFileOps full;
+  full.Fail(FileOp::PWrite, 1, ENOSPC);
+  const StatementRead read = ReadStatementOfx(full, Statement(2), "s.ofx", nullptr);
+  EXPECT_TRUE(read.rows.empty());
+  ASSERT_EQ(read.problems.size(), 1u);
+  EXPECT_EQ(read.problems[0].line, 0);
+  EXPECT_EQ(read.problems[0].reason, "libofx reads a copy of it in the temporary folder " +
+                                         tmp.path().string() +
+                                         " (TMPDIR), where it cannot be made: Disk full");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));  // no copy is left
+}
+
+TEST(OfxBounds, AStatementLibofxCannotReadIsRefusedAsAWhole) {
+  const StatementRead read =
+      ReadStatementOfx(SystemFileOps(), "OFXHEADER:100\nnothing more", "s.ofx", nullptr);
+  ASSERT_EQ(read.problems.size(), 1u);
+  EXPECT_EQ(read.problems[0].line, 0);
+  EXPECT_EQ(read.problems[0].reason, "libofx cannot read it as an OFX statement");
 }
 
 // Whole-file problems among bad rows: only the rows are counted.
