@@ -199,9 +199,9 @@ StatementRead ReadStatementOfxWith(const std::string& library, FileOps& files,
                                    std::string_view text, const std::string& name,
                                    const CsvRules* rules) {
   StatementRead read;
-  // The text's own scan is linear; libofx's time grows with the square of
-  // the transactions and more (3.7 s for 10,000, 457 s for 200,000), so a
-  // longer statement is refused before libofx sees it.
+  // The text's own scan is linear; libofx's time grows faster than the
+  // square of the transactions (3.7 s for 10,000, 21 s for 20,000, 228 s
+  // for 40,000), so a longer statement is refused before libofx sees it.
   std::vector<OfxWrittenTransaction> written = ScanOfxTransactions(text);
   if (written.size() > kMaxOfxTransactions) {
     read.problems.push_back(

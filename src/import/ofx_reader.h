@@ -23,9 +23,10 @@ namespace coinspring {
 // With `rules`, their if blocks see %description, %payee (%name) and
 // %memo; the description, account2 and code they set are the row's.
 // A statement of more than kMaxOfxTransactions is refused (libofx's time
-// grows with the square of their number), and so is every statement when
-// libofx cannot be loaded: one problem of the whole file (line 0) that says
-// what to do.
+// grows faster than the square of their number), and so is one libofx
+// cannot read, or cannot be given (the temporary folder missing or full),
+// and every statement when libofx cannot be loaded: one problem of the
+// whole file (line 0) that says what to do.
 StatementRead ReadStatementOfx(FileOps& files, std::string_view text, const std::string& name,
                                const CsvRules* rules);
 
