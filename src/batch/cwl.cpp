@@ -107,11 +107,6 @@ struct Streams {
   std::ostream& err;
 };
 
-bool Exists(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  return files.LStat(file, info) == 0;
-}
-
 // --from and --to.
 std::pair<int, int> MonthsOf(const ParsedOptions& opts) {
   const int first = opts.has("from") ? NumberOption("from", *opts.get("from"), 1, 12) : 1;

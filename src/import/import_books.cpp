@@ -9,11 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Exists(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  return files.LStat(file, info) == 0;
-}
-
 // The categories of a year, read without making its file.
 std::vector<CategoryRecord> CategoriesOf(FileOps& files, const fs::path& dir, int year) {
   const fs::path file = dir / CategoryFileName(year);
