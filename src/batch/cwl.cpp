@@ -16,27 +16,28 @@
 #include "batch/options.h"
 #include "import/import_commit.h"
 #include "import/statement_import.h"
-#include "texts/chart_svg.h"
-#include "texts/chart_text.h"
+#include "ledger/books.h"
+#include "ledger/books_lock.h"
+#include "ledger/books_reader.h"
 #include "ledger/check.h"
 #include "ledger/conventions.h"
 #include "ledger/data_lock.h"
 #include "ledger/export.h"
 #include "ledger/file_ops.h"
-#include "texts/month_figures.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "ledger/work_files.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
-#include "ledger/books.h"
-#include "ledger/books_lock.h"
-#include "ledger/books_reader.h"
+#include "platform/text_basics.h"
+#include "texts/chart_svg.h"
+#include "texts/chart_text.h"
 #include "texts/entries_text.h"
+#include "texts/month_figures.h"
 #include "texts/report_delivery.h"
 #include "texts/report_destination.h"
 #include "texts/report_text.h"
-#include "ledger/work_files.h"
 
 namespace cwl {
 
@@ -200,10 +201,8 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   } tallying(ctx, opts, first, last);
 
   ReportRequest request;
-  request.firstMonth =
-      std::string{static_cast<char>('0' + first / 10), static_cast<char>('0' + first % 10)};
-  request.lastMonth =
-      std::string{static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
+  request.firstMonth = TwoDigits(first);
+  request.lastMonth = TwoDigits(last);
   request.kind = opts.has("full") ? 'F' : 'S';
 
   try {

@@ -2,6 +2,7 @@
 
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
@@ -19,7 +20,7 @@ std::vector<CategoryRecord> CategoriesOf(FileOps& files, const fs::path& dir, in
 }  // namespace
 
 void YearBooks::Index(const CategoryRecord& c, CodePage page) {
-  byName.emplace(ToUpperCase(page, TrimBlanks(c.name.trimmed())), c.code);
+  byName.emplace(ToUpperCase(page, Trimmed(c.name.trimmed(), kWhiteSpace)), c.code);
 }
 
 void YearBooks::AddIncoming(const LedgerRecord& entry, int statement, bool mayMatch,

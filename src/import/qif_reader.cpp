@@ -4,17 +4,11 @@
 #include <optional>
 
 #include "ledger/currency.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -120,12 +114,12 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
         text[start + 1] == '\n')
       ++start;
     if (start < text.size()) ++start;
-    const std::string_view l = Trim(raw);
+    const std::string_view l = Trimmed(raw, kWhiteSpace);
     if (l.empty()) continue;
     if (l[0] == '!') {
       const std::string header = Lower(l);
       if (header.rfind("!type:", 0) == 0) {
-        const std::string type(Trim(std::string_view(header).substr(6)));
+        const std::string type(Trimmed(std::string_view(header).substr(6), kWhiteSpace));
         if (type == "bank" || type == "cash" || type == "ccard") {
           section = Section::Transactions;
         } else {
@@ -161,36 +155,37 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
         open = false;
         break;
       case 'D':
-        current.date = std::string(Trim(value));
+        current.date = std::string(Trimmed(value, kWhiteSpace));
         break;
       case 'T':
-        current.amount = std::string(Trim(value));
+        current.amount = std::string(Trimmed(value, kWhiteSpace));
         current.hasAmount = true;
         break;
       case 'U':
         if (!current.hasAmount) {
-          current.amount = std::string(Trim(value));
+          current.amount = std::string(Trimmed(value, kWhiteSpace));
           current.hasAmount = true;
         }
         break;
       case 'P':
-        current.payee = std::string(Trim(value));
+        current.payee = std::string(Trimmed(value, kWhiteSpace));
         break;
       case 'M':
-        current.memo = std::string(Trim(value));
+        current.memo = std::string(Trimmed(value, kWhiteSpace));
         break;
       case 'L':
-        current.category = std::string(Trim(value));
+        current.category = std::string(Trimmed(value, kWhiteSpace));
         break;
       case 'S':
-        current.splits.push_back({line, std::string(Trim(value)), {}, {}, false});
+        current.splits.push_back({line, std::string(Trimmed(value, kWhiteSpace)), {}, {}, false});
         break;
       case 'E':
-        if (!current.splits.empty()) current.splits.back().memo = std::string(Trim(value));
+        if (!current.splits.empty())
+          current.splits.back().memo = std::string(Trimmed(value, kWhiteSpace));
         break;
       case '$':
         if (!current.splits.empty()) {
-          current.splits.back().amount = std::string(Trim(value));
+          current.splits.back().amount = std::string(Trimmed(value, kWhiteSpace));
           current.splits.back().hasAmount = true;
         }
         break;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ledger/export.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
@@ -11,8 +11,6 @@ namespace {
 
 char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return Upper(x) == Upper(y); });
@@ -190,14 +188,13 @@ std::optional<std::string> StoredDate(std::string_view typed, int year, DateOrde
   const std::string_view first = typed.substr(0, 2), second = typed.substr(2, 2);
   const std::string_view mm = order == DateOrder::DMY ? second : first;
   const std::string_view dd = order == DateOrder::DMY ? first : second;
-  const int month = (mm[0] - '0') * 10 + (mm[1] - '0');
-  const int day = (dd[0] - '0') * 10 + (dd[1] - '0');
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+  const int month = DigitsValue(mm);
+  const int day = DigitsValue(dd);
+  if (!IsDay(year, month, day)) return std::nullopt;
   const int yy = (year % 100 + 100) % 100;
   std::string stored(mm);
   stored.append("-").append(dd).append("-");
-  stored += static_cast<char>('0' + yy / 10);
-  stored += static_cast<char>('0' + yy % 10);
+  stored += TwoDigits(yy);
   return stored;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/text_basics.h"
+
 namespace coinspring {
 
 namespace {
@@ -10,8 +12,6 @@ namespace {
 constexpr std::uint64_t kMaxPositive =
     static_cast<std::uint64_t>(std::numeric_limits<Currency>::max());
 constexpr std::uint64_t kMaxNegative = kMaxPositive + 1;  // |INT64_MIN|
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Writes a magnitude given in ten-thousandths, with an optional minus sign,
 // right-aligned in `width` (or whole with "%" in front when wider) at `out`,

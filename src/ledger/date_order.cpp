@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ledger/record_file.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
@@ -21,8 +22,6 @@ char* PutCode(char* p, char c) {
   *p++ = static_cast<char>('0' + code % 10);
   return p;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The leading decimal number of [begin, end), 0 when there is none.
 double LeadingNumber(const char* begin, const char* end) {

@@ -4,38 +4,9 @@
 #include <cstdint>
 
 #include "ledger/date_order.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
-
-namespace {
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-int Digits(std::string_view text) {
-  int n = 0;
-  for (char ch : text) n = n * 10 + (ch - '0');
-  return n;
-}
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
-
-bool ValidDay(int year, int month, int day) {
-  return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
-}
-
-std::string TwoDigits(int n) {
-  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
-}  // namespace
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
-  return kDays[month - 1];
-}
 
 std::string PlainAmount(Currency amount) {
   const bool negative = amount < 0;
@@ -53,7 +24,8 @@ std::optional<std::string> IsoDate(const LedgerRecord& entry, int year) {
   if (d[2] != '-' || d[5] != '-') return std::nullopt;
   const std::string_view mm = d.substr(0, 2), dd = d.substr(3, 2), yy = d.substr(6, 2);
   if (!AllDigits(mm) || !AllDigits(dd) || !AllDigits(yy)) return std::nullopt;
-  if (Digits(yy) != year % 100 || !ValidDay(year, Digits(mm), Digits(dd))) return std::nullopt;
+  if (DigitsValue(yy) != year % 100 || !IsDay(year, DigitsValue(mm), DigitsValue(dd)))
+    return std::nullopt;
   return std::to_string(year) + "-" + std::string(mm) + "-" + std::string(dd);
 }
 
@@ -61,7 +33,8 @@ std::optional<std::string> LedgerDate(std::string_view iso, int year) {
   if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return std::nullopt;
   const std::string_view yyyy = iso.substr(0, 4), mm = iso.substr(5, 2), dd = iso.substr(8, 2);
   if (!AllDigits(yyyy) || !AllDigits(mm) || !AllDigits(dd)) return std::nullopt;
-  if (Digits(yyyy) != year || !ValidDay(year, Digits(mm), Digits(dd))) return std::nullopt;
+  if (DigitsValue(yyyy) != year || !IsDay(year, DigitsValue(mm), DigitsValue(dd)))
+    return std::nullopt;
   return std::string(mm) + "-" + std::string(dd) + "-" + TwoDigits(year % 100);
 }
 

@@ -15,9 +15,6 @@
 
 namespace coinspring {
 
-// The days of a month (1-12) of a year of the Gregorian calendar.
-int DaysInMonth(int year, int month);
-
 // A signed amount with two decimals and no grouping ("-1250.50", "0.00");
 // more decimals (up to four) only when the amount has them, so that no
 // digit is lost. Works for every Currency value.

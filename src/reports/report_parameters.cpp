@@ -7,6 +7,8 @@
 #include "ledger/currency.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "ledger/work_files.h"
+#include "platform/text_basics.h"
 #include "reports/report_builder.h"
 #include "screen/box.h"
 #include "screen/category_list.h"
@@ -14,7 +16,6 @@
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
-#include "ledger/work_files.h"
 
 namespace coinspring {
 
@@ -54,10 +55,6 @@ std::optional<int> MonthValue(const std::string& text) {
   const std::optional<Currency> value = ParseCurrency(text);
   if (!value || *value < 1 * kCurrencyScale || *value > 12 * kCurrencyScale) return std::nullopt;
   return static_cast<int>(*value / kCurrencyScale);
-}
-
-std::string TwoDigits(int month) {
-  return std::string(1, static_cast<char>('0' + month / 10)) + static_cast<char>('0' + month % 10);
 }
 
 struct Months {
