@@ -10,6 +10,7 @@
 
 #include "import/text_encoding.h"
 #include "ledger/record_file.h"
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "platform/text_basics.h"
 
@@ -23,13 +24,6 @@ constexpr std::size_t kMostIncludeDepth = 8;
 constexpr int kMostIncludedFiles = 100;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // A letter's small form, for the alphabets of Europe: Latin-1, Latin
 // Extended-A, Greek and Cyrillic. Field names are told apart without case,
 // as hledger does over all of Unicode.
@@ -442,7 +436,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
           skip_ = *s;
       }
     } else if (word == "separator") {
-      const std::string v = Lower(value);
+      const std::string v = ToLowerAscii(value);
       if (v == "tab" || value == "\\t")
         separator_ = '\t';
       else if (v == "space")
@@ -557,8 +551,7 @@ bool EqualsLowered(std::string_view ref, std::string_view lower) {
     return LowerName(ref) == lower;
   if (ref.size() != lower.size()) return false;
   for (std::size_t i = 0; i < ref.size(); ++i) {
-    const char c = ref[i] >= 'A' && ref[i] <= 'Z' ? static_cast<char>(ref[i] - 'A' + 'a') : ref[i];
-    if (c != lower[i]) return false;
+    if (AsciiLower(ref[i]) != lower[i]) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "import/values.h"
 #include "ledger/export.h"
 #include "ledger/record_file.h"
+#include "platform/case_fold.h"
 
 namespace coinspring {
 
@@ -23,14 +24,6 @@ std::string CodePoint(char32_t cp) {
   std::string digits;
   for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(digits.begin(), kHex[cp & 0xF]);
   return "U+" + digits;
-}
-
-// A header name as it is matched: ASCII letters in lower case.
-std::string Folded(std::string_view name) {
-  std::string out(name);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
 }
 
 // A signed decimal with at most four decimals, exactly: [-+]digits[.digits].
@@ -104,7 +97,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
   std::optional<std::size_t> dateCol, codeCol, amountCol, noteCol;
   const SeparatedRecord& header = records[0];
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
-    const std::string f = Folded(header.fields[i]);
+    const std::string f = ToLowerAscii(header.fields[i]);
     if (f == "date") dateCol = i;
     if (f == "code") codeCol = i;
     if (f == "amount") amountCol = i;

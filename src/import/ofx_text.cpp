@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/case_fold.h"
+
 namespace coinspring {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // One tag of the text: `<NAME>` or `</NAME>`, blanks allowed around the
 // name and any case; what follows a start tag up to the next tag is its
@@ -61,7 +56,7 @@ std::vector<Tag> ScanTags(std::string_view text) {
     }
     const std::size_t nameBegin = i;
     while (i < text.size() && NameChar(text[i])) ++i;
-    tag.name = Lower(text.substr(nameBegin, i - nameBegin));
+    tag.name = ToLowerAscii(text.substr(nameBegin, i - nameBegin));
     while (i < text.size() && Blank(text[i])) ++i;
     if (tag.name.empty() || i >= text.size() || text[i] != '>') {
       // "<?xml ...?>", "<!DOCTYPE ...>" or a stray '<': no tag of ours.
@@ -247,7 +242,7 @@ OfxValues ReadOfxValues(const OfxWrittenTransaction& transaction) {
 }
 
 bool LooksLikeOfx(std::string_view text) {
-  const std::string head = Lower(text.substr(0, 4096));
+  const std::string head = ToLowerAscii(text.substr(0, 4096));
   if (head.find("ofxheader") != std::string::npos) return true;
   return head.find("<?xml") != std::string::npos && head.find("<ofx>") != std::string::npos;
 }

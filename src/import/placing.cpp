@@ -12,8 +12,6 @@ namespace coinspring {
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The category of a row's account (or of the default category): the
 // account's last part matched against the year's category names, else made
 // with newCategories. Nothing, with `reason`, when there is none.
@@ -122,7 +120,7 @@ std::string FreeCategoryCode(std::string_view name, std::span<const CategoryReco
   };
   std::string letters;
   for (char c : name) {
-    const char u = Upper(c);
+    const char u = AsciiUpper(c);
     if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) letters += u;
   }
   for (std::size_t j = 1; j < letters.size(); ++j)

@@ -4,18 +4,12 @@
 #include <optional>
 
 #include "ledger/currency.h"
+#include "platform/case_fold.h"
 #include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // A date as three numbers, before it is known which is the month.
 struct DateParts {
@@ -89,7 +83,7 @@ bool LooksLikeQif(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\r' || text.front() == '\n' ||
                            text.front() == '\t'))
     text.remove_prefix(1);
-  const std::string head = Lower(text.substr(0, 16));
+  const std::string head = ToLowerAscii(text.substr(0, 16));
   return head.rfind("!type:", 0) == 0 || head.rfind("!account", 0) == 0 ||
          head.rfind("!option:", 0) == 0;
 }
@@ -117,7 +111,7 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
     const std::string_view l = Trimmed(raw, kWhiteSpace);
     if (l.empty()) continue;
     if (l[0] == '!') {
-      const std::string header = Lower(l);
+      const std::string header = ToLowerAscii(l);
       if (header.rfind("!type:", 0) == 0) {
         const std::string type(Trimmed(std::string_view(header).substr(6), kWhiteSpace));
         if (type == "bank" || type == "cash" || type == "ccard") {

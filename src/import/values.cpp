@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "platform/text_basics.h"
 
@@ -13,13 +14,6 @@ namespace coinspring {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // Reads up to `most` digits (at least one) at text[i].
 std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t most) {
   std::size_t n = 0;
@@ -139,7 +133,7 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
       case 'b':
       case 'h':
       case 'B': {
-        const std::string rest = Lower(text.substr(i));
+        const std::string rest = ToLowerAscii(text.substr(i));
         bool found = false;
         for (std::size_t m = 0; m < kMonths.size() && !found; ++m) {
           const std::string full = kMonths[m];
@@ -168,7 +162,7 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
         break;
       case 'p':
       case 'P': {
-        const std::string ampm = Lower(text.substr(i, 2));
+        const std::string ampm = ToLowerAscii(text.substr(i, 2));
         if (ampm != "am" && ampm != "pm") return std::nullopt;
         pm = ampm == "pm";
         i += 2;

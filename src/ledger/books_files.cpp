@@ -7,16 +7,11 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "platform/case_fold.h"
 
 namespace coinspring {
 
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return upper;
-}
 
 // "2026CWL.DAT", "2026CATS.DAT": four digits and a year file's ending.
 bool IsYearFileName(std::string_view upper) {
@@ -31,9 +26,9 @@ bool IsYearFileName(std::string_view upper) {
 }  // namespace
 
 bool IsBooksFileName(std::string_view name) {
-  std::string upper = Upper(name);
+  std::string upper = ToUpperAscii(name);
   // A kept copy: the data file's name, ".DAMAGED" and maybe "." and digits.
-  const std::string damaged = Upper(kDamagedCopySuffix);
+  const std::string damaged = ToUpperAscii(kDamagedCopySuffix);
   if (const std::size_t at = upper.find(damaged); at != std::string::npos) {
     std::string_view rest = std::string_view(upper).substr(at + damaged.size());
     if (!rest.empty()) {

@@ -7,8 +7,9 @@
 #include <system_error>
 #include <tuple>
 
-#include "ledger/record_file.h"
 #include "ledger/books_files.h"
+#include "ledger/record_file.h"
+#include "platform/case_fold.h"
 
 namespace coinspring {
 
@@ -21,9 +22,7 @@ constexpr std::string_view kMacroEnding = ".MCR";
 bool IsMacroName(std::string_view name) {
   if (name.size() <= kMacroEnding.size()) return false;
   const std::string_view ending = name.substr(name.size() - kMacroEnding.size());
-  return std::equal(ending.begin(), ending.end(), kMacroEnding.begin(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == b;
-  });
+  return EqualIgnoringAsciiCase(ending, kMacroEnding);
 }
 
 struct Folder {

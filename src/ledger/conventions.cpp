@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/case_fold.h"
 #include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace {
-
-char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Upper(x) == Upper(y); });
-}
 
 std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
@@ -42,7 +36,7 @@ struct Locale {
 Locale ParseLocale(std::string_view name) {
   Locale locale;
   if (const std::size_t at = name.find('@'); at != std::string_view::npos) {
-    locale.euroModifier = EqualsIgnoringCase(name.substr(at + 1), "euro");
+    locale.euroModifier = EqualIgnoringAsciiCase(name.substr(at + 1), "euro");
     name = name.substr(0, at);
   }
   name = name.substr(0, name.find('.'));
@@ -57,8 +51,8 @@ Locale ParseLocale(std::string_view name) {
   };
   if (language.size() < 2 || language.size() > 3 || !letters(language)) return {};
   if (!territory.empty() && (territory.size() != 2 || !letters(territory))) return {};
-  for (char ch : language) locale.language += Lower(ch);
-  for (char ch : territory) locale.territory += Upper(ch);
+  for (char ch : language) locale.language += AsciiLower(ch);
+  for (char ch : territory) locale.territory += AsciiUpper(ch);
   if (locale.language == "c") return {};  // "C", "C.UTF-8"
   return locale;
 }
@@ -133,8 +127,8 @@ bool EuroLocale(const Locale& l) {
 }  // namespace
 
 std::optional<DateOrder> ParseDateOrder(std::string_view text) {
-  if (EqualsIgnoringCase(text, "MDY")) return DateOrder::MDY;
-  if (EqualsIgnoringCase(text, "DMY")) return DateOrder::DMY;
+  if (EqualIgnoringAsciiCase(text, "MDY")) return DateOrder::MDY;
+  if (EqualIgnoringAsciiCase(text, "DMY")) return DateOrder::DMY;
   return std::nullopt;
 }
 

@@ -8,14 +8,6 @@ std::string PadField(std::string_view text, std::size_t width) {
   return field;
 }
 
-std::string ToUpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 std::string RunningNumber(long long n) {
   // std::to_string already writes the minus sign of a negative number.
   return (n < 0 ? "" : " ") + std::to_string(n) + " ";

@@ -16,10 +16,6 @@ namespace coinspring {
 // `text` padded on the right with blanks to `width`, or cut to `width`.
 std::string PadField(std::string_view text, std::size_t width);
 
-// Folds a-z to A-Z; every other byte (including code page 437 letters) is
-// left as it is.
-std::string ToUpperAscii(std::string_view text);
-
 // A number as printed in running text: a blank in place of a plus sign (or
 // "-"), the digits, one trailing blank. 45 -> " 45 ", -3 -> "-3 ".
 std::string RunningNumber(long long n);

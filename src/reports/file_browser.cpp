@@ -6,6 +6,8 @@
 
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "ledger/work_files.h"
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "platform/editor.h"
 #include "platform/printer.h"
@@ -15,7 +17,6 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
-#include "ledger/work_files.h"
 
 namespace coinspring {
 
@@ -186,7 +187,7 @@ class Browser {
         }
       }
       const std::uint8_t ch = key.code;
-      switch (ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch) {
+      switch (AsciiUpper(static_cast<char>(ch))) {
         case 'P':
           if (!print()) return Next::Leave;
           return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ledger/text.h"
+#include "platform/case_fold.h"
 #include "platform/text_basics.h"
 #include "screen/text.h"
 
@@ -312,8 +313,7 @@ char ReadAnswer(Canvas& c) {
   // A character that cannot be stored is no answer either way.
   const Key k = WaitStorable(c.console);
   if (k.extended) return 0;
-  char ch = static_cast<char>(k.code);
-  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+  return AsciiUpper(static_cast<char>(k.code));
 }
 
 }  // namespace coinspring
