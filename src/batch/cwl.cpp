@@ -22,7 +22,6 @@
 #include "ledger/check.h"
 #include "ledger/conventions.h"
 #include "ledger/data_lock.h"
-#include "ledger/export.h"
 #include "ledger/file_ops.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"

@@ -5,7 +5,7 @@
 
 #include "import/separated_values.h"
 #include "import/values.h"
-#include "ledger/export.h"
+#include "ledger/dates.h"
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
 

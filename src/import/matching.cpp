@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "ledger/export.h"
+#include "ledger/date_order.h"
 #include "ledger/record_file.h"
 
 namespace coinspring {

@@ -189,4 +189,15 @@ std::string PrintedNumber(Currency amount, DecimalMark mark) {
   return text;
 }
 
+std::string PlainAmount(Currency amount) {
+  const bool negative = amount < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+  const std::uint64_t scale = static_cast<std::uint64_t>(kCurrencyScale);
+  std::string fraction = std::to_string(magnitude % scale);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
+  return (negative ? "-" : "") + std::to_string(magnitude / scale) + "." + fraction;
+}
+
 }  // namespace coinspring

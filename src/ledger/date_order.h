@@ -1,7 +1,8 @@
 // The descending date order of the ledger: the sort key of an entry, the
-// place a new entry goes, and the passes of the full re-sort. The pure
-// functions work on records in memory; the two file operations at the end
-// read the ledger once and rewrite it once through the atomic helper.
+// place a new entry goes, the merge of many new entries, and the passes of
+// the full re-sort. The pure functions work on records in memory; the two
+// file operations at the end read the ledger once and rewrite it once
+// through the atomic helper.
 #pragma once
 
 #include <cstddef>
@@ -102,5 +103,11 @@ int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
 // before the first pass (StoreError kTooManyRecords).
 int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
                      const std::function<bool(int pass, int passes)>& beforePass);
+
+// The ledger with `additions` put in as if each were inserted at its place
+// in date order (InsertPosition), the last one first: so additions with
+// equal keys keep their order, in front of equal entries already there.
+std::vector<LedgerRecord> MergeInDateOrder(std::span<const LedgerRecord> ledger,
+                                           std::span<const LedgerRecord> additions);
 
 }  // namespace coinspring

@@ -57,4 +57,11 @@ std::string CategoryFileName(int year) { return std::to_string(year) + "CATS.DAT
 
 bool IsWorkFileName(std::string_view name) { return name.ends_with("$$$"); }
 
+std::optional<std::string> CategoryNameOf(std::span<const CategoryRecord> categories,
+                                          const FixedText<kCodeWidth>& code) {
+  for (const CategoryRecord& c : categories)
+    if (c.code == code) return c.name.trimmed();
+  return std::nullopt;
+}
+
 }  // namespace coinspring
