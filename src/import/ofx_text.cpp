@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/case_fold.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
@@ -87,10 +88,7 @@ std::vector<OfxWrittenTransaction> ScanOfxTransactions(std::string_view text) {
   auto valueOf = [&](std::size_t k) {
     const std::size_t begin = tags[k].after;
     const std::size_t end = k + 1 < tags.size() ? tags[k + 1].at : text.size();
-    std::string_view v = text.substr(begin, end - begin);
-    while (!v.empty() && Blank(v.front())) v.remove_prefix(1);
-    while (!v.empty() && Blank(v.back())) v.remove_suffix(1);
-    return std::string(v);
+    return std::string(Trimmed(text.substr(begin, end - begin), kWhiteSpace));
   };
   // The values are taken from the first DTPOSTED, TRNAMT and FITID of each
   // STMTTRN: none of the aggregates inside one (PAYEE, CURRENCY,
