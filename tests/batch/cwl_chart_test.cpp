@@ -8,12 +8,12 @@
 #include <map>
 #include <sstream>
 
-#include "texts/chart_svg.h"
-#include "texts/month_figures.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger_generator.h"
 #include "support/test_session.h"
+#include "texts/chart_svg.h"
+#include "texts/month_figures.h"
 
 namespace coinspring::test {
 namespace {

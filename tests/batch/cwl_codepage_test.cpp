@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "batch/run_program.h"
+#include "ledger/books.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
-#include "ledger/books.h"
 #include "support/test_session.h"
 
 namespace coinspring::test {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "batch/run_program.h"
-#include "ledger/record_file.h"
 #include "ledger/books_lock.h"
+#include "ledger/record_file.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
