@@ -13,6 +13,7 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger_generator.h"
+#include "support/file_bytes.h"
 #include "support/test_session.h"
 
 namespace coinspring::test {
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 
 const fs::path kPictureTool =
     fs::path(__FILE__).parent_path().parent_path() / "support" / "picture_tool.py";
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool Have(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;

@@ -14,22 +14,13 @@
 #include "import/csv_rules.h"
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Ran {
   int status = -1;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 
 namespace coinspring::test {
 
@@ -25,17 +26,6 @@ struct RunResult {
   int status = -1;
   std::string out, err;
 };
-
-inline std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteText(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 // Variables set (a value) or removed (none) in the child's environment.
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;

@@ -60,7 +60,7 @@ Snapshot Take(const fs::path& dir) {
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string name = e.path().lexically_relative(dir).generic_string();
     if (!e.is_regular_file() || e.is_symlink() || name == "CWL.LCK") continue;
-    std::string bytes = ReadBytes(e.path());
+    std::string bytes = ReadText(e.path());
     if (DataFile(name) && bytes.empty()) continue;
     s[name] = std::move(bytes);
   }
@@ -414,7 +414,7 @@ class Counter {
 
  private:
   std::uint64_t At(int i) const {
-    const std::string b = ReadBytes(file_);
+    const std::string b = ReadText(file_);
     std::uint64_t v = 0;
     if (b.size() >= 16) std::memcpy(&v, b.data() + 8 * i, sizeof v);
     return v;

@@ -36,7 +36,7 @@ class CallCounter {
   explicit CallCounter(fs::path file) : file_(std::move(file)) { Reset(); }
   void Reset() { WriteFile(file_, std::string(16, '\0')); }
   std::uint64_t All() const {
-    const std::string b = ReadBytes(file_);
+    const std::string b = ReadText(file_);
     std::uint64_t v = 0;
     if (b.size() >= 16) std::memcpy(&v, b.data(), sizeof v);
     return v;
@@ -133,7 +133,7 @@ class CwlSignalTest : public ::testing::TestWithParam<SignalCase> {
     WriteFile(statement, "date,code,amount,note\n2026-04-02,FO,-1.00,more\n");
     if (!GetParam().oldReport.empty()) WriteFile(out, GetParam().oldReport);
   }
-  std::string UserFile() const { return ReadBytes(GetParam().report ? out : data / "2026CWL.DAT"); }
+  std::string UserFile() const { return ReadText(GetParam().report ? out : data / "2026CWL.DAT"); }
   bool UserFileThere() const { return fs::exists(GetParam().report ? out : data / "2026CWL.DAT"); }
 
   TempDir work{"coinspring-cwl-signals"};
@@ -277,7 +277,7 @@ TEST(ProgramSignal, AHangupDuringAReSortLeavesNoWorkFileBesideTheLinkedLedger) {
     ASSERT_TRUE(t->waitForText(" DONE! "));
     sorted = counter.All();
   }
-  const std::string after = ReadBytes(shared / "books.DAT");
+  const std::string after = ReadText(shared / "books.DAT");
   ASSERT_NE(after, shuffled);
   ASSERT_GT(sorted, started);
 
@@ -291,7 +291,7 @@ TEST(ProgramSignal, AHangupDuringAReSortLeavesNoWorkFileBesideTheLinkedLedger) {
     ASSERT_TRUE(t->waitForExit(std::chrono::seconds(10)));
     EXPECT_EQ(t->exitSignal(), std::optional<int>(SIGHUP));
     EXPECT_EQ(WorkFiles({data, shared}), std::vector<std::string>{});
-    const std::string now = ReadBytes(shared / "books.DAT");
+    const std::string now = ReadText(shared / "books.DAT");
     EXPECT_TRUE(now == shuffled || now == after);
     EXPECT_TRUE(fs::is_symlink(data / (year + "CWL.DAT")));
   }

@@ -49,7 +49,7 @@ std::map<std::string, std::string> FolderPicture(const fs::path& dir) {
     picture[e.path().filename().string()] =
         std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
         std::to_string(st.st_mtim.tv_nsec) + " " +
-        (e.is_regular_file() ? ReadBytes(e.path()) : std::string());
+        (e.is_regular_file() ? ReadText(e.path()) : std::string());
   }
   return picture;
 }
@@ -143,8 +143,8 @@ TEST(CwlWhileOpen, EveryReadDuringAReSortIsTheOldOrTheNewLedger) {
 
   int runs = 0;
   for (; fs::exists(reads.path() / ("r" + std::to_string(runs))); ++runs) {
-    const std::string list = ReadBytes(reads.path() / ("l" + std::to_string(runs)));
-    const std::string report = ReadBytes(reads.path() / ("r" + std::to_string(runs)));
+    const std::string list = ReadText(reads.path() / ("l" + std::to_string(runs)));
+    const std::string report = ReadText(reads.path() / ("r" + std::to_string(runs)));
     EXPECT_TRUE(list == oldList.output || list == newList.output)
         << "listing " << runs << " is neither: " << list.substr(0, 200);
     EXPECT_TRUE(report == oldReport.output || report == newReport.output)

@@ -40,15 +40,6 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-std::string ReadBytes(const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) return {};
-  std::string bytes(size, '\0');
-  std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
-  return bytes;
-}
-
 Program::Program(std::string term, std::string args,
                  std::vector<std::pair<std::string, std::string>> environment)
     : session_(

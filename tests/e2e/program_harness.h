@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "support/file_bytes.h"
 
 namespace coinspring::e2e {
 
@@ -28,7 +29,7 @@ std::string LedgerBytes(const std::string& date, const std::string& code, std::i
 
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 // The bytes of a file; nothing for a missing one.
-std::string ReadBytes(const std::filesystem::path& file);
+using test::ReadText;
 
 class Program {
  public:

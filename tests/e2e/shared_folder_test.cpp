@@ -121,9 +121,9 @@ TEST(SharedFolder, EveryReadDuringACategoryRenameIsTheOldOrTheNewBooks) {
   };
   for (; fs::exists(reads.path() / ("rs" + std::to_string(runs))); ++runs) {
     const std::string n = std::to_string(runs);
-    judge("listing " + n, ReadBytes(reads.path() / ("l" + n)), ReadBytes(reads.path() / ("ls" + n)),
+    judge("listing " + n, ReadText(reads.path() / ("l" + n)), ReadText(reads.path() / ("ls" + n)),
           oldList.output, newList.output);
-    judge("report " + n, ReadBytes(reads.path() / ("r" + n)), ReadBytes(reads.path() / ("rs" + n)),
+    judge("report " + n, ReadText(reads.path() / ("r" + n)), ReadText(reads.path() / ("rs" + n)),
           oldReport.output, newReport.output);
   }
   EXPECT_GT(runs, 0);
@@ -162,8 +162,8 @@ TEST(SharedFolder, ASecondWindowAndAnImportAreRefusedWhileAnEntryIsOpenAndF2Stil
   EXPECT_EQ(import.status, 3) << import.output;
   EXPECT_NE(import.output.find("is in use by another coinspring or cwl"), std::string::npos)
       << import.output;
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")), wage + bread);
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CATS.DAT")), cats);
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")), wage + bread);
+  EXPECT_EQ(ReadText(p.data() / (year + "CATS.DAT")), cats);
   EXPECT_EQ(t.screen(), panel);
 
   // The note of the open entry becomes "paid", and F2 saves it.
@@ -173,10 +173,10 @@ TEST(SharedFolder, ASecondWindowAndAnImportAreRefusedWhileAnEntryIsOpenAndF2Stil
   t.sendKey("F2");
   ASSERT_TRUE(t.waitForTextGone("<F2>SAVE CHANGES"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes("01-03-" + yy, "SA", 1000000, "paid") + bread);
   p.quit();
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes("01-03-" + yy, "SA", 1000000, "paid") + bread);
 }
 
