@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_program.h"
+#include "support/run_program.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"

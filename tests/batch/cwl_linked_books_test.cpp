@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_program.h"
+#include "support/run_program.h"
 #include "ledger/record_file.h"
 #include "store/books_lock.h"
 #include "support/file_bytes.h"

@@ -18,7 +18,7 @@
 #include <map>
 #include <sstream>
 
-#include "batch/run_program.h"
+#include "support/run_program.h"
 #include "ledger/data_lock.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "batch/run_program.h"
+#include "support/run_program.h"
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
 #include "support/temp_dir.h"

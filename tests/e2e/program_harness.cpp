@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/built_in_colors.h"
+#include "support/temp_dir.h"
 
 namespace coinspring::e2e {
 
@@ -38,6 +39,16 @@ std::string LedgerBytes(const std::string& date, const std::string& code, std::i
 void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary);
   out << bytes;
+}
+
+test::RunResult CwlOn(const std::filesystem::path& data, std::vector<std::string> args,
+                      const std::string& input) {
+  args.insert(args.end(), {"--data-dir", data.string()});
+  const test::TempDir scratch;
+  test::RunOptions options;
+  options.input = input;
+  options.errorIntoOutput = true;
+  return test::RunProgram(CWL_BINARY, args, scratch.path(), options);
 }
 
 Program::Program(std::string term, std::string args,
