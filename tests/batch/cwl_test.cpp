@@ -18,7 +18,6 @@
 #include <map>
 #include <sstream>
 
-#include "support/run_program.h"
 #include "ledger/data_lock.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
@@ -32,6 +31,7 @@
 #include "support/child_process.h"
 #include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
+#include "support/run_program.h"
 #include "support/test_session.h"
 
 namespace coinspring::test {

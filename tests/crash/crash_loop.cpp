@@ -37,6 +37,7 @@
 #include "e2e/program_harness.h"
 #include "e2e/tmux_session.h"
 #include "support/built_in_colors.h"
+#include "support/temp_dir.h"
 
 namespace coinspring::e2e {
 namespace {
@@ -923,24 +924,20 @@ TEST_F(CompletionTest, RefusedWritesAreToldAndLoseNothing) {
 // again brings every year to the new state, adding nothing twice.
 ::testing::AssertionResult RunCwl(const std::vector<std::string>& args, const Environment& env,
                                   bool* killed) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    const std::string program = CWL_BINARY;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+  test::RunOptions options;
+  for (const auto& [name, value] : env) options.env.emplace_back(name, value);
+  // The output into no regular file: the crash library counts writes to those.
+  options.inChild = [] {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-    return ::testing::AssertionFailure() << "cwl did not run";
-  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  if (!*killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-    return ::testing::AssertionFailure() << "cwl ended with status " << status;
+  };
+  const test::TempDir scratch;
+  const test::RunResult r = test::RunProgram(CWL_BINARY, args, scratch.path(), options);
+  if (r.status < 0 && r.signal == 0) return ::testing::AssertionFailure() << "cwl did not run";
+  *killed = r.signal == SIGKILL;
+  if (!*killed && r.status != 0)
+    return ::testing::AssertionFailure()
+           << "cwl ended with " << (r.signal != 0 ? "signal " : "status ")
+           << (r.signal != 0 ? r.signal : r.status);
   return ::testing::AssertionSuccess();
 }
 
