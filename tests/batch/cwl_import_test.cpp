@@ -46,9 +46,9 @@ long long Cents(const std::string& amount) {
 }
 
 std::vector<Seen> HledgerSees(const fs::path& csv, const fs::path& rules, const fs::path& scratch) {
-  const Ran r =
-      RunProgram("hledger",
-                 {"-f", csv.string(), "--rules-file", rules.string(), "print", "-O", "csv"}, scratch);
+  const Ran r = RunProgram(
+      "hledger", {"-f", csv.string(), "--rules-file", rules.string(), "print", "-O", "csv"},
+      scratch);
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Seen> seen;
   std::vector<SeparatedRecord> records = SplitSeparated(r.out, ',');
