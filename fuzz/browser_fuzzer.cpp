@@ -11,7 +11,7 @@
 #include "fuzz_support.h"
 #include "ledger/text.h"
 #include "platform/cp437.h"
-#include "store/browsed_text.h"
+#include "ledger/browsed_text.h"
 
 namespace {
 

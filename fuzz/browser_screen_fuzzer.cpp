@@ -16,7 +16,7 @@
 #include "platform/memory_console.h"
 #include "reports/file_browser.h"
 #include "session.h"
-#include "store/browsed_text.h"
+#include "ledger/browsed_text.h"
 
 namespace {
 

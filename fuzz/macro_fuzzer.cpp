@@ -17,7 +17,7 @@
 #include "ledger/currency.h"
 #include "ledger/records.h"
 #include "ledger/text.h"
-#include "store/macro_file.h"
+#include "ledger/macro_file.h"
 
 namespace {
 

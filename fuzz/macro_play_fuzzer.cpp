@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "platform/memory_console.h"
 #include "session.h"
-#include "store/macro_file.h"
+#include "ledger/macro_file.h"
 #include "tools/macros.h"
 
 namespace {

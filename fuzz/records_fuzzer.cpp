@@ -31,7 +31,7 @@
 #include "platform/clock.h"
 #include "platform/memory_console.h"
 #include "session.h"
-#include "store/report_text.h"
+#include "texts/report_text.h"
 
 namespace {
 

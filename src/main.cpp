@@ -20,7 +20,7 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/signals.h"
 #include "platform/terminal_console.h"
-#include "store/books_lock.h"
+#include "ledger/books_lock.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -15,7 +15,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "screen/canvas.h"
-#include "store/books.h"
+#include "ledger/books.h"
 
 namespace coinspring {
 

@@ -17,7 +17,7 @@
 #include "screen/text.h"
 #include "settings/personal_settings.h"
 #include "settings/quicksum.h"
-#include "store/work_files.h"
+#include "ledger/work_files.h"
 #include "tools/entry_edit.h"
 #include "tools/help.h"
 

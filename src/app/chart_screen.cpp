@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ledger/chart_text.h"
+#include "texts/chart_text.h"
 #include "ledger/record_file.h"
 #include "reports/report_parameters.h"
 #include "screen/box.h"

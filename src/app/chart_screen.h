@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "ledger/month_figures.h"
+#include "texts/month_figures.h"
 #include "session.h"
 
 namespace coinspring {

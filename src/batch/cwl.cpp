@@ -14,28 +14,29 @@
 #include <string_view>
 
 #include "batch/options.h"
+#include "import/import_commit.h"
 #include "import/statement_import.h"
-#include "ledger/chart_svg.h"
-#include "ledger/chart_text.h"
+#include "texts/chart_svg.h"
+#include "texts/chart_text.h"
 #include "ledger/check.h"
 #include "ledger/conventions.h"
 #include "ledger/data_lock.h"
 #include "ledger/export.h"
 #include "ledger/file_ops.h"
-#include "ledger/month_figures.h"
+#include "texts/month_figures.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
-#include "store/books.h"
-#include "store/books_lock.h"
-#include "store/books_reader.h"
-#include "store/entries_text.h"
-#include "store/report_delivery.h"
-#include "store/report_destination.h"
-#include "store/report_text.h"
-#include "store/work_files.h"
+#include "ledger/books.h"
+#include "ledger/books_lock.h"
+#include "ledger/books_reader.h"
+#include "texts/entries_text.h"
+#include "texts/report_delivery.h"
+#include "texts/report_destination.h"
+#include "texts/report_text.h"
+#include "ledger/work_files.h"
 
 namespace cwl {
 
@@ -599,6 +600,28 @@ void LoadConventionsInto(Context& ctx, const Environment& env, std::optional<Cod
   ctx.page = ctx.conventions.codePage;
 }
 
+// An import that an interruption left half renamed is completed before the
+// command reads or writes the books. A reading command takes the lock for
+// it; while another run holds the lock, that run may be the import itself,
+// and the files are left to it.
+void CompleteInterruptedImport(const Context& ctx, const BooksLock& held, const std::string& prefix,
+                               const Streams& io) {
+  FileInfo info;
+  if (ctx.files.LStat(ctx.dataDir / kPendingImportFile, info) != 0) return;
+  std::vector<std::string> renamed;
+  if (held.held()) {
+    renamed = CompletePendingImport(ctx.files, ctx.dataDir);
+  } else {
+    const BooksLock lock = BooksLock::Acquire(ctx.files, ctx.dataDir);
+    if (!lock.held()) return;
+    renamed = CompletePendingImport(ctx.files, ctx.dataDir);
+  }
+  if (renamed.empty()) return;
+  io.err << prefix << "an interrupted import has been completed:";
+  for (const std::string& name : renamed) io.err << " " << name;
+  io.err << "\n";
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args, const Streams& io) {
   const std::string prefix = "cwl " + std::string(command.name) + ": ";
   ParsedOptions opts;
@@ -666,6 +689,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
       if (lock.state() == LockState::kReadOnly) throw StoreError(ctx->dataDir, EACCES);
       ctx->lock = &lock.dataDirectory();
     }
+    CompleteInterruptedImport(*ctx, lock, prefix, io);
     return command.run(*ctx, opts, io);
   } catch (const UsageError& e) {
     io.err << prefix << e.what() << "\n";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "import/text_encoding.h"
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
 
@@ -841,8 +842,15 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
       ParseInto(files, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                 file.string(), file.parent_path(), problems, state);
       state.chain.pop_back();
-    } else if (word == "balance-type" || word == "timezone" || word == "encoding" ||
-               word == "decimal" || word == "intra-day-reversed") {
+    } else if (word == "encoding") {
+      if (value.empty())
+        problem(n, "encoding takes the name of a character set, e.g. windows-1252");
+      else if (!KnownEncoding(value))
+        problem(n, "unknown encoding \"" + ShownText(value) + "\"");
+      else
+        encoding_ = value;
+    } else if (word == "balance-type" || word == "timezone" || word == "decimal" ||
+               word == "intra-day-reversed") {
       // Settings that change nothing an entry holds.
     } else if (IsHledgerField(word)) {
       top.assignments.push_back({word, value});

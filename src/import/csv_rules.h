@@ -115,6 +115,9 @@ class CsvRules {
   const std::optional<std::string>& dateFormat() const { return dateFormat_; }
   std::optional<char> decimalMark() const { return decimalMark_; }
   bool newestFirst() const { return newestFirst_; }
+  // The character set the statement is written in, as the rules name it
+  // (one iconv knows); nothing when they name none.
+  const std::optional<std::string>& encoding() const { return encoding_; }
 
   // What the rules make of one record: the assignments after the fields
   // list, the top-level assignments and the matching if blocks (the last
@@ -192,6 +195,7 @@ class CsvRules {
   std::optional<std::string> dateFormat_;
   std::optional<char> decimalMark_;
   bool newestFirst_ = false;
+  std::optional<std::string> encoding_;
   std::vector<std::string> fieldNames_;  // the fields list, by position
   std::vector<Block> blocks_;            // in the order of the file
   std::vector<std::string> lowerFieldNames_;

@@ -9,15 +9,17 @@
 #include <unordered_map>
 
 #include "import/entries_csv.h"
+#include "import/import_commit.h"
 #include "import/ofx_reader.h"
 #include "import/qif_reader.h"
 #include "import/statement_csv.h"
+#include "import/text_encoding.h"
 #include "ledger/export.h"
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "platform/transliteration.h"
-#include "store/entries_text.h"
+#include "texts/entries_text.h"
 
 namespace coinspring {
 
@@ -440,6 +442,22 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
                                     : StatementFormat::Csv;
     }
     const CsvRules* rulesOrNull = rules ? &*rules : nullptr;
+    // Read as UTF-8, from the rules' encoding when they name one; a text
+    // that is not UTF-8 otherwise is told once. OFX names its own.
+    if (format != StatementFormat::Ofx) {
+      std::vector<TextProblem> faults;
+      std::optional<std::string> utf8 = StatementTextAsUtf8(
+          std::move(text), rules ? rules->encoding() : std::nullopt,
+          format == StatementFormat::Csv
+              ? "cwl's CSV is read as UTF-8: convert it first, e.g. iconv -f windows-1252 -t utf-8"
+          : format == StatementFormat::Qif
+              ? "name its character set in a rules file (--rules), e.g. \"encoding windows-1252\""
+              : "name its character set in the rules, e.g. \"encoding windows-1252\"",
+          faults);
+      for (TextProblem& f : faults) problems.push_back({name, f.line, std::move(f.reason)});
+      if (!utf8) continue;
+      text = std::move(*utf8);
+    }
     StatementRead read;
     switch (format) {
       case StatementFormat::Csv: {
@@ -611,32 +629,21 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
   for (const auto& [year, books] : years) outcome.years.push_back(books.import);
   if (request.dryRun) return outcome;
 
-  // A failure names the data file, not the work file it was written through.
-  const auto rewrite = [](const fs::path& file, const auto& write) {
-    try {
-      write();
-    } catch (const StoreError& e) {
-      if (!IsWorkFileName(e.path().filename().string())) throw;
-      throw StoreError(file, e);
-    }
-  };
-  for (const auto& entry : years) {
-    // Named, not bound: a lambda below takes it by reference.
-    const int year = entry.first;
-    const auto& books = entry.second;
+  // Every year's files at once: all of them are written, or none.
+  std::vector<ImportFileVersion> versions;
+  for (const auto& [year, books] : years) {
     if (books.import.added == 0) continue;
     const bool categoriesChange =
         (books.import.newFiles && !books.categories.empty()) || !books.import.newCategories.empty();
     // The categories first: no entry stands without its category.
-    const fs::path categories = request.dataDir / CategoryFileName(year),
-                   ledger = request.dataDir / LedgerFileName(year);
     if (categoriesChange)
-      rewrite(categories, [&] {
-        ReplaceCategories(files, categories, books.categories, kImportCategoriesWorkFile);
-      });
-    rewrite(ledger, [&] { ReplaceLedger(files, ledger, books.merged, kSortWorkFile); });
-    outcome.written = true;
+      versions.push_back(
+          {CategoryFileName(year), PackCategoryRecords(books.categories), kCategoryRecordLength});
+    versions.push_back(
+        {LedgerFileName(year), PackLedgerRecords(books.merged), kLedgerRecordLength});
   }
+  CommitImport(files, request.dataDir, versions);
+  outcome.written = !versions.empty();
   return outcome;
 }
 

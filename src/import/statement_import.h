@@ -2,8 +2,9 @@
 // OFX/QFX and QIF, each entry into the ledger of its own date's year, each
 // entry once. Everything is read and checked first; one bad row anywhere
 // means nothing is written in any year. Then each year's category file (when
-// it is new or gains categories) and ledger are rewritten once, durably, the
-// new entries at their places in date order. No console.
+// it is new or gains categories) and ledger are rewritten once, durably and
+// all together (import_commit.h), the new entries at their places in date
+// order. No console.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,6 @@ enum class StatementFormat { Detect, Csv, BankCsv, Ofx, Qif };
 
 // "csv", "bank-csv", "ofx" (also "qfx") or "qif"; nothing for another word.
 std::optional<StatementFormat> StatementFormatNamed(std::string_view word);
-
-// The work file through which a year's categories are written.
-inline constexpr std::string_view kImportCategoriesWorkFile = "tempyear.$$$";
 
 struct ImportRequest {
   std::filesystem::path dataDir;
@@ -93,8 +91,8 @@ struct IncomingEntry {
 // The import itself. The caller holds the data directory's lock (`lock`,
 // taken for the whole import). `standardInput` is read for "-". A file or
 // the rules that cannot be read throw StoreError; a write that fails throws
-// StoreError, the years written before it keeping their new entries (an
-// import run again skips those).
+// ImportWriteError (import_commit.h): no year is written, or, once its note
+// is written, every year is at the next start.
 ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
                                const ImportRequest& request, std::istream& standardInput);
 

@@ -669,6 +669,8 @@ void ReplaceRecordFile(FileOps& files, const fs::path& target,
           WorkFileNaming::kFixedInDataDirectory);
 }
 
+void KeepDamagedFileCopy(FileOps& files, const fs::path& file) { KeepDamagedCopy(files, file); }
+
 void ReplaceLedger(FileOps& files, const fs::path& file, std::span<const LedgerRecord> records,
                    std::string_view workFileName) {
   ReplaceRecordFile(files, file, PackLedgerRecords(records), kLedgerRecordLength, workFileName);

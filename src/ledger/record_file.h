@@ -266,6 +266,10 @@ void ReplaceRecordFile(FileOps& files, const std::filesystem::path& target,
                        std::span<const std::uint8_t> content, std::size_t recordLength,
                        std::string_view workFileName);
 
+// Copies `file` (links followed already) durably to its next free name
+// with kDamagedCopySuffix, as a rewrite of a damaged record file does first.
+void KeepDamagedFileCopy(FileOps& files, const std::filesystem::path& file);
+
 // Typed forms: the file becomes exactly these records, in this order.
 void ReplaceLedger(FileOps& files, const std::filesystem::path& file,
                    std::span<const LedgerRecord> records, std::string_view workFileName);

@@ -15,7 +15,7 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
-#include "store/work_files.h"
+#include "ledger/work_files.h"
 
 namespace coinspring {
 

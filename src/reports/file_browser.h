@@ -15,7 +15,7 @@
 #include "ledger/file_ops.h"
 #include "platform/cp437.h"
 #include "session.h"
-#include "store/browsed_text.h"
+#include "ledger/browsed_text.h"
 
 namespace coinspring {
 

@@ -14,8 +14,8 @@
 #include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/text.h"
-#include "store/report_text.h"
-#include "store/work_files.h"
+#include "texts/report_text.h"
+#include "ledger/work_files.h"
 
 namespace coinspring {
 

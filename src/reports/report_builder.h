@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "session.h"
-#include "store/report_delivery.h"
+#include "texts/report_delivery.h"
 
 namespace coinspring {
 

@@ -14,7 +14,7 @@
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
-#include "store/work_files.h"
+#include "ledger/work_files.h"
 
 namespace coinspring {
 

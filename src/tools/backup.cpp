@@ -21,8 +21,8 @@
 #include "ledger/text.h"
 #include "platform/cp437.h"
 #include "screen/text.h"
-#include "store/books_lock.h"
-#include "store/work_files.h"
+#include "ledger/books_lock.h"
+#include "ledger/work_files.h"
 
 namespace coinspring {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "session.h"
-#include "store/category_change.h"
+#include "ledger/category_change.h"
 
 namespace coinspring {
 

@@ -22,7 +22,7 @@
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
-#include "store/work_files.h"
+#include "ledger/work_files.h"
 #include "tools/date_order_screens.h"
 #include "tools/help.h"
 

@@ -1,7 +1,7 @@
 // F3: macros, text files "*.mcr" in the data directory that list entries
 // posted again and again (rent, salary). The menu plays one under a date
 // chosen at play time, or starts the external editor on the macro files.
-// The file's rules and its reader: store/macro_file.h.
+// The file's rules and its reader: ledger/macro_file.h.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "ledger/records.h"
 #include "platform/cp437.h"
 #include "session.h"
-#include "store/macro_file.h"
+#include "ledger/macro_file.h"
 
 namespace coinspring {
 

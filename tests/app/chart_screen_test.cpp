@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_screen.h"
-#include "ledger/chart_text.h"
+#include "texts/chart_text.h"
 #include "ledger/text.h"
 #include "support/test_session.h"
 

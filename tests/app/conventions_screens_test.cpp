@@ -9,7 +9,7 @@
 #include "app/chart_screen.h"
 #include "app/main_screen.h"
 #include "app/new_entry_form.h"
-#include "ledger/chart_text.h"
+#include "texts/chart_text.h"
 #include "ledger/little_endian.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"

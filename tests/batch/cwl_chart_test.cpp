@@ -8,14 +8,14 @@
 #include <map>
 #include <sstream>
 
-#include "ledger/chart_svg.h"
-#include "ledger/month_figures.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger_generator.h"
 #include "support/file_bytes.h"
 #include "support/run_program.h"
 #include "support/test_session.h"
+#include "texts/chart_svg.h"
+#include "texts/month_figures.h"
 
 namespace coinspring::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ledger/books.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
-#include "store/books.h"
 #include "support/run_program.h"
 #include "support/test_session.h"
 

@@ -108,7 +108,8 @@ TEST_F(CwlLimitsTest, AnImportPastTheLimitIsToldAndWritesNothing) {
                                before.size() + 4096, scratch.path());
     EXPECT_TRUE(e.exited) << "ended by signal " << e.status;
     EXPECT_EQ(e.status, 1);
-    EXPECT_EQ(e.err, "cwl import: " + (data / "2026CWL.DAT").string() + ": File too large\n");
+    EXPECT_EQ(e.err, "cwl import: " + (data / "2026CWL.DAT").string() +
+                         ": File too large; nothing was imported\n");
     EXPECT_EQ(ReadBytes(real), before);
     EXPECT_EQ(WorkFilesIn(data), std::vector<std::string>{});
     if (c.linked) {

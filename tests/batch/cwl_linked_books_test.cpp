@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ledger/books_lock.h"
 #include "ledger/record_file.h"
-#include "store/books_lock.h"
 #include "support/file_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

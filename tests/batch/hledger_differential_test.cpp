@@ -310,5 +310,45 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.p
 
 INSTANTIATE_TEST_SUITE_P(HledgerRules, Agreeing, ::testing::ValuesIn(kAgreeing), CaseName);
 
+// A Latin-1 statement with "encoding iso-8859-1" gives what hledger makes
+// of the same statement in UTF-8: hledger 1.25 reads no encoding rule (it
+// refuses the line), so it is given the UTF-8 text and the rules without it.
+TEST(HledgerEncoding, ALatin1StatementReadThroughEncodingGivesWhatHledgerPrintsOfItsUtf8) {
+  TempDir dir, scratch;
+  if (!HledgerInstalled(scratch.path())) GTEST_SKIP() << "hledger is not installed";
+  ReplaceCategories(SystemFileOps(), dir / CategoryFileName(2024),
+                    std::vector<CategoryRecord>{{"FO", "Food"}}, "t.$$$");
+  const std::string rules =
+      "skip 1\nseparator ;\nfields date, description, amount\ndate-format %d.%m.%Y\n"
+      "decimal-mark ,\naccount1 assets:bank\naccount2 expenses:Food\n"
+      "if m\xC3\xBCller\n  account2 expenses:B\xC3\xA4"
+      "ckerei\n";
+  const fs::path latin1 = scratch / "latin1.csv", utf8 = scratch / "utf8.csv";
+  WriteText(latin1,
+            "Datum;Empf\xE4nger;Betrag\r\n"
+            "02.01.2024;B\xC4"
+            "CKEREI M\xDCLLER;-3,20\r\n"
+            "03.01.2024;Caf\xE9 du Coin;-4,50\r\n"
+            "05.01.2024;Stra\xDF"
+            "enbahn;-2,00\r\n");
+  WriteText(utf8,
+            "Datum;Empfänger;Betrag\r\n"
+            "02.01.2024;BÄCKEREI MÜLLER;-3,20\r\n"
+            "03.01.2024;Café du Coin;-4,50\r\n"
+            "05.01.2024;Straßenbahn;-2,00\r\n");
+  WriteText(scratch / "latin1.rules", "encoding iso-8859-1\n" + rules);
+  WriteText(scratch / "utf8.rules", rules);
+  const RunResult r = RunProgram(
+      CWL_BINARY,
+      {"import", "--data-dir", dir.path().string(), "--year", "2024", "--new-categories",
+       "--match-days", "0", "--rules", (scratch / "latin1.rules").string(), latin1.string()},
+      scratch.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<Seen> cwl = CwlSees(dir.path());
+  const std::vector<Seen> hledger = HledgerSees(utf8, scratch / "utf8.rules", scratch.path());
+  ASSERT_EQ(hledger.size(), 3u);
+  EXPECT_EQ(cwl, hledger) << "cwl:" << Show(cwl) << "\nhledger:" << Show(hledger);
+}
+
 }  // namespace
 }  // namespace coinspring::test

@@ -998,6 +998,63 @@ TEST(CwlImportCrash, KilledAtEveryCallLeavesEachYearOldOrNew) {
   }
 }
 
+// cwl import of a statement over three years, killed at every call: after
+// the next start (here cwl list, which completes a pending import first)
+// all three years are old or all new, never a mix.
+TEST(CwlImportCrash, KilledAtEveryCallOfAThreeYearImportLeavesAllOldOrAllNew) {
+#ifdef COINSPRING_E2E_SANITIZED
+  GTEST_SKIP() << "the crash library is preloaded into the plain build only";
+#endif
+  TempDir work{"coinspring-crash-import3"};
+  const fs::path statement = work.path() / "statement.csv", rules = work.path() / "bank.rules";
+  WriteFile(statement,
+            "date,text,amount\n2024-12-30,Bakery,-1.00\n2025-06-01,Rent,-800.00\n"
+            "2026-01-02,Bakery,-2.00\n");
+  WriteFile(rules,
+            "skip 1\nfields date, description, amount\ndate-format %Y-%m-%d\n"
+            "account2 expenses:Food\nif rent\n account2 expenses:Rent\n");
+  auto fill = [&](const fs::path& dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const std::string year : {"2024", "2025", "2026"}) {
+      WriteFile(dir / (year + "CATS.DAT"), std::string("FOFood            "));
+      WriteFile(dir / (year + "CWL.DAT"),
+                "01-01-" + year.substr(2) + "FO" + std::string(8, '\x10') + std::string(40, ' '));
+    }
+  };
+  auto args = [&](const fs::path& dir) {
+    return std::vector<std::string>{
+        "import",  "--data-dir",   dir.string(),       "--year",          "2026",
+        "--rules", rules.string(), "--new-categories", statement.string()};
+  };
+  const fs::path base = work.path() / "base", dir = work.path() / "data";
+  fill(base);
+  const Snapshot old = DataOf(Take(base));
+  Counter counter(work.path() / "counter");
+  bool killed = false;
+  ASSERT_TRUE(RunCwl(
+      args(base), {{"LD_PRELOAD", kPreload}, {"COINSPRING_CRASH_COUNTER", counter.file().string()}},
+      &killed));
+  const Snapshot neu = DataOf(Take(base));
+  const std::uint64_t calls = counter.all();
+  ASSERT_NE(old, neu);
+  for (std::uint64_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    fill(dir);
+    counter.reset();
+    ASSERT_TRUE(RunCwl(args(dir),
+                       {{"LD_PRELOAD", kPreload},
+                        {"COINSPRING_CRASH_COUNTER", counter.file().string()},
+                        {"COINSPRING_CRASH_AT", std::to_string(k)}},
+                       &killed));
+    EXPECT_TRUE(killed);
+    ASSERT_TRUE(RunCwl({"list", "--data-dir", dir.string(), "--year", "2026"}, {}, &killed));
+    const Snapshot now = DataOf(Take(dir));
+    EXPECT_TRUE(now == old || now == neu) << "the years are a mix of old and new";
+    EXPECT_FALSE(fs::exists(dir / "tempimpt.$$$")) << "the note stayed";
+  }
+}
+
 // cwl on the folder a killed category change left, before the program is
 // started again: nobody holds the lock, so cwl completes a change whose note
 // is there and reports the new books; without the note it reports the books

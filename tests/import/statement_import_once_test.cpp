@@ -8,7 +8,7 @@
 #include "import/statement_import.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
-#include "store/entries_text.h"
+#include "texts/entries_text.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

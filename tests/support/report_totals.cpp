@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "store/report_text.h"
+#include "texts/report_text.h"
 
 namespace coinspring::test {
 

@@ -12,7 +12,7 @@
 
 #include "ledger/data_lock.h"
 #include "ledger/text.h"
-#include "store/books_lock.h"
+#include "ledger/books_lock.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 #include "tools/backup.h"
