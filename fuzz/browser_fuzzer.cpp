@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "ledger/browsed_text.h"
 #include "ledger/text.h"
 #include "platform/cp437.h"
-#include "ledger/browsed_text.h"
 
 namespace {
 

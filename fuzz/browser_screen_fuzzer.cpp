@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "ledger/browsed_text.h"
 #include "ledger/records.h"
 #include "platform/clock.h"
 #include "platform/memory_console.h"
 #include "reports/file_browser.h"
 #include "session.h"
-#include "ledger/browsed_text.h"
 
 namespace {
 

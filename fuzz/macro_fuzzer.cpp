@@ -15,9 +15,9 @@
 
 #include "fuzz_support.h"
 #include "ledger/currency.h"
+#include "ledger/macro_file.h"
 #include "ledger/records.h"
 #include "ledger/text.h"
-#include "ledger/macro_file.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 
 #include "fuzz_support.h"
 #include "ledger/date_order.h"
+#include "ledger/macro_file.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "platform/clock.h"
 #include "platform/memory_console.h"
 #include "session.h"
-#include "ledger/macro_file.h"
 #include "tools/macros.h"
 
 namespace {

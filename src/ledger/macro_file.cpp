@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "ledger/browsed_text.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
-#include "ledger/browsed_text.h"
 
 namespace coinspring {
 

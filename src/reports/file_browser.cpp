@@ -6,6 +6,7 @@
 
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "ledger/work_files.h"
 #include "platform/cp437.h"
 #include "platform/editor.h"
 #include "platform/printer.h"
@@ -15,7 +16,6 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
-#include "ledger/work_files.h"
 
 namespace coinspring {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/browsed_text.h"
 #include "ledger/file_ops.h"
 #include "platform/cp437.h"
 #include "session.h"
-#include "ledger/browsed_text.h"
 
 namespace coinspring {
 

@@ -12,6 +12,7 @@
 #include "ledger/currency.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "ledger/work_files.h"
 #include "platform/cp437.h"
 #include "platform/editor.h"
 #include "platform/program_files.h"
@@ -22,7 +23,6 @@
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
-#include "ledger/work_files.h"
 #include "tools/date_order_screens.h"
 #include "tools/help.h"
 

@@ -13,10 +13,10 @@
 
 #include "ledger/currency.h"
 #include "ledger/file_ops.h"
+#include "ledger/macro_file.h"
 #include "ledger/records.h"
 #include "platform/cp437.h"
 #include "session.h"
-#include "ledger/macro_file.h"
 
 namespace coinspring {
 
