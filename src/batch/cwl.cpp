@@ -367,7 +367,7 @@ int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   request.strictText = opts.has("strict");
   request.page = ctx.page;
   const ImportOutcome outcome = ImportStatements(ctx.files, *ctx.lock, request, io.in);
-  for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.page))
+  for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.conventions))
     (outcome.problems.empty() ? io.out : io.err)
         << (outcome.problems.empty() ? "" : "cwl import: ") << line << "\n";
   return outcome.problems.empty() ? 0 : kExitFailure;

@@ -271,11 +271,11 @@ TEST(Program, SmallTerminalAsksForRoomAndRepaintsOnResize) {
   EXPECT_EQ(t.screen().find("Really Quit"), std::string::npos) << t.screen();
   EXPECT_EQ(t.screen().find("tty="), std::string::npos) << "the program ended";
   EXPECT_EQ(Cells(t, 3, 64, 14), "♦ categories ♦");
-  // A larger terminal shows the screen at its top left.
-  // The old screen stays on the pane until the repaint reaches it, so wait
-  // for the repainted bottom line itself.
+  // A larger terminal shows the main screen over all of it, the bottom line
+  // on its last row. The old screen stays on the pane until the repaint
+  // reaches it, so wait for the repainted bottom line itself.
   t.resize(100, 30);
-  EXPECT_TRUE(t.waitUntil([&] { return Cells(t, 25, 20, 19) == " Coinspring 1.4(E) "; },
+  EXPECT_TRUE(t.waitUntil([&] { return Cells(t, 30, 30, 19) == " Coinspring 1.4(E) "; },
                           "the bottom line repainted at 100x30"));
   EXPECT_TRUE(t.waitForText("records for all categories"));
   p.quit();
