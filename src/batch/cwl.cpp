@@ -15,27 +15,27 @@
 
 #include "batch/options.h"
 #include "import/statement_import.h"
-#include "texts/chart_svg.h"
-#include "texts/chart_text.h"
+#include "ledger/books.h"
+#include "ledger/books_lock.h"
+#include "ledger/books_reader.h"
 #include "ledger/check.h"
 #include "ledger/conventions.h"
 #include "ledger/data_lock.h"
 #include "ledger/export.h"
 #include "ledger/file_ops.h"
-#include "texts/month_figures.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "ledger/work_files.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
-#include "ledger/books.h"
-#include "ledger/books_lock.h"
-#include "ledger/books_reader.h"
+#include "texts/chart_svg.h"
+#include "texts/chart_text.h"
 #include "texts/entries_text.h"
+#include "texts/month_figures.h"
 #include "texts/report_delivery.h"
 #include "texts/report_destination.h"
 #include "texts/report_text.h"
-#include "ledger/work_files.h"
 
 namespace cwl {
 
@@ -210,11 +210,7 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
       std::string{static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
   request.kind = opts.has("full") ? 'F' : 'S';
 
-  try {
-    ReadBooksUnlocked(ctx.files, ctx, tallying);
-  } catch (const std::overflow_error& e) {
-    throw StoreError(ctx.ledgerPath(), e.what(), StoreFailure::Damaged);
-  }
+  SummingFile(ctx.ledgerPath(), [&] { ReadBooksUnlocked(ctx.files, ctx, tallying); });
   const PersonalRecord personal = PersonalOf(ctx);
   const ReportOptions options = ReportOptionsFor(
       personal, ctx.today, std::to_string(ctx.year).substr(2, 2), request, note, ctx.conventions);
@@ -259,12 +255,9 @@ int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
 
   const BooksView books = ctx.books();
   const std::vector<CategoryRecord> chosen = ChosenCategories(ctx, opts, books.categories);
-  YearFigures figures;
-  try {
-    figures = ComputeYearFigures(chosen, books.ledger, ctx.year, first, last);
-  } catch (const std::overflow_error& e) {
-    throw StoreError(ctx.ledgerPath(), e.what(), StoreFailure::Damaged);
-  }
+  const YearFigures figures = SummingFile(ctx.ledgerPath(), [&] {
+    return ComputeYearFigures(chosen, books.ledger, ctx.year, first, last);
+  });
   const PersonalRecord personal = PersonalOf(ctx);
   std::string text;
   if (format == "text") {

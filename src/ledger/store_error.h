@@ -71,4 +71,22 @@ StoreError SystemFailure(FileOps& files, const std::filesystem::path& path, int 
 // FailureText of `errnum` on `path`, the directory looked up now.
 std::string FailureText(FileOps& files, int errnum, const std::filesystem::path& path);
 
+// A sum of the books' amounts that leaves the Currency range, thrown by the
+// code that sums records and knows no file (what() is kTotalOutOfRange).
+class TotalOutOfRange : public std::overflow_error {
+ public:
+  TotalOutOfRange() : std::overflow_error(std::string(kTotalOutOfRange)) {}
+};
+
+// `compute()`, which sums the records of `file`: a TotalOutOfRange in it
+// comes out as the StoreError (StoreFailure::Damaged) of that file.
+template <typename Compute>
+decltype(auto) SummingFile(const std::filesystem::path& file, Compute&& compute) {
+  try {
+    return compute();
+  } catch (const TotalOutOfRange& e) {
+    throw StoreError(file, e.what(), StoreFailure::Damaged);
+  }
+}
+
 }  // namespace coinspring
