@@ -667,7 +667,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
     io.err << prefix << e.path().string() << ": " << e.what() << "\n";
     return e.problem() == PendingChangeProblem::kInFlight ? kExitLocked : command.fileErrorStatus;
   } catch (const StoreError& e) {
-    io.err << prefix << e.path().string() << ": " << e.what() << "\n";
+    io.err << prefix << e.path().string() << ": " << FailureLine(e) << "\n";
     return command.fileErrorStatus;
   }
 }

@@ -53,6 +53,13 @@ StoreError::StoreError(fs::path path, const StoreError& cause)
       kind_(cause.kind_),
       folderMissing_(cause.folderMissing_) {}
 
+std::string FailureLine(const StoreError& error) {
+  std::string line = error.what();
+  if (error.kind() == StoreFailure::NotDurable)
+    line += " (the change was made, but the disk did not confirm it)";
+  return line;
+}
+
 bool FolderMissing(FileOps& files, int errnum, const fs::path& path) {
   if (errnum != ENOENT) return false;
   const fs::path directory = path.parent_path();

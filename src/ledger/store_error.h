@@ -59,6 +59,12 @@ class StoreError : public std::runtime_error {
   bool folderMissing_ = false;
 };
 
+// The failure as a line of text tells it: what(), and for
+// StoreFailure::NotDurable that the change was made all the same, since the
+// bytes may already be on the disk: "Device I/O error (the change was
+// made, but the disk did not confirm it)".
+std::string FailureLine(const StoreError& error);
+
 // Whether `errnum` is ENOENT while the directory of `path` does not exist
 // (or is no directory). Looked up when the failure happens, so that its text
 // can be made later without the disk.

@@ -153,6 +153,27 @@ TEST(StoreFailure, EveryFailureTellsItsErrnoAndWhatItLeftBehind) {
   }
 }
 
+// A change that went in but was not confirmed is told as made, so that
+// nobody makes it again; a refusal is told by its text alone.
+TEST(StoreFailure, TheLineOfAChangeNotConfirmedSaysItWasMade) {
+  for (const FailureCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::WriteBytes(dir / "1997CWL.DAT", OneEntry());
+    FaultyFileOps files;
+    c.prepare(files, dir.path());
+    try {
+      c.run(files, dir.path());
+      ADD_FAILURE() << "no StoreError";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(FailureLine(e),
+                c.kind == StoreFailure::NotDurable
+                    ? c.text + " (the change was made, but the disk did not confirm it)"
+                    : c.text);
+    }
+  }
+}
+
 TEST(StoreFailure, AMissingFolderIsToldAsPathNotFoundWithoutLookingAgain) {
   test::TempDir dir;
   FaultyFileOps files;
