@@ -17,6 +17,7 @@
 #include "settings/personal_settings.h"
 #include "texts/report_destination.h"
 #include "tools/category_change.h"
+#include "tools/import_completion.h"
 
 namespace coinspring {
 
@@ -108,6 +109,7 @@ RunResult RunProgram(Console& console, Clock& clock, FileOps& files,
   try {
     // The date stamp is written once the main screen has been painted.
     LoadPersonalSettings(s, StampWrite::AfterFirstPaint);
+    CompletePendingImportAtStart(s);
     CompletePendingCategoryChange(s);
     MainScreen(s);
   } catch (const ProgramExit& e) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "batch/options.h"
+#include "import/import_commit.h"
 #include "import/statement_import.h"
 #include "ledger/books.h"
 #include "ledger/books_lock.h"
@@ -359,7 +360,7 @@ int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   request.strictText = opts.has("strict");
   request.page = ctx.page;
   const ImportOutcome outcome = ImportStatements(ctx.files, *ctx.lock, request, io.in);
-  for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.page))
+  for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.conventions))
     (outcome.problems.empty() ? io.out : io.err)
         << (outcome.problems.empty() ? "" : "cwl import: ") << line << "\n";
   return outcome.problems.empty() ? 0 : kExitFailure;
@@ -592,6 +593,28 @@ void LoadConventionsInto(Context& ctx, const Environment& env, std::optional<Cod
   ctx.page = ctx.conventions.codePage;
 }
 
+// An import that an interruption left half renamed is completed before the
+// command reads or writes the books. A reading command takes the lock for
+// it; while another run holds the lock, that run may be the import itself,
+// and the files are left to it.
+void CompleteInterruptedImport(const Context& ctx, const BooksLock& held, const std::string& prefix,
+                               const Streams& io) {
+  FileInfo info;
+  if (ctx.files.LStat(ctx.dataDir / kPendingImportFile, info) != 0) return;
+  std::vector<std::string> renamed;
+  if (held.held()) {
+    renamed = CompletePendingImport(ctx.files, ctx.dataDir);
+  } else {
+    const BooksLock lock = BooksLock::Acquire(ctx.files, ctx.dataDir);
+    if (!lock.held()) return;
+    renamed = CompletePendingImport(ctx.files, ctx.dataDir);
+  }
+  if (renamed.empty()) return;
+  io.err << prefix << "an interrupted import has been completed:";
+  for (const std::string& name : renamed) io.err << " " << name;
+  io.err << "\n";
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args, const Streams& io) {
   const std::string prefix = "cwl " + std::string(command.name) + ": ";
   ParsedOptions opts;
@@ -659,6 +682,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
       if (lock.state() == LockState::kReadOnly) throw StoreError(ctx->dataDir, EACCES);
       ctx->lock = &lock.dataDirectory();
     }
+    CompleteInterruptedImport(*ctx, lock, prefix, io);
     return command.run(*ctx, opts, io);
   } catch (const UsageError& e) {
     io.err << prefix << e.what() << "\n";
@@ -673,6 +697,12 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
 }
 
 }  // namespace
+
+std::vector<std::string_view> CommandNames() {
+  std::vector<std::string_view> names;
+  for (const Command& command : Commands()) names.push_back(command.name);
+  return names;
+}
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err) {

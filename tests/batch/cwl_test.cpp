@@ -1,6 +1,8 @@
 // End-to-end tests of the cwl executable: each runs the built program on a
 // data directory the test wrote and looks at its output, its exit status
 // and the files it leaves.
+#include "batch/cwl.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -16,7 +18,6 @@
 #include <map>
 #include <sstream>
 
-#include "batch/run_program.h"
 #include "ledger/books_reader.h"
 #include "ledger/category_change.h"
 #include "ledger/data_lock.h"
@@ -29,6 +30,7 @@
 #include "support/child_process.h"
 #include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
+#include "support/run_program.h"
 #include "support/test_session.h"
 #include "texts/entries_text.h"
 #include "texts/report_destination.h"
@@ -575,6 +577,10 @@ TEST_F(CwlTest, ImportRefusesTextThatCannotBeStored) {
   WriteCategories(ExampleCategories());
   WriteLedger({Entry("03-12-26", "FO", -100, "old")});
   const std::vector<std::uint8_t> before = FileBytes("2026CWL.DAT");
+  // A file that is not UTF-8 is told once, at its first bad line.
+  const std::string kNotUtf8 =
+      "the file is not UTF-8 (this is its first line that is not); cwl's CSV is read as UTF-8: "
+      "convert it first, e.g. iconv -f windows-1252 -t utf-8";
   struct Case {
     std::string row;  // line 3 of the file, after the header and a good row
     std::string reason;
@@ -585,10 +591,10 @@ TEST_F(CwlTest, ImportRefusesTextThatCannotBeStored) {
        "the note has \"Ż\" (U+017B), a character that code page 437 lacks"},
       {"2026-03-01,FO,-1.00,日本",
        "the note has \"日\" (U+65E5), a character that code page 437 lacks"},
-      {"2026-03-01,FO,-1.00,caf\xE9", "the note is not valid UTF-8"},       // Latin-1
-      {"2026-03-01,FO,-1.00,cut \xE2\x82", "the note is not valid UTF-8"},  // cut short
-      {"2026-03-01,FO,-1.00,\xC0\xAF overlong", "the note is not valid UTF-8"},
-      {"2026-03-01,FO,-1.00,\xED\xA0\x80 surrogate", "the note is not valid UTF-8"},
+      {"2026-03-01,FO,-1.00,caf\xE9", kNotUtf8},       // Latin-1
+      {"2026-03-01,FO,-1.00,cut \xE2\x82", kNotUtf8},  // cut short
+      {"2026-03-01,FO,-1.00,\xC0\xAF overlong", kNotUtf8},
+      {"2026-03-01,FO,-1.00,\xED\xA0\x80 surrogate", kNotUtf8},
       {"2026-03-01,FO,-1.00,\"two\nlines\"", "the note has a control character (U+000A)"},
       {"2026-03-01,FO,-1.00,\"two\r\nlines\"", "the note has a control character (U+000D)"},
       {"2026-03-01,FO,-1.00,\"two\rlines\"", "the note has a control character (U+000D)"},
@@ -598,16 +604,16 @@ TEST_F(CwlTest, ImportRefusesTextThatCannotBeStored) {
       {"2026-03-01,FO,-1.00,c1\xC2\x85", "the note has a control character (U+0085)"},
       {"2026-03-01,F€,-1.00,x",
        "the code has \"€\" (U+20AC), a character that code page 437 lacks"},
-      {"2026-03-01,F\xFF,-1.00,x", "the code is not valid UTF-8"},
+      {"2026-03-01,F\xFF,-1.00,x", kNotUtf8},
       {"2026-03-01,\"F\nO\",-1.00,x", "the code has a control character (U+000A)"},
       // Fields quoted in messages keep the message on one line.
       {"\"2026-03-01\r\n\",FO,-1.00,x",
        "date \"2026-03-01\\r\\n\" is not a day of 2026 written YYYY-MM-DD"},
       {"2026-03-01,FO,\"-1\n\",x", "amount \"-1\\n\" is not a number such as -12.50"},
-      {"2026-03-01,\xFF\xFE,-1.00,x", "the code is not valid UTF-8"},
+      {"2026-03-01,\xFF\xFE,-1.00,x", kNotUtf8},
       {"2026-03-01,FO,\xFF"
        "1,x",
-       "amount \"\\xFF1\" is not a number such as -12.50"},
+       kNotUtf8},
   };
   const fs::path file = scratch / "bad.csv";
   for (const Case& c : cases) {
@@ -734,10 +740,13 @@ TEST_F(CwlTest, CheckOfAMissingFileIsAFileError) {
 // ---- every command --------------------------------------------------------------
 
 TEST_F(CwlTest, EveryCommandHasHelp) {
-  for (const char* command : {"report", "list", "export", "import", "check"}) {
+  const std::vector<std::string_view> commands = cwl::CommandNames();
+  ASSERT_FALSE(commands.empty());
+  for (const std::string_view name : commands) {
+    const std::string command(name);
     const Result r = RunProgram(CWL_BINARY, {command, "--help"}, scratch.path());
     EXPECT_EQ(r.status, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("usage: cwl ") + command, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("usage: cwl " + command, 0), 0u) << r.out;
     EXPECT_NE(r.out.find("--data-dir DIR"), std::string::npos) << command;
   }
   const Result top = RunProgram(CWL_BINARY, {"--help"}, scratch.path());
@@ -750,7 +759,8 @@ TEST_F(CwlTest, TheShortHelpOptionIsTheLongOne) {
   const Result shortTop = RunProgram(CWL_BINARY, {"-h"}, scratch.path());
   EXPECT_EQ(shortTop.status, 0);
   EXPECT_EQ(shortTop.out, top);
-  for (const char* command : {"report", "list", "export", "import", "check"}) {
+  for (const std::string_view name : cwl::CommandNames()) {
+    const std::string command(name);
     const std::string help = RunProgram(CWL_BINARY, {command, "--help"}, scratch.path()).out;
     const Result r = RunProgram(CWL_BINARY, {command, "-h"}, scratch.path());
     EXPECT_EQ(r.status, 0) << command << ": " << r.err;

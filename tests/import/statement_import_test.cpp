@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "import/import_commit.h"
 #include "import/ofx_reader.h"
 #include "import/qif_reader.h"
 #include "import/statement_csv.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
-#include "texts/entries_text.h"
 #include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
 #include "support/zone_scope.h"
+#include "texts/entries_text.h"
 
 namespace coinspring::test {
 namespace {
@@ -581,8 +582,9 @@ TEST_F(StatementImportTest, EntriesGoInFrontOfEqualKeysInTheStatementsOrder) {
                         }));
 }
 
-// Every call of the import failing in turn: each year's files hold their
-// old bytes or their new ones, never anything else, and no work file stays.
+// Every call of the import failing in turn: once the next start has
+// completed what was noted, all the years' files hold their old bytes or
+// all their new ones, and no work file stays.
 TEST_F(StatementImportTest, AFailureAtAnyCallLeavesEachYearOldOrNew) {
   ReplaceLedger(SystemFileOps(), dir / "2024CWL.DAT",
                 std::vector<LedgerRecord>{{"01-01-24", "SA", 10000, "old"}}, "t.$$$");
@@ -618,9 +620,10 @@ TEST_F(StatementImportTest, AFailureAtAnyCallLeavesEachYearOldOrNew) {
         Import({"dec.csv"}, false, faulty);
       } catch (const StoreError&) {
       }
+      // The next start completes what the note says.
+      CompletePendingImport(SystemFileOps(), dir.path());
       const auto now = snapshot();
-      for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_TRUE(now[i] == before[i] || now[i] == after[i]) << names[i];
+      EXPECT_TRUE(now == before || now == after) << "the years are a mix of old and new";
       for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_FALSE(e.path().string().ends_with("$$$")) << e.path();
     }
