@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "import/entries_csv.h"
-#include "ledger/export.h"
-#include "store/entries_text.h"
+#include "ledger/dates.h"
+#include "texts/entries_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace coinspring;

@@ -1,7 +1,6 @@
 #include "ledger/books_lock.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -9,21 +8,12 @@
 
 #include "ledger/books_files.h"
 #include "ledger/record_file.h"
-#include "platform/case_fold.h"
 
 namespace coinspring {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kMacroEnding = ".MCR";
-
-bool IsMacroName(std::string_view name) {
-  if (name.size() <= kMacroEnding.size()) return false;
-  const std::string_view ending = name.substr(name.size() - kMacroEnding.size());
-  return EqualIgnoringAsciiCase(ending, kMacroEnding);
-}
 
 struct Folder {
   fs::path path;

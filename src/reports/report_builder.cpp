@@ -8,6 +8,7 @@
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "ledger/text.h"
+#include "ledger/work_files.h"
 #include "platform/printer.h"
 #include "reports/file_browser.h"
 #include "screen/box.h"
@@ -15,7 +16,6 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "texts/report_text.h"
-#include "ledger/work_files.h"
 
 namespace coinspring {
 
@@ -77,12 +77,8 @@ void BuildReport(Session& s, const ReportRequest& request) {
   InfoBox(s, 15, "Printing report... hold on...");
   const ReportOptions options = ReportOptionsFor(s.personal, s.clock.today(), s.twoDigitYear(),
                                                  request, std::move(note), s.conventions);
-  std::string text;
-  try {
-    text = ReportText(options, categories, sections);
-  } catch (const std::overflow_error& e) {
-    throw StoreError(income.spelled(), e.what(), StoreFailure::Damaged);
-  }
+  const std::string text =
+      SummingFile(income.spelled(), [&] { return ReportText(options, categories, sections); });
   sections = {};
 
   if (!options.forScreen) {
