@@ -14,10 +14,26 @@ TEST(TextBasics, DaysOfTheCalendar) {
     int year, month, day;
     bool valid;
   } const cases[] = {
-      {2024, 2, 29, true},  {2023, 2, 29, false}, {1900, 2, 29, false}, {2000, 2, 29, true},
-      {2026, 4, 30, true},  {2026, 4, 31, false}, {2026, 12, 31, true}, {2026, 1, 0, false},
-      {2026, 0, 10, false}, {2026, 13, 1, false}, {2026, -1, 5, false}, {2026, 5, -3, false},
+      {2024, 2, 29, true},
+      {2023, 2, 29, false},
+      {1900, 2, 29, false},
+      {2000, 2, 29, true},
+      {2026, 4, 30, true},
+      {2026, 4, 31, false},
+      {2026, 12, 31, true},
+      {2026, 1, 0, false},
+      {2026, 0, 10, false},
+      {2026, 13, 1, false},
+      {2026, -1, 5, false},
+      {2026, 5, -3, false},
       {2026, 1, 32, false},
+      // Numbers that would wrap round in a byte to a valid month or day.
+      {2026, 257, 1, false},
+      {2026, 1, 257, false},
+      // Beyond std::chrono::year's range the calendar's 400-year cycle holds.
+      {40000, 2, 29, true},
+      {40100, 2, 29, false},
+      {-400, 2, 29, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsDay(c.year, c.month, c.day), c.valid) << c.year << "-" << c.month << "-" << c.day;
@@ -25,6 +41,8 @@ TEST(TextBasics, DaysOfTheCalendar) {
   for (int m = 1; m <= 12; ++m) EXPECT_EQ(DaysInMonth(2026, m), days2026[m - 1]) << m;
   EXPECT_EQ(DaysInMonth(2024, 2), 29);
   EXPECT_EQ(DaysInMonth(2100, 2), 28);
+  EXPECT_EQ(DaysInMonth(40000, 2), 29);
+  EXPECT_EQ(DaysInMonth(40100, 2), 28);
 }
 
 TEST(TextBasics, DigitsAndTwoDigitNumbers) {
