@@ -8,15 +8,11 @@
 #include "ledger/dates.h"
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace {
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-}
 
 // "U+20AC" for a code point.
 std::string CodePoint(char32_t cp) {

@@ -19,10 +19,6 @@ struct Tag {
   std::size_t after = 0;  // just past '>'
 };
 
-bool Digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 int Number(std::string_view digits) {
   int n = 0;
   for (const char c : digits) n = n * 10 + (c - '0');
@@ -119,7 +115,7 @@ std::vector<OfxWrittenTransaction> ScanOfxTransactions(std::string_view text) {
 std::optional<StatementDate> ParseOfxDate(std::string_view text, std::string& reason) {
   const std::string shown = "DTPOSTED \"" + ShownText(text) + "\"";
   std::size_t i = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
   const std::string_view digits = text.substr(0, i);
   if (digits.size() != 8 && digits.size() != 12 && digits.size() != 14) {
     reason = shown + " is no date (YYYYMMDD, then the time)";
@@ -141,7 +137,7 @@ std::optional<StatementDate> ParseOfxDate(std::string_view text, std::string& re
     }
     if (digits.size() == 14 && i < text.size() && text[i] == '.') {
       const std::size_t begin = ++i;
-      while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+      while (i < text.size() && IsDigit(text[i])) ++i;
       if (i == begin) {
         reason = shown + " has a point without the fraction of a second";
         return std::nullopt;
@@ -175,7 +171,7 @@ std::optional<StatementDate> ParseOfxDate(std::string_view text, std::string& re
   const std::string_view hours = offset.substr(0, point);
   const std::string_view fraction =
       point == std::string_view::npos ? std::string_view("0") : offset.substr(point + 1);
-  if (!Digits(hours) || hours.size() > 2 || !Digits(fraction) || fraction.size() > 2) {
+  if (!AllDigits(hours) || hours.size() > 2 || !AllDigits(fraction) || fraction.size() > 2) {
     reason = shown + " has a zone offset that is no number of hours";
     return std::nullopt;
   }
@@ -197,8 +193,8 @@ std::optional<Currency> ParseOfxAmount(std::string_view text, std::string& reaso
   const std::string_view whole = s.substr(0, point);
   const std::string_view decimals =
       point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
-  const bool wholeOk = whole.empty() || Digits(whole);
-  const bool decimalsOk = decimals.empty() || Digits(decimals);
+  const bool wholeOk = whole.empty() || AllDigits(whole);
+  const bool decimalsOk = decimals.empty() || AllDigits(decimals);
   if (!wholeOk || !decimalsOk || (whole.empty() && decimals.empty())) {
     reason = text.empty() ? "TRNAMT is empty" : shown + " is no amount";
     return std::nullopt;

@@ -25,7 +25,7 @@ std::optional<DateParts> SplitDate(std::string_view text) {
   auto number = [&](std::size_t most) -> std::optional<int> {
     std::size_t n = 0;
     int v = 0;
-    while (i < t.size() && n < most && t[i] >= '0' && t[i] <= '9') {
+    while (i < t.size() && n < most && IsDigit(t[i])) {
       v = v * 10 + (t[i++] - '0');
       ++n;
     }
