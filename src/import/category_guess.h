@@ -2,11 +2,14 @@
 // user has placed before: a naive Bayes over the words of the notes.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ledger/fixed_text.h"
@@ -27,17 +30,19 @@ class CategoryGuesser {
  private:
   struct Category {
     FixedText<kCodeWidth> code;
-    int entries = 0;   // of the history
-    double words = 0;  // the weight of all its words
+    int entries = 0;  // of the history
   };
-  // The words of a note in code page bytes, folded, each once, with its weight.
+  // The words of a note in code page bytes, folded to capitals, each once,
+  // with the weight it carries.
   std::vector<std::pair<std::string, double>> Words(std::string_view codePageNote) const;
 
   CodePage page_;
-  std::vector<Category> categories_;  // ascending code order
-  // Per word, the weight it has in each category (by the category's place).
-  std::unordered_map<std::string, std::vector<std::pair<int, double>>> wordWeights_;
-  int entries_ = 0;
+  std::array<std::uint8_t, 256> fold_{};  // a word's byte in capitals; 0: no word's byte
+  std::vector<Category> categories_;      // ascending code order
+  // Per word, the number of entries of each category whose note holds it
+  // (by the category's place), for the categories that have it.
+  std::unordered_map<std::string, std::vector<std::pair<int, int>>> wordEntries_;
+  int entries_ = 0;  // of the history, with words
 };
 
 }  // namespace coinspring
