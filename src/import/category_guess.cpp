@@ -23,13 +23,13 @@ constexpr double kTie = 1e-9;
 CategoryGuesser::CategoryGuesser(std::span<const LedgerRecord> history, CodePage page)
     : page_(page) {
   const CaseTables& cases = CaseTablesOf(page);
-  for (int b = 0; b < 256; ++b)
+  for (std::size_t b = 0; b < 256; ++b)
     if (IsLetterOrDigit(page, static_cast<std::uint8_t>(b)))
       fold_[b] = cases.upper[b] != 0 ? cases.upper[b] : static_cast<std::uint8_t>(b);
 
-  std::map<std::string, int> places;  // code -> its place, in code order
+  std::map<std::string, std::size_t> places;  // code -> its place, in code order
   for (const LedgerRecord& entry : history) places.emplace(entry.code.str(), 0);
-  int place = 0;
+  std::size_t place = 0;
   for (auto& [code, at] : places) {
     at = place++;
     categories_.push_back({FixedText<kCodeWidth>(code), 0});
@@ -37,7 +37,7 @@ CategoryGuesser::CategoryGuesser(std::span<const LedgerRecord> history, CodePage
   for (const LedgerRecord& entry : history) {
     const auto words = Words(entry.note.view());
     if (words.empty()) continue;
-    const int at = places.at(entry.code.str());
+    const std::size_t at = places.at(entry.code.str());
     ++categories_[at].entries;
     ++entries_;
     for (const auto& [word, weight] : words) {

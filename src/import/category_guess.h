@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,7 +42,7 @@ class CategoryGuesser {
   std::vector<Category> categories_;      // ascending code order
   // Per word, the number of entries of each category whose note holds it
   // (by the category's place), for the categories that have it.
-  std::unordered_map<std::string, std::vector<std::pair<int, int>>> wordEntries_;
+  std::unordered_map<std::string, std::vector<std::pair<std::size_t, int>>> wordEntries_;
   int entries_ = 0;  // of the history, with words
 };
 
