@@ -107,6 +107,26 @@ void FindStates(ImportBooks& books, std::vector<ReviewRow>& rows, int matchDays)
 
 }  // namespace
 
+std::string PayeeOf(std::string_view description) {
+  description = TrimBlanks(description);
+  std::string payee;
+  std::size_t at = 0;
+  while (at < description.size()) {
+    const std::size_t end = std::min(description.find_first_of(" \t", at), description.size());
+    const std::string_view word = description.substr(at, end - at);
+    if (!word.empty()) {
+      const bool digit =
+          std::any_of(word.begin(), word.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+      if (digit && !payee.empty()) break;
+      if (!payee.empty()) payee += ' ';
+      payee += word;
+      if (digit) break;
+    }
+    at = end + 1;
+  }
+  return payee;
+}
+
 std::optional<fs::path> RulesBeside(FileOps& files, const fs::path& statement) {
   fs::path rules = statement;
   rules += ".rules";
@@ -151,7 +171,7 @@ StatementReview PrepareReview(FileOps& files, const ReviewRequest& request) {
       row.line = given.incomingSource[i].line;
       row.entry = given.incoming[i];
       row.source = CategorySource::Rule;
-      row.payee = ToUtf8(request.page, row.entry.note.trimmed());
+      row.payee = PayeeOf(ToUtf8(request.page, row.entry.note.trimmed()));
       row.bank = false;
       const std::string_view date = row.entry.date.view();
       dates.emplace_back(import.year, std::stoi(std::string(date.substr(0, 2))),
@@ -168,7 +188,7 @@ StatementReview PrepareReview(FileOps& files, const ReviewRequest& request) {
     row.year = statementRow.year;
     row.line = statementRow.line;
     const std::string_view description = TrimBlanks(statementRow.description);
-    row.payee = std::string(description);
+    row.payee = PayeeOf(description);
     if (!statementRow.account.empty()) {
       // The rules place it as the import does; an account that names no
       // category leaves the row for the user.

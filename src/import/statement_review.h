@@ -59,6 +59,11 @@ struct StatementReview {
   std::vector<ReviewRow> rows;  // in date order, rows of one date in statement order
 };
 
+// Who a description names, as a rule learned from it matches it: its words
+// up to the first that holds a digit (a reference, a date, a card number),
+// at least the first word, e.g. "REWE SAGT DANKE" of "REWE SAGT DANKE 1234".
+std::string PayeeOf(std::string_view description);
+
 // The rules file a statement uses by itself: NAME.EXT.rules beside it, when
 // there is one.
 std::optional<std::filesystem::path> RulesBeside(FileOps& files,

@@ -84,7 +84,7 @@ TEST_F(StatementReviewTest, EachRowHasTheStateAndCategoryTheImportWouldGiveIt) {
       {"03-02-24", ReviewState::Matched, "HO", CategorySource::Rule, "DAUERAUFTRAG MIETE", false},
       {"03-03-24", ReviewState::There, "FO", CategorySource::Guess, "Coffee", false},
       {"03-04-24", ReviewState::New, "  ", CategorySource::None, "Stadtwerke Abschlag", true},
-      {"03-05-24", ReviewState::New, "FO", CategorySource::Guess, "REWE SAGT DANKE 7781", true},
+      {"03-05-24", ReviewState::New, "FO", CategorySource::Guess, "REWE SAGT DANKE", true},
   };
   ASSERT_EQ(review.rows.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -195,6 +195,17 @@ TEST_F(StatementReviewTest, AStatementWithoutRulesIsReadAsCwlsOwnCsv) {
   const ImportOutcome done = WriteReview(SystemFileOps(), request, review);
   ASSERT_TRUE(done.problems.empty());
   EXPECT_EQ(List().front(), "03-07-24  TR           -9.99  Bus ticket");
+}
+
+TEST(PayeeOf, IsTheDescriptionsWordsBeforeTheFirstWithADigit) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"REWE SAGT DANKE 1234", "REWE SAGT DANKE"},
+      {"Amazon Mktp DE*AB12", "Amazon Mktp"},
+      {"  SEPA Lastschrift  Stadtwerke ", "SEPA Lastschrift Stadtwerke"},
+      {"4711 Kiosk", "4711"},
+      {"", ""},
+  };
+  for (const auto& [description, payee] : cases) EXPECT_EQ(PayeeOf(description), payee);
 }
 
 TEST(RulesFilesIn, ListsTheFoldersRulesFilesByName) {
