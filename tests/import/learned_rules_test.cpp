@@ -40,6 +40,13 @@ void Write(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
+// A CSV field of `text`, its quotes doubled.
+std::string Quoted(const std::string& text) {
+  std::string field = "\"";
+  for (char c : text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return field + "\"";
+}
+
 // The account the rules file gives each row of `csv`, in order.
 std::vector<std::string> Accounts(const fs::path& rulesFile, const std::string& csv) {
   std::vector<StatementProblem> problems;
@@ -68,14 +75,17 @@ TEST(LearnedRules, ThePayeeIsMatchedLiterallyAndCaseAside) {
       {"C++ [x] {2} ^$ \\ ?.", "c++ [X] {2} ^$ \\ ?.", "CC [x] xx  ^$ \\ ?x"},
       {"a&&b", "A&&B", "a"},
       {"  Stadtwerke  ", "SEPA Stadtwerke Köln", "Stadt"},
+      {"#1 Pizza; Bar", "#1 pizza; bar", "1 Pizza Bar"},  // no comment
+      // Quoted in the statement: matched against the field's text.
+      {"Joe, \"Bar\" Inc", "JOE, \"BAR\" INC.", "Joe Bar Inc"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     const fs::path rules = dir / "bank.csv.rules";
     Write(rules, kHeader);
     AppendLearnedRule(SystemFileOps(), rules, c.payee, "expenses:Learned");
-    const std::string csv = std::string("2024-01-02,\"") + c.holds + "\",-1.00\n" +
-                            "2024-01-03,\"" + c.misses + "\",-2.00\n";
+    const std::string csv = "2024-01-02," + Quoted(c.holds) + ",-1.00\n" + "2024-01-03," +
+                            Quoted(c.misses) + ",-2.00\n";
     EXPECT_EQ(Accounts(rules, csv), (std::vector<std::string>{"expenses:Learned", "expenses:Misc"}))
         << c.payee << "\n"
         << Read(rules);
