@@ -138,14 +138,14 @@ TEST_P(StatementReviewSizes, EachRowShowsItsStateAndCategoryAndF2WritesTheRowsTa
   t.sendKey("n");
   ASSERT_TRUE(t.waitForText(" 7  " + year + " records for all categories")) << t.screen();
   p.quit();
-  const std::string after = ReadBytes(p.data() / (year + "CWL.DAT"));
+  const std::string after = ReadText(p.data() / (year + "CWL.DAT"));
   EXPECT_EQ(after, LedgerBytes("03-06-" + yy, "TR", -20000, "Kiosk am Bahnhof") +
                        LedgerBytes("03-05-" + yy, "FO", -124000, "REWE SAGT DANKE 7781") +
                        LedgerBytes("03-04-" + yy, "UT", -610000, "SEPA Lastschrift Stadtwerke") +
                        ledger);
   // Nothing learned; the folder of the import kept for the next one.
-  EXPECT_EQ(ReadBytes(downloads.path() / "march.csv.rules").find("Kiosk"), std::string::npos);
-  EXPECT_EQ(ReadBytes(state.path() / "coinspring" / "last-import-folder"),
+  EXPECT_EQ(ReadText(downloads.path() / "march.csv.rules").find("Kiosk"), std::string::npos);
+  EXPECT_EQ(ReadText(state.path() / "coinspring" / "last-import-folder"),
             downloads.path().string() + "\n");
 }
 
@@ -177,7 +177,7 @@ TEST_F(StatementReviewScreen, EscAsksAndLeavesWithoutWriting) {
   t.sendKey("y");
   ASSERT_TRUE(t.waitForText(" 4  " + year + " records for all categories"));
   p.quit();
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")), ledger);
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")), ledger);
   EXPECT_FALSE(fs::exists(state.path() / "coinspring"));
 }
 
@@ -205,7 +205,7 @@ TEST_F(StatementReviewScreen, ARuleLearnedPlacesTheNextStatementsRow) {
   ASSERT_TRUE(t.waitForText("Remember: Kiosk am Bahnhof -> TR Travel? (y/N)"));
   t.sendKey("y");
   ASSERT_TRUE(t.waitForText(" 5  " + year + " records for all categories"));
-  const std::string rules = ReadBytes(p.data() / "bank.rules");
+  const std::string rules = ReadText(p.data() / "bank.rules");
   EXPECT_EQ(rules.rfind(kRules, 0), 0u) << rules;
   EXPECT_NE(rules.find("Travel"), std::string::npos) << rules;
 
@@ -227,7 +227,7 @@ TEST_F(StatementReviewScreen, ARuleLearnedPlacesTheNextStatementsRow) {
   t.sendKey("y");
   ASSERT_TRUE(t.waitForText(" 6  " + year + " records for all categories")) << t.screen();
   p.quit();
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")).substr(0, 58),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")).substr(0, 58),
             LedgerBytes("03-09-" + yy, "TR", -35000, "Kiosk am Bahnhof"));
 }
 
@@ -254,7 +254,7 @@ TEST_F(StatementReviewScreen, ADamagedStatementIsToldWithItsLineAndNothingIsWrit
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText(" 4  " + year + " records for all categories"));
   p.quit();
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")), ledger);
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")), ledger);
 }
 
 }  // namespace
