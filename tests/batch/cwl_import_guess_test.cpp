@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_program.h"
+#include "support/run_program.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "support/temp_dir.h"
