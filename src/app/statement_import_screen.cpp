@@ -103,6 +103,9 @@ void Tell(Canvas& c, const std::string& text) {
   c.console.wait();
 }
 
+// Esc, or Left as everywhere else.
+bool IsLeave(Key key) { return key.extended ? key.code == scan::Left : key.code == keys::Esc; }
+
 // Where a key moves a pointer over `count` rows in pages of `page` rows;
 // nothing for a key that is not a move.
 std::optional<std::size_t> Moved(Key key, std::size_t at, std::size_t count, int page) {
@@ -287,7 +290,7 @@ std::optional<fs::path> ChooseStatement(Session& s) {
       return list[pointer].path;
     } else if (!key.extended && key.code == keys::Tab) {
       if (const auto typed = TypedPath(s)) return typed;
-    } else if (!key.extended && key.code == keys::Esc) {
+    } else if (IsLeave(key)) {
       return std::nullopt;
     } else if (!key.extended || key.code != scan::Resize) {
       c.console.beep();
@@ -334,7 +337,7 @@ std::optional<fs::path> ChooseRules(Session& s, const fs::path& statement, bool&
     } else if (!key.extended && key.code == keys::Enter) {
       if (pointer < found.size()) return found[pointer];
       return std::nullopt;
-    } else if (!key.extended && key.code == keys::Esc) {
+    } else if (IsLeave(key)) {
       left = true;
       return std::nullopt;
     } else if (!key.extended || key.code != scan::Resize) {
@@ -502,7 +505,7 @@ void TellProblems(Canvas& c, const std::vector<StatementProblem>& problems) {
 // Returns true when the rows were written.
 bool ReviewStatement(Session& s, const ReviewRequest& request, StatementReview& review) {
   Canvas& c = s.canvas;
-  const std::map<std::string, std::string> names = CategoryNames(s);
+  std::map<std::string, std::string> names = CategoryNames(s);
   std::size_t pointer = FirstRowNeedingCategory(review).value_or(0), first = 0;
   Console::ResizeReports reports(c.console);
   for (;;) {
@@ -514,7 +517,7 @@ bool ReviewStatement(Session& s, const ReviewRequest& request, StatementReview& 
       continue;
     }
     if (key.extended && key.code == scan::Resize) continue;
-    if (!key.extended && key.code == keys::Esc) {
+    if (IsLeave(key)) {
       WideText wide(c);
       if (Ask(c, "Leave without adding anything? (y/N)", false)) return false;
       continue;
@@ -534,6 +537,7 @@ bool ReviewStatement(Session& s, const ReviewRequest& request, StatementReview& 
         row.entry.code = code;
         row.source = CategorySource::User;
       }
+      names = CategoryNames(s);  // the picker may have added or changed one
     } else if (!key.extended && key.code == keys::Space) {
       if (row.state != ReviewState::New) {
         c.console.beep();
