@@ -86,14 +86,15 @@ void CentredBox(Canvas& c, const std::vector<std::string>& lines, int fg, int bg
             lines[i].substr(0, static_cast<std::size_t>(inner)));
 }
 
-// Asks a yes/no question; Enter (and Esc) give `yes`'s default.
+// Asks a yes/no question; Enter gives the default, Esc no.
 bool Ask(Canvas& c, const std::string& question, bool defaultYes) {
   CentredBox(c, {question}, c.colors[kWarningBoxFg], c.colors[kWarningBoxBg]);
   for (;;) {
     const char answer = ReadAnswer(c);
     if (answer == 'Y') return true;
     if (answer == 'N') return false;
-    if (answer == keys::Enter || answer == keys::Esc) return defaultYes;
+    if (answer == keys::Enter) return defaultYes;
+    if (answer == keys::Esc) return false;
     c.console.beep();
   }
 }

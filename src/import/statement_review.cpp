@@ -280,7 +280,14 @@ ImportOutcome WriteReview(FileOps& files, const ReviewRequest& request,
       problems.push_back({name, row->line, "no category is chosen for the row"});
       continue;
     }
-    books.Of(row->year).AddIncoming(row->entry, 0, row->bank, {&name, row->line});
+    YearBooks& year = books.Of(row->year);
+    if (!HasCategory(year, row->entry.code)) {
+      // A category chosen from another year's list that this year lacks.
+      problems.push_back({name, row->line,
+                          std::to_string(row->year) + " has no category " + row->entry.code.str()});
+      continue;
+    }
+    year.AddIncoming(row->entry, 0, row->bank, {&name, row->line});
   }
   if (!problems.empty()) return outcome;
   for (auto& [year, yearBooks] : books.years()) MatchYear(year, yearBooks, import, problems);

@@ -181,6 +181,38 @@ TEST_F(StatementReviewScreen, EscAsksAndLeavesWithoutWriting) {
   EXPECT_FALSE(fs::exists(state.path() / "coinspring"));
 }
 
+TEST_F(StatementReviewScreen, TheReviewFollowsAResizeAndEscAtAddAddsNothing) {
+  COINSPRING_REQUIRE_TMUX();
+  WriteMarch();
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText(" 4  " + year + " records for all categories"));
+  t.sendKey("F2");
+  ASSERT_TRUE(t.waitForText("march.csv"));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Review march.csv"));
+  ASSERT_TRUE(t.waitForText("SEPA Lastschrift Stadtwe"));
+  EXPECT_EQ(t.screen().find("SEPA Lastschrift Stadtwerke"), std::string::npos);
+  t.resize(132, 43);
+  ASSERT_TRUE(t.waitForText("SEPA Lastschrift Stadtwerke")) << t.screen();
+  EXPECT_EQ(Cells(t, 2, 132, 1), "\u2557") << t.screen();
+  EXPECT_NE(t.line(42).find("5 rows: 3 of 3 new taken"), std::string::npos) << t.screen();
+  EXPECT_EQ(Cells(t, 8, 3, 1), "►") << t.screen();  // the pointer stays on its row
+  t.sendKeys({"Space", "F2"});
+  ASSERT_TRUE(t.waitForText("Add 2 entries? (Y/n)"));
+  t.sendKey("Escape");
+  ASSERT_TRUE(t.waitForTextGone("Add 2 entries"));
+  ASSERT_TRUE(t.waitForText("Review march.csv"));
+  t.sendKey("Left");
+  ASSERT_TRUE(t.waitForText("Leave without adding anything? (y/N)"));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForTextGone("Leave without"));
+  ASSERT_TRUE(t.waitForText("Review march.csv"));
+  t.sendKeys({"Escape", "y"});
+  ASSERT_TRUE(t.waitForText(" 4  " + year + " records for all categories"));
+  p.quit();
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")), ledger);
+}
+
 TEST_F(StatementReviewScreen, ARuleLearnedPlacesTheNextStatementsRow) {
   COINSPRING_REQUIRE_TMUX();
   WriteFile(p.data() / "bank.rules", kRules);

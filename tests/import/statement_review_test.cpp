@@ -157,6 +157,21 @@ TEST_F(StatementReviewTest, ARowOfAnotherYearGoesIntoThatYearsNewFiles) {
   EXPECT_EQ(ReadCategories(SystemFileOps(), dir / "2023CATS.DAT").size(), 3u);
 }
 
+TEST_F(StatementReviewTest, ACategoryTheRowsYearLacksRefusesTheWrite) {
+  ReplaceCategories(SystemFileOps(), dir / "2023CATS.DAT",
+                    std::vector<CategoryRecord>{{"FO", "Food"}}, "t.$$$");
+  StatementReview review = PrepareReview(SystemFileOps(), Request());
+  for (ReviewRow& row : review.rows)
+    if (!row.hasCategory()) row.entry.code = "TR";
+  const std::vector<std::uint8_t> before = ReadBytes(dir / "2024CWL.DAT");
+  const ImportOutcome refused = WriteReview(SystemFileOps(), Request(), review);
+  ASSERT_EQ(refused.problems.size(), 1u);
+  EXPECT_EQ(refused.problems[0].line, 5);
+  EXPECT_EQ(refused.problems[0].reason, "2023 has no category TR");
+  EXPECT_EQ(ReadBytes(dir / "2024CWL.DAT"), before);
+  EXPECT_FALSE(fs::exists(dir / "2023CWL.DAT"));
+}
+
 TEST_F(StatementReviewTest, EqualRowsOfOneStatementAreCountedAsTheImportCountsThem) {
   // The ledger holds one coffee; the statement two: one is there, one new.
   Write("two.csv", "03.03.2024;Coffee;-3,20\n03.03.2024;Coffee;-3,20\n");
