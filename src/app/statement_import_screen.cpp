@@ -12,6 +12,7 @@
 
 #include "import/import_commit.h"
 #include "import/learned_rules.h"
+#include "import/values.h"
 #include "ledger/record_file.h"
 #include "screen/box.h"
 #include "screen/colors.h"
@@ -493,14 +494,43 @@ void OfferLearnedRules(Session& s, const ReviewRequest& request, const Statement
   }
 }
 
+// The lines of `text` of at most `width` characters, broken at blanks.
+std::vector<std::string> Wrapped(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  while (text.size() > width) {
+    std::size_t cut = text.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    lines.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  if (!text.empty()) lines.emplace_back(text);
+  return lines;
+}
+
 // Shows why the statement cannot be reviewed or written: the import's first
-// message, with its file and line.
-void TellProblems(Canvas& c, const std::vector<StatementProblem>& problems) {
+// message, whole (the failure box grows by the lines it needs), with its
+// file and line, and the bell.
+void TellProblems(Canvas& c, CodePage page, const std::vector<StatementProblem>& problems) {
   const StatementProblem& p = problems.front();
-  std::string where = fs::path(p.file).filename().string();
+  std::string where = FromUtf8(page, ShownText(fs::path(p.file).filename().string()));
   if (p.line > 0) where += " line " + std::to_string(p.line);
   if (problems.size() > 1) where += " (+" + std::to_string(problems.size() - 1) + " more)";
-  ShowFailure(c, p.reason, where);
+  constexpr std::size_t kWidth = 54;
+  std::vector<std::string> lines = Wrapped(FromUtf8(page, p.reason), kWidth);
+  if (lines.size() > 6) lines.resize(6);
+  const int bottom = 15 + std::max(0, static_cast<int>(lines.size()) - 1);
+  DrawBox(c, {.top = 10, .left = 12, .bottom = bottom, .right = 68},
+          {.fg = c.colors[kWarningBoxFg], .bg = c.colors[kWarningBoxBg], .shadow = true});
+  PrintAt(c, 11, 14, " Error:");
+  int row = 12;
+  for (const std::string& line : lines)
+    PrintAt(c, row++, 40 - static_cast<int>(line.size()) / 2, line);
+  where = where.substr(0, kWidth);
+  PrintAt(c, row, 40 - static_cast<int>(where.size()) / 2, where);
+  PrintAt(c, bottom, 32, " (any key...) ");
+  c.console.beep();
+  c.console.wait();
 }
 
 // Returns true when the rows were written.
@@ -574,7 +604,7 @@ bool ReviewStatement(Session& s, const ReviewRequest& request, StatementReview& 
         return false;
       }
       if (!outcome.problems.empty()) {
-        TellProblems(c, outcome.problems);
+        TellProblems(c, s.conventions.codePage, outcome.problems);
         continue;
       }
       RememberImportFolder(s.files, fs::absolute(request.statement).parent_path());
@@ -617,7 +647,7 @@ void ImportStatementScreen(Session& s) {
     if (left) return;
     StatementReview review = PrepareReview(s.files, request);
     if (!review.problems.empty()) {
-      TellProblems(c, review.problems);
+      TellProblems(c, s.conventions.codePage, review.problems);
       return;
     }
     ReviewStatement(s, request, review);
