@@ -607,7 +607,9 @@ bool ReviewStatement(Session& s, const ReviewRequest& request, StatementReview& 
         TellProblems(c, s.conventions.codePage, outcome.problems);
         continue;
       }
-      RememberImportFolder(s.files, fs::absolute(request.statement).parent_path());
+      std::error_code ec;
+      const fs::path absolute = fs::absolute(request.statement, ec);
+      if (!ec) RememberImportFolder(s.files, absolute.parent_path());
       OfferLearnedRules(s, request, review, names);
       return true;
     } else {

@@ -46,6 +46,14 @@ std::string TwoDigits(int n) {
   return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
+// The number two digits write; 0 for anything else.
+int TwoDigitsOf(std::string_view digits) {
+  if (digits.size() != 2 || digits[0] < '0' || digits[0] > '9' || digits[1] < '0' ||
+      digits[1] > '9')
+    return 0;
+  return (digits[0] - '0') * 10 + (digits[1] - '0');
+}
+
 // The entries of the year in use and the year before, the history guesses
 // are made from.
 std::vector<LedgerRecord> History(FileOps& files, const ReviewRequest& request) {
@@ -174,8 +182,8 @@ StatementReview PrepareReview(FileOps& files, const ReviewRequest& request) {
       row.payee = PayeeOf(ToUtf8(request.page, row.entry.note.trimmed()));
       row.bank = false;
       const std::string_view date = row.entry.date.view();
-      dates.emplace_back(import.year, std::stoi(std::string(date.substr(0, 2))),
-                         std::stoi(std::string(date.substr(3, 2))));
+      dates.emplace_back(import.year, TwoDigitsOf(date.substr(0, 2)),
+                         TwoDigitsOf(date.substr(3, 2)));
       review.rows.push_back(std::move(row));
     }
   }
