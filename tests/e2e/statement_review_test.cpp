@@ -213,6 +213,42 @@ TEST_F(StatementReviewScreen, TheReviewFollowsAResizeAndEscAtAddAddsNothing) {
   EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")), ledger);
 }
 
+TEST_F(StatementReviewScreen, ALongStatementPagesByTheRowsTheTerminalHas) {
+  COINSPRING_REQUIRE_TMUX();
+  std::string csv;
+  for (int day = 1; day <= 28; ++day)
+    for (int k = 0; k < 2; ++k)
+      csv += (day < 10 ? "0" : "") + std::to_string(day) + ".04." + year + ";Shop " +
+             std::to_string(day * 2 + k) + ";-1,00\n";
+  WriteFile(downloads.path() / "long.csv", csv);
+  WriteFile(downloads.path() / "long.csv.rules",
+            std::string(kRules) + "if Shop\n account2 expenses:food\n");
+  TmuxSession& t = p.launch();
+  ASSERT_TRUE(t.waitForText(" 4  " + year + " records for all categories"));
+  t.sendKey("F2");
+  ASSERT_TRUE(t.waitForText("long.csv"));
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Review long.csv"));
+  // 19 rows a page at 80x25, the pointer on the first.
+  EXPECT_NE(t.line(4).find("Shop 2 "), std::string::npos) << t.screen();
+  EXPECT_NE(t.line(22).find("Shop 20"), std::string::npos) << t.screen();
+  EXPECT_EQ(Cells(t, 4, 3, 1), "►");
+  t.sendKey("End");
+  ASSERT_TRUE(t.waitForText("Shop 57")) << t.screen();
+  EXPECT_NE(t.line(22).find("Shop 57"), std::string::npos) << t.screen();
+  EXPECT_EQ(Cells(t, 22, 3, 1), "►");
+  t.sendKey("PPage");
+  ASSERT_TRUE(t.waitUntil([&] { return Cells(t, 4, 3, 1) == "►"; }, "the pointer on row 4"));
+  EXPECT_NE(t.line(4).find("Shop 38"), std::string::npos) << t.screen();
+  t.sendKey("Down");  // past the end of the list goes round to the top
+  t.sendKeys({"End", "Down"});
+  ASSERT_TRUE(t.waitForText("Shop 2 "));
+  EXPECT_EQ(Cells(t, 4, 3, 1), "►") << t.screen();
+  t.sendKeys({"Escape", "y"});
+  ASSERT_TRUE(t.waitForText(" 4  " + year + " records for all categories"));
+  p.quit();
+}
+
 TEST_F(StatementReviewScreen, ARuleLearnedPlacesTheNextStatementsRow) {
   COINSPRING_REQUIRE_TMUX();
   WriteFile(p.data() / "bank.rules", kRules);
