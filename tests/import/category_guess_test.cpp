@@ -30,8 +30,7 @@ std::vector<LedgerRecord> Household() {
       Entry("FO", "Bäckerei Müller"),          Entry("HO", "Amazon Mktp DE*XY34Z"),
       Entry("HO", "AMAZON MKTP DE*9Q1"),       Entry("UT", "SEPA Lastschrift Stadtwerke Köln"),
       Entry("UT", "SEPA Lastschrift Telekom"), Entry("IN", "SEPA Lastschrift Allianz Versicherung"),
-      Entry("CA", "ARAL TANKSTELLE 1234"),
-      Entry("HO", "A + B Baumarkt"),
+      Entry("CA", "ARAL TANKSTELLE 1234"),     Entry("HO", "A + B Baumarkt"),
   };
 }
 
