@@ -27,7 +27,10 @@
 #include "app/category_view.h"
 #include "app/main_screen.h"
 #include "app/startup.h"
+#include "app/statement_import_screen.h"
+#include "import/category_guess.h"
 #include "import/statement_import.h"
+#include "import/statement_review.h"
 #include "ledger/date_order.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
@@ -121,6 +124,12 @@ struct Bench {
 };
 
 void Fail(benchmark::State& state, const std::string& what) { state.SkipWithError(what.c_str()); }
+
+void WriteText(const fs::path& file, const std::string& text) {
+  ReplaceFileAtomically(SystemFileOps(), file,
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                        "t.$$$");
+}
 
 // ---------------------------------------------------------------- the benchmarks
 
@@ -340,6 +349,124 @@ void ImportStatementsBench(benchmark::State& state, ImportRules kind) {
   state.SetComplexityN(n);
 }
 
+// A year of bank notes as statements write them: 300 payees in 40
+// categories, each note the payee's name among the bank's words (SEPA,
+// Lastschrift, Kartenzahlung), a reference and a date. The guesser learns
+// from `history` such entries and guesses 1,000 notes of the same payees
+// (and of 30 never seen, whose words others share), from building it to
+// the last guess. The counter "right" is the share of the seen payees'
+// notes guessed as their category.
+std::string BankNote(std::uint32_t& seed, int payee) {
+  seed = seed * 1664525u + 1013904223u;
+  const std::uint32_t form = (seed >> 8) % 5;
+  seed = seed * 1664525u + 1013904223u;
+  const std::string reference = std::to_string((seed >> 8) % 100000);
+  static const char* const kNames[] = {"Rewe",   "Edeka", "Stadtwerke", "Allianz", "Telekom",
+                                       "Amazon", "Aral",  "Thalia",     "Ikea",    "Lidl"};
+  const std::string name =
+      std::string(kNames[payee % 10]) + " " + static_cast<char>('A' + payee / 10 % 26) +
+      static_cast<char>('a' + payee % 7) + static_cast<char>('a' + payee / 7 % 26);
+  switch (form) {
+    case 0:
+      return "SEPA Lastschrift " + name + " REF" + reference;
+    case 1:
+      return "Kartenzahlung " + name + " " + reference;
+    case 2:
+      return name + " SAGT DANKE " + reference;
+    case 3:
+      return name + " Mktp DE*" + reference;
+    default:
+      return "Dauerauftrag " + name + " Nr " + reference;
+  }
+}
+
+void GuessCategories(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  auto codeOf = [](int payee) {
+    return std::string{static_cast<char>('A' + payee % 40 / 26),
+                       static_cast<char>('A' + payee % 40 % 26)};
+  };
+  std::uint32_t seed = 7;
+  std::vector<LedgerRecord> history;
+  for (int i = 0; i < n; ++i) {
+    const int payee = static_cast<int>((seed = seed * 69069u + 1u) >> 8) % 300;
+    LedgerRecord r;
+    r.date = "03-15-26";
+    r.code = codeOf(payee);
+    r.amount = -100000;
+    r.note = BankNote(seed, payee).substr(0, kNoteWidth);
+    history.push_back(r);
+  }
+  std::vector<std::pair<std::string, int>> notes;  // the note, its payee
+  for (int i = 0; i < 1000; ++i) {
+    const int payee = (i * 37) % 330;
+    notes.emplace_back(BankNote(seed, payee), payee);
+  }
+  int guessed = 0, right = 0, seen = 0;
+  for (auto _ : state) {
+    const CategoryGuesser guesser(history, CodePage::Cp437);
+    guessed = right = seen = 0;
+    for (const auto& [note, payee] : notes) {
+      const auto guess = guesser.Guess(note);
+      guessed += guess.has_value();
+      if (payee < 300) {
+        ++seen;
+        right += guess && guess->str() == codeOf(payee);
+      }
+    }
+    benchmark::DoNotOptimize(guessed);
+  }
+  if (guessed < 900) Fail(state, "only " + std::to_string(guessed) + " of 1000 notes guessed");
+  state.counters["guessed"] = guessed;
+  state.counters["right"] = seen > 0 ? static_cast<double>(right) / seen : 0;
+}
+
+// A bank statement of 1,000 rows opened for review beside a ledger of
+// `records` entries of the year: read, placed (half by the rules' if
+// blocks, the rest guessed from the ledger's notes), matched against the
+// ledger, and the review list's first page painted on the memory console.
+void ReviewStatement(benchmark::State& state) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), LedgerOrder::Sorted);
+  Bench b(ledger);
+  constexpr int kRows = 1000;
+  std::string csv;
+  for (int i = 0; i < kRows; ++i) {
+    const LedgerRecord& seen =
+        ledger.entries[static_cast<std::size_t>(i * 7) % ledger.entries.size()];
+    const std::string note = i % 2 == 0
+                                 ? "Dauerauftrag Miete " + std::to_string(i)
+                                 : std::string(seen.note.trimmed()) + " " + std::to_string(i);
+    csv += std::to_string(1 + i % 28) + "." + std::to_string(1 + i / 28 % 12) + ".2026;" + note +
+           ";-" + std::to_string(i % 500) + "," + std::to_string(10 + i % 90) + "\n";
+  }
+  const fs::path statement = b.dir.path() / "statement.csv";
+  const std::string rules =
+      "separator ;\nfields date, payee, amount\ndate-format %d.%m.%Y\ndecimal-mark ,\n"
+      "description %payee\nif Miete\n account2 expenses:" +
+      std::string(ledger.categories[3].name.trimmed()) + "\n";
+  WriteText(statement, csv);
+  WriteText(b.dir.path() / "statement.csv.rules", rules);
+  ReviewRequest request;
+  request.dataDir = b.dir.path();
+  request.year = kYear;
+  request.statement = statement;
+  request.rulesFile = RulesBeside(SystemFileOps(), statement);
+  request.page = CodePage::Cp437;
+  int placed = 0;
+  for (auto _ : state) {
+    const StatementReview review = PrepareReview(SystemFileOps(), request);
+    PaintStatementReview(b.session, statement, review, FirstRowNeedingCategory(review).value_or(0));
+    if (!review.problems.empty() || review.rows.size() != kRows) {
+      Fail(state, review.problems.empty() ? "rows missing" : review.problems[0].reason);
+      break;
+    }
+    placed = kRows - RowsNeedingCategory(review);
+  }
+  if (b.console.text(1).find("Review statement.csv") == std::string::npos)
+    Fail(state, "not painted: " + b.console.text(1));
+  state.counters["placed"] = placed;
+}
+
 // ---------------------------------------------------------------- targets
 
 struct Target {
@@ -361,6 +488,8 @@ const std::vector<Target>& Targets() {
       {"StartUp/32767", "start-up to the first main screen", 50},
       {"ImportStatements/10000", "import 10,000 rows into 20,000", 100},
       {"ImportStatementsRules/10000", "import 10,000, usual rules", 100},
+      {"GuessCategories/5000", "guess 1,000 notes from 5,000", 20},
+      {"ReviewStatement/32767", "review 1,000 rows: open, first paint", 50},
   };
   return targets;
 }
@@ -475,6 +604,15 @@ void RegisterAll() {
   add("FindInNotes", FindInNotesBench);
   add("CategoryView", CategoryView);
   add("StartUp", StartUp);
+  benchmark::RegisterBenchmark("ReviewStatement", ReviewStatement)
+      ->Arg(5000)
+      ->Arg(kLargest)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("GuessCategories", GuessCategories)
+      ->Arg(5000)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   // The scaling of the import: n rows into 2n entries, fitted to n log n.
   for (const auto& [label, kind] : {std::pair{"ImportStatements", ImportRules::OneLiteral},
                                     std::pair{"ImportStatementsRules", ImportRules::Usual}}) {
