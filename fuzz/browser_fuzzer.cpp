@@ -16,11 +16,11 @@
 #include "fuzz_support.h"
 #include "ledger/records.h"
 #include "ledger/text.h"
-#include "platform/clock.h"
 #include "platform/cp437.h"
-#include "platform/memory_console.h"
 #include "reports/file_browser.h"
 #include "session.h"
+#include "support/fixed_clock.h"
+#include "support/memory_console.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "ledger/text.h"
-#include "platform/clock.h"
-#include "platform/memory_console.h"
 #include "session.h"
+#include "support/fixed_clock.h"
+#include "support/memory_console.h"
 #include "tools/macros.h"
 
 namespace {

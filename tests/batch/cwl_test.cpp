@@ -17,20 +17,20 @@
 #include <sstream>
 
 #include "batch/run_program.h"
+#include "ledger/books_reader.h"
+#include "ledger/category_change.h"
 #include "ledger/data_lock.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
-#include "platform/memory_console.h"
 #include "reports/report_builder.h"
 #include "reports/worked_example.h"
-#include "ledger/books_reader.h"
-#include "ledger/category_change.h"
-#include "texts/entries_text.h"
-#include "texts/report_destination.h"
 #include "support/child_process.h"
 #include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
+#include "support/memory_console.h"
 #include "support/test_session.h"
+#include "texts/entries_text.h"
+#include "texts/report_destination.h"
 
 namespace coinspring::test {
 namespace {
