@@ -24,6 +24,7 @@
 #include "ledger/records.h"
 #include "ledger/text.h"
 #include "session.h"
+#include "support/date_order_oracle.h"
 #include "support/fixed_clock.h"
 #include "support/memory_console.h"
 #include "tools/macros.h"

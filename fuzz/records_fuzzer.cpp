@@ -29,6 +29,7 @@
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "session.h"
+#include "support/date_order_oracle.h"
 #include "support/fixed_clock.h"
 #include "support/memory_console.h"
 #include "texts/report_text.h"

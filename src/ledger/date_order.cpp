@@ -112,32 +112,6 @@ std::vector<double> SortKeys(std::span<const LedgerRecord> records) {
   return keys;
 }
 
-std::size_t InsertPosition(std::span<const LedgerRecord> records, const LedgerRecord& record) {
-  const double key = LedgerSortKey(record);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (LedgerSortKey(records[i]) <= key) return i;
-  }
-  return records.size();
-}
-
-std::size_t InsertRecord(std::vector<LedgerRecord>& records, const LedgerRecord& record) {
-  const std::size_t at = InsertPosition(records, record);
-  records.insert(records.begin() + static_cast<std::ptrdiff_t>(at), record);
-  return at;
-}
-
-bool BubblePass(std::vector<LedgerRecord>& records, std::span<double> keys) {
-  bool exchanged = false;
-  for (std::size_t i = 0; i + 1 < records.size() && i + 1 < keys.size(); ++i) {
-    if (keys[i] < keys[i + 1]) {
-      std::swap(keys[i], keys[i + 1]);
-      std::swap(records[i], records[i + 1]);
-      exchanged = true;
-    }
-  }
-  return exchanged;
-}
-
 namespace {
 
 // Whether record a belongs in front of record b in the finished order: the
@@ -245,31 +219,10 @@ std::vector<std::int32_t> FinalOrder(std::span<const double> keys) {
 
 int ExchangingPasses(std::span<const double> keys) { return ExchangingPasses(FinalOrder(keys)); }
 
-ResortRun::ResortRun(std::vector<LedgerRecord> records)
-    : records_(std::move(records)),
-      keys_(SortKeys(records_)),
-      final_(FinalOrder(keys_)),
-      exchanging_(ExchangingPasses(final_)) {}
-
-bool ResortRun::Pass() {
-  ++passes_;
-  return passes_ <= exchanging_;
-}
-
-std::vector<LedgerRecord> ResortRun::Records() const {
-  const std::vector<std::int32_t> order =
-      passes_ >= exchanging_ ? final_ : OrderAfterPasses(keys_, passes_);
-  std::vector<LedgerRecord> sorted;
-  sorted.reserve(records_.size());
-  for (const std::int32_t index : order)
-    sorted.push_back(records_[static_cast<std::size_t>(index)]);
-  return sorted;
-}
-
 int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
                       const LedgerRecord& record) {
-  // The records stay bytes: the new one is put in between, and the file
-  // gets exactly the bytes InsertRecord and ReplaceLedger would give it.
+  // The records stay bytes: the new one goes in front of the first record
+  // whose key is not greater, so before the entries of its own date and code.
   std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, kLedgerRecordLength);
   const std::size_t count = bytes.size() / kLedgerRecordLength;
   const double key = LedgerSortKey(record);
@@ -288,9 +241,9 @@ int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
   // the passes.
   if (InspectRecordFile(files, ledger, kLedgerRecordLength).tooManyRecords)
     throw StoreError(ledger, std::string(kTooManyRecords), StoreFailure::Damaged);
-  // The records stay bytes, as in ResortRun but without unpacking them: the
-  // keys come from the bytes, and the new file is the records' bytes in
-  // their new order, exactly what ReplaceLedger would write.
+  // The records stay bytes, never unpacked: the keys come from the bytes,
+  // and the new file is the records' bytes in their new order, exactly what
+  // ReplaceLedger would write.
   constexpr std::size_t L = kLedgerRecordLength;
   std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, L);
   const std::size_t count = bytes.size() / L;
