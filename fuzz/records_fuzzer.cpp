@@ -31,6 +31,7 @@
 #include "session.h"
 #include "support/date_order_oracle.h"
 #include "support/fixed_clock.h"
+#include "support/ledger_report_text.h"
 #include "support/memory_console.h"
 #include "texts/report_text.h"
 

@@ -14,6 +14,7 @@
 #include "import/csv_rules.h"
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
+#include "support/split_separated.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
