@@ -58,10 +58,13 @@ int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
 // The full re-sort of a ledger file: n passes for n records. Before pass p
 // (1 .. n) `beforePass(p, n)` is called; returning false stops the re-sort
 // there (the Esc key). The passes themselves cost nothing: the order they
-// reach is computed once at the end, and the file is then
-// rewritten once, atomically through kSortWorkFile, if any record moved. Returns the number
-// of passes run. A ledger longer than kMaxRecordCount records is refused
-// before the first pass (StoreError kTooManyRecords).
+// reach is computed once at the end (FinalOrder, or OrderAfterPasses when
+// stopped), since running n passes over n records would take seconds
+// on the benchmark's largest ledger (ResortLedger/reversed/32767,
+// target 50 ms). The file is then rewritten once, atomically through
+// kSortWorkFile, if any record moved. Returns the number of passes run. A
+// ledger longer than kMaxRecordCount records is refused before the first
+// pass (StoreError kTooManyRecords).
 int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
                      const std::function<bool(int pass, int passes)>& beforePass);
 
