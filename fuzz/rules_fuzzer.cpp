@@ -36,11 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string reason;
   if (!outcome.skip && !outcome.end && outcome.lacking.empty()) {
-    const std::optional<StatementRow> row = RowOfOutcome(outcome, rules, reason);
-    if (row)
-      Require(ValidStatementDate({row->year, row->month, row->day}), "a row's date is a day");
-    else
+    std::vector<StatementRow> rows;
+    if (RowsOfOutcome(outcome, rules, rows, reason)) {
+      for (const StatementRow& r : rows)
+        Require(ValidStatementDate({r.year, r.month, r.day}), "a row's date is a day");
+    } else {
       Require(!reason.empty(), "a record that is no row says why");
+    }
   }
   StatementRow row;
   row.line = 1;

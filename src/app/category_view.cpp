@@ -10,6 +10,7 @@
 #include "app/new_entry_form.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "ledger/work_files.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -19,7 +20,6 @@
 #include "screen/text.h"
 #include "settings/personal_settings.h"
 #include "settings/quicksum.h"
-#include "ledger/work_files.h"
 #include "tools/entry_edit.h"
 #include "tools/help.h"
 

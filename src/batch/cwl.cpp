@@ -16,27 +16,27 @@
 #include "batch/options.h"
 #include "import/import_commit.h"
 #include "import/statement_import.h"
-#include "texts/chart_svg.h"
-#include "texts/chart_text.h"
+#include "ledger/books.h"
+#include "ledger/books_lock.h"
+#include "ledger/books_reader.h"
 #include "ledger/check.h"
 #include "ledger/conventions.h"
 #include "ledger/data_lock.h"
 #include "ledger/export.h"
 #include "ledger/file_ops.h"
-#include "texts/month_figures.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "ledger/work_files.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
-#include "ledger/books.h"
-#include "ledger/books_lock.h"
-#include "ledger/books_reader.h"
+#include "texts/chart_svg.h"
+#include "texts/chart_text.h"
 #include "texts/entries_text.h"
+#include "texts/month_figures.h"
 #include "texts/report_delivery.h"
 #include "texts/report_destination.h"
 #include "texts/report_text.h"
-#include "ledger/work_files.h"
 
 namespace cwl {
 
@@ -704,6 +704,12 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
 }
 
 }  // namespace
+
+std::vector<std::string_view> CommandNames() {
+  std::vector<std::string_view> names;
+  for (const Command& command : Commands()) names.push_back(command.name);
+  return names;
+}
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err) {

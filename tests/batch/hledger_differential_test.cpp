@@ -17,9 +17,9 @@
 #include <tuple>
 #include <vector>
 
-#include "batch/run_program.h"
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
