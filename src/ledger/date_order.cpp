@@ -185,7 +185,7 @@ int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
                       const LedgerRecord& record) {
   // The records stay bytes: the new one goes in front of the first record
   // whose key is not greater, so before the entries of its own date and code.
-  std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, kLedgerRecordLength);
+  std::vector<std::uint8_t> bytes = ReadRecordBytes(files, ledger, kLedgerRecordLength);
   const std::size_t count = bytes.size() / kLedgerRecordLength;
   const double key = LedgerSortKey(record);
   std::size_t at = 0;
@@ -207,7 +207,7 @@ int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
   // and the new file is the records' bytes in their new order, exactly what
   // ReplaceLedger would write.
   constexpr std::size_t L = kLedgerRecordLength;
-  std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, L);
+  std::vector<std::uint8_t> bytes = ReadRecordBytes(files, ledger, L);
   const std::size_t count = bytes.size() / L;
   std::vector<double> keys(count);
   for (std::size_t i = 0; i < count; ++i) keys[i] = SortKeyOfBytes(bytes.data() + i * L);

@@ -35,7 +35,7 @@ void RemoveCategory(Session& s) {
     const auto at = categories.begin() + (record - 1);
     removed = *at;
     categories.erase(at);
-    ReplaceByWorkFile(s.files, s.categoryPath(), kCategoryRemovalWorkFile, categories);
+    ReplaceCategories(s.files, s.categoryPath(), categories, kCategoryRemovalWorkFile);
   } catch (const StoreError& e) {
     TellFailure(c, e);
     return;
@@ -85,7 +85,7 @@ void RemoveCategoryEntries(Session& s, const std::string& name, const std::strin
     PrintAt(c, 18, 62, RunningNumber(static_cast<long long>(found)));
     PrintAt(c, 19, 62, "entries found");
     PrintAt(c, 20, 62, "Please wait...");
-    ReplaceByWorkFile(s.files, s.ledgerPath(), kCategoryEntriesWorkFile, keep);
+    ReplaceLedger(s.files, s.ledgerPath(), keep, kCategoryEntriesWorkFile);
   } catch (const StoreError& e) {
     TellFailure(c, e);
     return;
