@@ -76,7 +76,7 @@ std::vector<LedgerRecord> MergeInDateOrder(std::span<const LedgerRecord> ledger,
                                            std::span<const LedgerRecord> additions) {
   // Inserting the additions one by one, the last first, at the first entry
   // whose key is not greater: an addition goes in front of the entry of the
-  // old ledger where InsertPosition puts it, and additions meeting at one
+  // old ledger where InsertInOrderFile puts it, and additions meeting at one
   // place stand by key, highest first, equal ones in their order. So the
   // place in the old ledger is found once per addition, by binary search on
   // the running minimum of its keys (the first key <= k is the first place

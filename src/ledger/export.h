@@ -38,8 +38,9 @@ std::optional<std::string> CategoryNameOf(std::span<const CategoryRecord> catego
                                           const FixedText<kCodeWidth>& code);
 
 // The ledger with `additions` put in as if each were inserted at its place
-// in date order (InsertPosition), the last one first: so additions with
-// equal keys keep their order, in front of equal entries already there.
+// in date order (as InsertInOrderFile does), the last one first: so
+// additions with equal keys keep their order, in front of equal entries
+// already there.
 std::vector<LedgerRecord> MergeInDateOrder(std::span<const LedgerRecord> ledger,
                                            std::span<const LedgerRecord> additions);
 

@@ -18,8 +18,8 @@
 
 #include "app/startup.h"
 #include "ledger/file_ops.h"
-#include "platform/clock.h"
-#include "platform/memory_console.h"
+#include "support/fixed_clock.h"
+#include "support/memory_console.h"
 #include "support/temp_dir.h"
 
 namespace coinspring {
