@@ -13,10 +13,10 @@
 #include "fuzz_support.h"
 #include "ledger/browsed_text.h"
 #include "ledger/records.h"
-#include "platform/clock.h"
-#include "platform/memory_console.h"
 #include "reports/file_browser.h"
 #include "session.h"
+#include "support/fixed_clock.h"
+#include "support/memory_console.h"
 
 namespace {
 

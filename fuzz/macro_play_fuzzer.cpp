@@ -16,9 +16,10 @@
 #include "ledger/macro_file.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
-#include "platform/clock.h"
-#include "platform/memory_console.h"
 #include "session.h"
+#include "support/date_order_oracle.h"
+#include "support/fixed_clock.h"
+#include "support/memory_console.h"
 #include "tools/macros.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include "ledger/file_ops.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
-#include "platform/clock.h"
-#include "platform/memory_console.h"
 #include "session.h"
 #include "settings/color_setup.h"
 #include "settings/personal_settings.h"
 #include "settings/setup_screen.h"
+#include "support/fixed_clock.h"
+#include "support/memory_console.h"
 
 namespace {
 

@@ -28,9 +28,11 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
-#include "platform/clock.h"
-#include "platform/memory_console.h"
 #include "session.h"
+#include "support/date_order_oracle.h"
+#include "support/fixed_clock.h"
+#include "support/ledger_report_text.h"
+#include "support/memory_console.h"
 #include "texts/report_text.h"
 
 namespace {

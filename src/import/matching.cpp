@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -18,93 +17,48 @@ namespace coinspring {
 
 namespace {
 
-// A 64-bit hash of a record's stored bytes: equal records are equal bytes.
-std::uint64_t HashOfBytes(const LedgerBytes& bytes) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
-  return h ^ (h >> 29);
-}
-
-// The records already there by their bytes, each distinct one with how
-// many times it is held: an open-addressed table, as the ledger is many
-// records and each is looked up once. A statement takes from what is held
-// without using it up for the next statement: each counts with its own
-// multiplicity.
+// The records already there by their stored bytes (equal records are
+// equal bytes), each distinct one with how many times it is held. A
+// statement takes from what is held without using it up for the next
+// statement: each counts with its own multiplicity.
 class HeldRecords {
  public:
   explicit HeldRecords(std::span<const LedgerRecord> ledger) {
-    std::size_t size = 16;
-    while (size < 2 * ledger.size()) size *= 2;
-    slots_.assign(size, kEmpty);
-    mask_ = size - 1;
-    keys_.reserve(ledger.size());
     counts_.reserve(ledger.size());
-    taken_.reserve(ledger.size());
     for (const LedgerRecord& r : ledger) Add(r);
   }
 
   // One more record held equal to `r`.
-  void Add(const LedgerRecord& r) {
-    if (2 * (keys_.size() + 1) > slots_.size()) Grow();
-    const LedgerBytes bytes = PackLedger(r);
-    std::uint32_t& slot = Find(bytes, HashOfBytes(bytes));
-    if (slot == kEmpty) {
-      slot = static_cast<std::uint32_t>(keys_.size());
-      keys_.push_back(bytes);
-      counts_.push_back(0);
-      taken_.push_back(0);
-    }
-    ++counts_[slot];
-  }
+  void Add(const LedgerRecord& r) { ++counts_[KeyOf(r)].held; }
 
   // Takes one held record equal to `r` for the statement being read; false
   // when it has taken all there are.
   bool Take(const LedgerRecord& r) {
-    const LedgerBytes bytes = PackLedger(r);
-    const std::uint32_t slot = Find(bytes, HashOfBytes(bytes));
-    if (slot == kEmpty || taken_[slot] == counts_[slot]) return false;
-    if (taken_[slot]++ == 0) touched_.push_back(slot);
+    const auto found = counts_.find(KeyOf(r));
+    if (found == counts_.end() || found->second.taken == found->second.held) return false;
+    if (found->second.taken++ == 0) touched_.push_back(&found->second);
     return true;
   }
 
   // The next statement takes from all that is held again.
   void NextStatement() {
-    for (const std::uint32_t slot : touched_) taken_[slot] = 0;
+    for (Count* count : touched_) count->taken = 0;
     touched_.clear();
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  struct Count {
+    int held = 0;
+    int taken = 0;  // by the statement being read
+  };
 
-  std::uint32_t& Find(const LedgerBytes& bytes, std::uint64_t hash) {
-    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-      std::uint32_t& slot = slots_[at];
-      if (slot == kEmpty || keys_[slot] == bytes) return slot;
-    }
+  static std::string KeyOf(const LedgerRecord& r) {
+    const LedgerBytes bytes = PackLedger(r);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
 
-  void Grow() {
-    slots_.assign(slots_.size() * 2, kEmpty);
-    mask_ = slots_.size() - 1;
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-      Find(keys_[i], HashOfBytes(keys_[i])) = static_cast<std::uint32_t>(i);
-  }
-
-  std::vector<std::uint32_t> slots_;  // index into keys_, or kEmpty
-  std::size_t mask_ = 0;
-  std::vector<LedgerBytes> keys_;
-  std::vector<int> counts_;
-  std::vector<int> taken_;              // by the statement being read
-  std::vector<std::uint32_t> touched_;  // the slots it has taken from
+  std::unordered_map<std::string, Count> counts_;
+  std::vector<Count*> touched_;  // the counts it has taken from
 };
 
 // The day number of a record's date in `year`, or nothing for a date that

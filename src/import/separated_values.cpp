@@ -88,12 +88,4 @@ bool SeparatedReader::Next(SeparatedRecord& record) {
   return true;
 }
 
-std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator) {
-  std::vector<SeparatedRecord> records;
-  SeparatedReader reader(text, separator);
-  SeparatedRecord record;
-  while (reader.Next(record)) records.push_back(record);
-  return records;
-}
-
 }  // namespace coinspring

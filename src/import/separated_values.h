@@ -18,13 +18,11 @@ struct SeparatedRecord {
   bool unterminatedQuote = false;
 };
 
-// Splits text (a UTF-8 byte order mark at the start skipped) into records:
-// CR LF, LF or CR line ends, fields quoted with double quotes (a doubled
-// quote is one quote) may hold separators and line breaks.
-std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator);
-
-// The records of SplitSeparated one at a time, each read into the storage
-// of the one before: no record list, no allocation per field.
+// The records of a text (a UTF-8 byte order mark at the start skipped) one
+// at a time, each read into the storage of the one before: no record list,
+// no allocation per field. CR LF, LF or CR line ends; fields quoted with
+// double quotes (a doubled quote is one quote) may hold separators and line
+// breaks.
 class SeparatedReader {
  public:
   // Inside a quoted field, a run of blanks and line breaks becomes one

@@ -1,11 +1,8 @@
 #include "ledger/date_order.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cstring>
-#include <utility>
 
 #include "ledger/record_file.h"
 #include "platform/text_basics.h"
@@ -111,36 +108,10 @@ std::vector<double> SortKeys(std::span<const LedgerRecord> records) {
   return keys;
 }
 
-std::size_t InsertPosition(std::span<const LedgerRecord> records, const LedgerRecord& record) {
-  const double key = LedgerSortKey(record);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (LedgerSortKey(records[i]) <= key) return i;
-  }
-  return records.size();
-}
-
-std::size_t InsertRecord(std::vector<LedgerRecord>& records, const LedgerRecord& record) {
-  const std::size_t at = InsertPosition(records, record);
-  records.insert(records.begin() + static_cast<std::ptrdiff_t>(at), record);
-  return at;
-}
-
-bool BubblePass(std::vector<LedgerRecord>& records, std::span<double> keys) {
-  bool exchanged = false;
-  for (std::size_t i = 0; i + 1 < records.size() && i + 1 < keys.size(); ++i) {
-    if (keys[i] < keys[i + 1]) {
-      std::swap(keys[i], keys[i + 1]);
-      std::swap(records[i], records[i + 1]);
-      exchanged = true;
-    }
-  }
-  return exchanged;
-}
-
 namespace {
 
 // Whether record a belongs in front of record b in the finished order: the
-// greater key first, equal keys in the order they stand (BubblePass never
+// greater key first, equal keys in the order they stand (a pass never
 // exchanges them, so they keep it through every pass).
 struct Before {
   std::span<const double> keys;
@@ -167,24 +138,6 @@ int ExchangingPasses(std::span<const std::int32_t> finalOrder) {
   for (std::size_t place = 0; place < finalOrder.size(); ++place)
     most = std::max(most, finalOrder[place] - static_cast<std::int32_t>(place));
   return most;
-}
-
-// A key as a number whose unsigned order is the keys' descending order:
-// the greater key gives the smaller number, equal keys (0 and -0 too) the
-// same one.
-std::uint64_t DescendingBits(double key) {
-  const auto bits = std::bit_cast<std::uint64_t>(key == 0 ? 0.0 : key);
-  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-  const std::uint64_t ascending = (bits & kSign) != 0 ? ~bits : bits | kSign;
-  return ~ascending;
-}
-
-// The digits of DescendingBits that FinalOrder sorts by, lowest first.
-constexpr int kDigitBits = 11, kDigits = (64 + kDigitBits - 1) / kDigitBits;
-constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
-
-std::size_t Digit(std::uint64_t bits, int digit) {
-  return static_cast<std::size_t>(bits >> (digit * kDigitBits)) & (kDigitValues - 1);
 }
 
 }  // namespace
@@ -217,58 +170,20 @@ std::vector<std::int32_t> OrderAfterPasses(std::span<const double> keys, int pas
 }
 
 std::vector<std::int32_t> FinalOrder(std::span<const double> keys) {
-  // A stable radix sort of the indices by DescendingBits, eleven bits a
-  // round from the lowest: equal keys keep the order they stand in. A round
-  // whose digit is the same for every key changes nothing and is left out
-  // (the low bits of whole-number keys, the sign and exponent of keys of
-  // one size).
-  const std::size_t n = keys.size();
-  std::vector<std::uint64_t> bits(n);
-  std::vector<std::array<std::uint32_t, kDigitValues>> counts(kDigits);
-  for (auto& c : counts) c.fill(0);
-  for (std::size_t i = 0; i < n; ++i) {
-    bits[i] = DescendingBits(keys[i]);
-    for (int r = 0; r < kDigits; ++r) ++counts[static_cast<std::size_t>(r)][Digit(bits[i], r)];
-  }
-  std::vector<std::int32_t> order = Identity(n), next(n);
-  for (int r = 0; r < kDigits; ++r) {
-    auto& at = counts[static_cast<std::size_t>(r)];
-    if (n == 0 || at[Digit(bits[0], r)] == n) continue;
-    std::uint32_t start = 0;
-    for (std::uint32_t& c : at) start += std::exchange(c, start);
-    for (const std::int32_t i : order) next[at[Digit(bits[static_cast<std::size_t>(i)], r)]++] = i;
-    order.swap(next);
-  }
+  // A plain comparison sort: with it F5 on the largest ledger stays far
+  // inside its target (the benchmark lines ResortLedger/shuffled/32767 and
+  // ResortLedger/reversed/32767, and the ratio to StableSortAndWrite).
+  std::vector<std::int32_t> order = Identity(keys.size());
+  std::sort(order.begin(), order.end(), Before{keys});
   return order;
 }
 
 int ExchangingPasses(std::span<const double> keys) { return ExchangingPasses(FinalOrder(keys)); }
 
-ResortRun::ResortRun(std::vector<LedgerRecord> records)
-    : records_(std::move(records)),
-      keys_(SortKeys(records_)),
-      final_(FinalOrder(keys_)),
-      exchanging_(ExchangingPasses(final_)) {}
-
-bool ResortRun::Pass() {
-  ++passes_;
-  return passes_ <= exchanging_;
-}
-
-std::vector<LedgerRecord> ResortRun::Records() const {
-  const std::vector<std::int32_t> order =
-      passes_ >= exchanging_ ? final_ : OrderAfterPasses(keys_, passes_);
-  std::vector<LedgerRecord> sorted;
-  sorted.reserve(records_.size());
-  for (const std::int32_t index : order)
-    sorted.push_back(records_[static_cast<std::size_t>(index)]);
-  return sorted;
-}
-
 int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
                       const LedgerRecord& record) {
-  // The records stay bytes: the new one is put in between, and the file
-  // gets exactly the bytes InsertRecord and ReplaceLedger would give it.
+  // The records stay bytes: the new one goes in front of the first record
+  // whose key is not greater, so before the entries of its own date and code.
   std::vector<std::uint8_t> bytes = ReadRecordBytes(files, ledger, kLedgerRecordLength);
   const std::size_t count = bytes.size() / kLedgerRecordLength;
   const double key = LedgerSortKey(record);
@@ -287,9 +202,9 @@ int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
   // the passes.
   if (InspectRecordFile(files, ledger, kLedgerRecordLength).tooManyRecords)
     throw StoreError(ledger, std::string(kTooManyRecords), StoreFailure::Damaged);
-  // The records stay bytes, as in ResortRun but without unpacking them: the
-  // keys come from the bytes, and the new file is the records' bytes in
-  // their new order, exactly what ReplaceLedger would write.
+  // The records stay bytes, never unpacked: the keys come from the bytes,
+  // and the new file is the records' bytes in their new order, exactly what
+  // ReplaceLedger would write.
   constexpr std::size_t L = kLedgerRecordLength;
   std::vector<std::uint8_t> bytes = ReadRecordBytes(files, ledger, L);
   const std::size_t count = bytes.size() / L;
@@ -315,7 +230,7 @@ std::vector<LedgerRecord> MergeInDateOrder(std::span<const LedgerRecord> ledger,
                                            std::span<const LedgerRecord> additions) {
   // Inserting the additions one by one, the last first, at the first entry
   // whose key is not greater: an addition goes in front of the entry of the
-  // old ledger where InsertPosition puts it, and additions meeting at one
+  // old ledger where InsertInOrderFile puts it, and additions meeting at one
   // place stand by key, highest first, equal ones in their order. So the
   // place in the old ledger is found once per addition, by binary search on
   // the running minimum of its keys (the first key <= k is the first place

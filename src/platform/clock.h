@@ -1,4 +1,5 @@
-// Today's date as the program reads it. The session owns one; tests set any day.
+// Today's date as the program reads it. The session owns one; tests give
+// their own (tests/support/fixed_clock.h).
 #pragma once
 
 #include <string>
@@ -15,16 +16,6 @@ class Clock {
 class SystemClock : public Clock {
  public:
   std::string today() const override;
-};
-
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(std::string date) : date_(std::move(date)) {}
-  std::string today() const override { return date_; }
-  void set(std::string date) { date_ = std::move(date); }
-
- private:
-  std::string date_;
 };
 
 }  // namespace coinspring

@@ -6,7 +6,8 @@
 //   ReportSections sections = SplitReportEntries(categories, ledger, 1, 6);
 //   std::string text = ReportText(options, categories, sections);
 //
-// or, without the sections, LedgerReportText(options, categories, ledger, 1, 6).
+// or, without the sections, through a ReportTally that the entries are
+// added to.
 #pragma once
 
 #include <cstdint>
@@ -118,10 +119,5 @@ class ReportTally {
   // in the order they are kept).
   std::vector<std::vector<LedgerRecord>> keptIn_, keptOut_;
 };
-
-// ReportTally of the whole ledger at once.
-std::string LedgerReportText(const ReportOptions& options,
-                             std::span<const CategoryRecord> categories,
-                             std::span<const LedgerRecord> ledger, int firstMonth, int lastMonth);
 
 }  // namespace coinspring

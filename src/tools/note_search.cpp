@@ -121,7 +121,9 @@ void FindInNotes(Session& s) {
 
   // The records as the file holds them, read a part at a time into one
   // buffer: a note is looked at in place, and only an entry that is shown
-  // is unpacked. Records partFirst.. are in `part`.
+  // is unpacked. Records partFirst.. are in `part`. Looking in place is
+  // for speed: a scan of the largest ledger without a hit is the benchmark
+  // line FindInNotes/32767 (target 10 ms); the parts keep the memory small.
   constexpr std::size_t L = kLedgerRecordLength;
   constexpr std::size_t kPartRecords = 2048;
   std::vector<std::uint8_t> part;

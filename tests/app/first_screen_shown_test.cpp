@@ -10,6 +10,7 @@
 #include "ledger/personal_record.h"
 #include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
+#include "support/fixed_clock.h"
 #include "support/test_session.h"
 
 namespace coinspring {

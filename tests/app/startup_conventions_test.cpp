@@ -9,8 +9,9 @@
 #include "ledger/conventions_file.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
-#include "platform/memory_console.h"
 #include "support/file_bytes.h"
+#include "support/fixed_clock.h"
+#include "support/memory_console.h"
 #include "support/temp_dir.h"
 
 namespace coinspring {

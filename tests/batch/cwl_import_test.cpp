@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "support/file_bytes.h"
 #include "support/run_program.h"
+#include "support/split_separated.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

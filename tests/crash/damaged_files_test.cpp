@@ -29,10 +29,10 @@
 #include "app/startup.h"
 #include "ledger/file_ops.h"
 #include "ledger/records.h"
-#include "platform/clock.h"
-#include "platform/memory_console.h"
 #include "platform/terminal_console.h"
 #include "support/file_bytes.h"
+#include "support/fixed_clock.h"
+#include "support/memory_console.h"
 #include "support/temp_dir.h"
 
 namespace coinspring {

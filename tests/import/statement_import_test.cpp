@@ -15,6 +15,7 @@
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
 #include "support/faulty_file_ops.h"
+#include "support/split_separated.h"
 #include "support/temp_dir.h"
 #include "support/zone_scope.h"
 #include "texts/entries_text.h"

@@ -22,6 +22,7 @@
 #include "reports/work_file_names.h"
 #include "rewrite_cases.h"
 #include "support/child_process.h"
+#include "support/date_order_oracle.h"
 #include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"

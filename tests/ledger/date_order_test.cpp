@@ -11,6 +11,7 @@
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "ledger_generator.h"
+#include "support/date_order_oracle.h"
 #include "support/temp_dir.h"
 
 namespace coinspring {

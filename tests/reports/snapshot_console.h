@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "platform/memory_console.h"
+#include "support/memory_console.h"
 
 namespace coinspring::test {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/memory_console.h"
 #include "screen/text.h"
+#include "support/memory_console.h"
 
 namespace coinspring {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "ledger/records.h"
-#include "platform/clock.h"
-#include "platform/memory_console.h"
 #include "screen/colors.h"
 #include "session.h"
 #include "support/faulty_file_ops.h"
+#include "support/fixed_clock.h"
+#include "support/memory_console.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

@@ -10,6 +10,7 @@
 
 #include "ledger_generator.h"
 #include "reports/worked_example.h"
+#include "support/ledger_report_text.h"
 #include "support/test_session.h"
 
 namespace coinspring {
