@@ -43,7 +43,8 @@ bool IsBooksFileName(std::string_view name) {
     }
     upper.resize(at);
   }
-  return upper == kPersonalFileName || upper == kConventionsFileName || IsYearFileName(upper);
+  return upper == kPersonalFileName || upper == kConventionsFileName || upper == kUndoFileName ||
+         IsYearFileName(upper);
 }
 
 }  // namespace coinspring
