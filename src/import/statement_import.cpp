@@ -14,6 +14,7 @@
 #include "import/qif_reader.h"
 #include "import/statement_csv.h"
 #include "import/text_encoding.h"
+#include "import/undo_record.h"
 #include "ledger/export.h"
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
@@ -642,8 +643,21 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
     versions.push_back(
         {LedgerFileName(year), PackLedgerRecords(books.merged), kLedgerRecordLength});
   }
+  if (versions.empty()) return outcome;
+  // Both files of every year written, so that an undo puts each year back
+  // whole.
+  std::vector<UndoableChange::File> touched;
+  std::size_t added = 0;
+  for (const auto& [year, books] : years) {
+    if (books.import.added == 0) continue;
+    added += static_cast<std::size_t>(books.import.added);
+    touched.push_back({CategoryFileName(year), kCategoryRecordLength});
+    touched.push_back({LedgerFileName(year), kLedgerRecordLength});
+  }
+  UndoableChange change(files, request.dataDir, std::move(touched));
   CommitImport(files, request.dataDir, versions);
-  outcome.written = !versions.empty();
+  outcome.written = true;
+  change.Record("import of " + std::to_string(added) + (added == 1 ? " entry" : " entries"));
   return outcome;
 }
 
