@@ -9,6 +9,7 @@
 #include "app/new_entry_form.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "ledger/work_files.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -17,9 +18,9 @@
 #include "screen/text.h"
 #include "settings/personal_settings.h"
 #include "settings/quicksum.h"
-#include "ledger/work_files.h"
 #include "tools/entry_edit.h"
 #include "tools/help.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -157,7 +158,8 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
 
     int pointerFg = c.colors[kSecondaryHighlight];
     for (bool rebuild = false; !rebuild;) {
-      const Selection choice = PointAndSelect(c, 3, 3, 22, pointerFg, c.colors[kMainScreenBg]);
+      const Selection choice =
+          PointAndSelect(c, 3, 3, 22, pointerFg, c.colors[kMainScreenBg], {}, /*takesUndo=*/true);
       pointerFg = c.colors[kSecondaryHighlight];
       if (const std::optional<int> first =
               PagedFirst(c.console, choice, view.first, view.workCount, [&] {
@@ -196,6 +198,10 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
           break;
         case Action::F1:
           ShowHelp(s);
+          rebuild = true;
+          break;
+        case Action::Undo:
+          UndoCommand(s);
           rebuild = true;
           break;
         case Action::Escape:

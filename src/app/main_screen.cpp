@@ -27,6 +27,7 @@
 #include "tools/help.h"
 #include "tools/macros.h"
 #include "tools/note_search.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -163,6 +164,9 @@ bool RunCommand(Session& s, Selection choice, const MainScreenView& view) {
     case Action::F10:
       SetupScreen(s);
       return true;
+    case Action::Undo:
+      UndoCommand(s);
+      return true;
     default:
       // Home, Del, F2 and every other key the pointer hands back rebuild the
       // screen.
@@ -249,7 +253,8 @@ void MainScreen(Session& s) {
     bool rebuild = false;
     while (!rebuild) {
       const Selection choice =
-          PointAndSelect(c, 3, 3, 22, c.colors[kSecondaryHighlight], c.colors[kMainScreenBg]);
+          PointAndSelect(c, 3, 3, 22, c.colors[kSecondaryHighlight], c.colors[kMainScreenBg], {},
+                         /*takesUndo=*/true);
       if (choice.is(Action::Tab)) {
         optionsBar = !optionsBar;
         PaintMainScreen(s, view, optionsBar);

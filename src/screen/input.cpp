@@ -50,7 +50,7 @@ std::optional<Action> ActionOfKey(Key key) {
 }
 
 Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg,
-                         const PointerKeys& listKeys) {
+                         const PointerKeys& listKeys, bool takesUndo) {
   SetColor(c, fg, bg);
   int row = top;
   auto draw = [&](std::uint8_t ch) { c.console.put(row, col, ch, fg, bg); };
@@ -78,6 +78,8 @@ Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg
       }
     }
     if (!key.extended && key.code == keys::Enter) return Selection::OfRow(row);
+    if (takesUndo && !key.extended && key.code == static_cast<int>(Action::Undo))
+      return Selection::Of(Action::Undo);
     if (const std::optional<Action> action = ActionOfKey(key)) return Selection::Of(*action);
   }
 }
