@@ -194,11 +194,12 @@ bool UndoableChange::Record(std::string_view what) {
     if (!changed) return false;
     ReplaceFileAtomically(files_, NotePath(dataDir_), PackUndoRecord(record), kUndoWorkFile);
     return true;
-  } catch (const StoreError&) {
+  } catch (const StoreError& e) {
     // The change stands without a way back; an older note must not offer
     // one (it would refuse anyway, its files having changed since).
     files_.Unlink(NotePath(dataDir_));
-    return false;
+    throw StoreError(e.path(), std::string(e.what()) + "; done, but it cannot be undone",
+                     StoreFailure::NotDurable);
   }
 }
 

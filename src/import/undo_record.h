@@ -95,8 +95,10 @@ class UndoableChange {
 
   // Reads the files again and, when any of them changed, writes the note of
   // this change, named `what`, over the last one; returns whether it did.
-  // A note that cannot be written is removed if it can be (so that no old
-  // note stays to offer a wrong way back) and the change stands.
+  // When the note cannot be written the change stands without a way back:
+  // the old note is removed if it can be (so that it offers no wrong way
+  // back) and StoreError tells it ("Disk full; done, but it cannot be
+  // undone", StoreFailure::NotDurable).
   bool Record(std::string_view what);
 
  private:
