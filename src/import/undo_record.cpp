@@ -263,12 +263,21 @@ UndoOffer UndoLastChange(FileOps& files, const fs::path& dataDir) {
     CommitImport(files, dataDir, versions);
   } catch (const ImportWriteError& e) {
     const std::string cause = e.StoreError::what();
-    throw StoreError(
-        e.path(),
-        cause + (e.completesLater() ? (undo ? "; the undo is completed at the next start"
-                                            : "; the redo is completed at the next start")
-                                    : (undo ? "; nothing was undone" : "; nothing was redone")),
-        e.completesLater() ? StoreFailure::NotDurable : StoreFailure::Refused);
+    const std::string made = undo ? "undo" : "redo";
+    if (!e.completesLater())
+      throw StoreError(e.path(), cause + "; nothing was " + made + "ne", StoreFailure::Refused);
+    // The note is written: the files are finished now if the failure has
+    // passed, else at the next start. The failure is told either way.
+    bool finished = false;
+    try {
+      CompletePendingImport(files, dataDir);
+      finished = true;
+    } catch (const StoreError&) {
+    }
+    throw StoreError(e.path(),
+                     cause + (finished ? "; the " + made + " was completed all the same"
+                                       : "; the " + made + " is completed at the next start"),
+                     StoreFailure::NotDurable);
   }
   return offer;
 }

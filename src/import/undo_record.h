@@ -139,9 +139,11 @@ class UndoRefused : public std::runtime_error {
 // Undoes (or redoes) the last change: each file the note names gets the
 // content of the other state, all at once. Returns the offer it took
 // (kUndo or kRedo). Throws UndoRefused when the offer is no undo or redo,
-// and StoreError when a write fails (its what() says whether the undo was
-// made: "Disk full; nothing was undone", or "...; the undo is completed at
-// the next start"). The caller holds the books' lock.
+// and StoreError when a write fails. Its what() says whether the undo was
+// made: "Disk full; nothing was undone"; or, once the commit's note was
+// written, the commit is completed at once ("...; the undo was completed all
+// the same") or, should that fail too, "...; the undo is completed at the
+// next start". The caller holds the books' lock.
 UndoOffer UndoLastChange(FileOps& files, const std::filesystem::path& dataDir);
 
 }  // namespace coinspring

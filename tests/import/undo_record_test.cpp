@@ -9,6 +9,7 @@
 #include "ledger/date_order.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "texts/report_destination.h"
@@ -178,6 +179,45 @@ TEST_F(UndoTest, TheNoteIsOneOfTheBooksFilesAndNoReportGoesIntoIt) {
     } catch (const StoreError& e) {
       EXPECT_EQ(e.what(), std::string(kReportIntoDataFile)) << name;
     }
+  }
+}
+
+// A write of the undo that fails: before the commit's note nothing is
+// undone; after it the undo is finished at once when the failure has
+// passed. Either way it is told, and no work file stays.
+TEST_F(UndoTest, AFailedWriteOfTheUndoIsToldAndLeavesNoMix) {
+  struct Case {
+    test::FileOp op;
+    int k;
+    bool undone;
+    const char* told;
+  } cases[] = {
+      {test::FileOp::PWrite, 1, false, "Disk full; nothing was undone"},
+      {test::FileOp::Rename, 1, false, "Disk full; nothing was undone"},  // the note's own
+      {test::FileOp::Rename, 2, true, "Disk full; the undo was completed all the same"},
+      {test::FileOp::Rename, 3, true, "Disk full; the undo was completed all the same"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(test::NameOf(c.op)) + " " + std::to_string(c.k));
+    SetUp();
+    const auto ledgerBefore = ReadBytes(ledger()), catsBefore = ReadBytes(cats());
+    UndoableChange recorder = UndoableChange::OfYear(files, dir.path(), 2027);
+    ReplaceCategories(files, cats(), std::vector<CategoryRecord>{{"RE", "Rent"}}, "t.$$$");
+    ReplaceLedger(files, ledger(), std::vector<LedgerRecord>{}, "t.$$$");
+    ASSERT_TRUE(recorder.Record("removal"));
+    const auto ledgerAfter = ReadBytes(ledger()), catsAfter = ReadBytes(cats());
+    test::FaultyFileOps faulty;
+    faulty.Fail(c.op, c.k, ENOSPC);
+    try {
+      UndoLastChange(faulty, dir.path());
+      ADD_FAILURE() << "not told";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(std::string(e.what()), c.told);
+    }
+    EXPECT_EQ(ReadBytes(ledger()), c.undone ? ledgerBefore : ledgerAfter);
+    EXPECT_EQ(ReadBytes(cats()), c.undone ? catsBefore : catsAfter);
+    for (const std::string& name : test::Names(dir.path()))
+      EXPECT_FALSE(name.ends_with(".$$$")) << name;
   }
 }
 
