@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "ledger/books_lock.h"
 #include "ledger/conventions.h"
 #include "ledger/file_ops.h"
 #include "ledger/record_file.h"
@@ -20,7 +21,6 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/signals.h"
 #include "platform/terminal_console.h"
-#include "ledger/books_lock.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

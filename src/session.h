@@ -10,12 +10,12 @@
 #include <set>
 #include <string>
 
+#include "ledger/books.h"
 #include "ledger/file_ops.h"
 #include "ledger/personal_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "screen/canvas.h"
-#include "ledger/books.h"
 
 namespace coinspring {
 

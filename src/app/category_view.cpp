@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "app/list_paging.h"
@@ -14,6 +15,7 @@
 #include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/ledger_rows.h"
+#include "screen/list_layout.h"
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
@@ -36,12 +38,23 @@ struct CategoryView {
   std::optional<Currency> total;
   std::string totalFailure;  // why the total is missing
   int first = 1;             // the page: work file records first..
+  int pageRows = kPageRows;  // ..first + pageRows - 1, the rows the terminal has
   std::vector<LedgerRecord> rows;
 };
 
+// The list's rows on the terminal as it is now.
+int PageRowsOf(const Canvas& c) {
+  return CategoryListLayout(c.console.width(), c.console.height(), 0).pageRows;
+}
+
+ListLayout LayoutOf(Session& s, const CategoryView& view) {
+  return CategoryListLayout(s.canvas.console.width(), s.canvas.console.height(),
+                            WidestAmount(view.rows, s.conventions.decimalMark));
+}
+
 void LoadRows(Session& s, CategoryView& view, const WorkFile& work, int first) {
   view.first = first;
-  const int last = std::min(first + kPageRows - 1, view.workCount);
+  const int last = std::min(first + view.pageRows - 1, view.workCount);
   view.rows.clear();
   if (first <= last) view.rows = ReadLedgerRange(s.files, work.path(), first, last);
 }
@@ -50,6 +63,7 @@ void LoadRows(Session& s, CategoryView& view, const WorkFile& work, int first) {
 // and reads the view from it. Writes no work file when there are none.
 CategoryView LoadCategoryView(Session& s, const std::string& code, WorkFile& work) {
   CategoryView view;
+  view.pageRows = PageRowsOf(s.canvas);
   const FixedText<kCodeWidth> wanted(code);
   // The ledger read a part at a time: only the category's entries are held.
   std::vector<LedgerRecord> matching;
@@ -86,17 +100,20 @@ void ShowNoEntries(Session& s, const std::string& name) {
 
 void PaintBars(Session& s) {
   Canvas& c = s.canvas;
+  const int width = c.console.width(), height = c.console.height();
+  WideText wide(c);
   ShowFunctionBar(c, BarMode::CategoryView, c.colors[kAltBarFg], c.colors[kAltBarBg], s.clock,
-                  s.conventions.dates);
+                  s.conventions.dates, width, height);
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-  GotoXY(c, 24, 1);
-  WriteRepeated(c, ' ', kScreenCols);
+  GotoXY(c, height - 1, 1);
+  WriteRepeated(c, ' ', width);
 }
 
 void PaintStatusLine(Session& s, const CategoryView& view, const std::string& name) {
   Canvas& c = s.canvas;
+  WideText wide(c);
   SetColor(c, c.colors[kSecondaryHighlight], c.colors[kMainScreenBg]);
-  PrintAt(c, 24, 2,
+  PrintAt(c, c.console.height() - 1, 2,
           RunningNumber(view.matches) + " " + s.yearText() + " records for category -> " + name);
   if (!view.total) {
     Write(c, " (" + view.totalFailure + ")");
@@ -107,14 +124,19 @@ void PaintStatusLine(Session& s, const CategoryView& view, const std::string& na
 
 void PaintRows(Session& s, const CategoryView& view, const WorkFile& work) {
   Canvas& c = s.canvas;
+  const ListLayout layout = LayoutOf(s, view);
+  WideText wide(c);
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-  int row = 3;
-  ShowLedgerRows(c, view.rows, row, 5, NoteWidthOf(work.path()), s.currency(), s.conventions);
+  int row = layout.listTop();
+  ShowLedgerRows(c, view.rows, row, 5, NoteWidthOf(work.path()), s.currency(), s.conventions,
+                 layout.amountWidth);
 }
 
 void PaintList(Session& s, const CategoryView& view, const WorkFile& work) {
   Canvas& c = s.canvas;
-  DrawBox(c, {.top = 2, .left = 1, .bottom = 23, .right = 80},
+  const ListLayout layout = LayoutOf(s, view);
+  WideText wide(c);
+  DrawBox(c, {.top = 2, .left = 1, .bottom = layout.boxBottom(), .right = layout.boxRight},
           {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
   PaintRows(s, view, work);
 }
@@ -155,17 +177,44 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
     }
     PaintStatusLine(s, view, name);
     PaintList(s, view, work);
+    int shownWidth = c.console.width(), shownHeight = c.console.height();
 
     int pointerFg = c.colors[kSecondaryHighlight];
+    int start = 0;  // the pointer's row, kept over a resize
     for (bool rebuild = false; !rebuild;) {
-      const Selection choice =
-          PointAndSelect(c, 3, 3, 22, pointerFg, c.colors[kMainScreenBg], {}, /*takesUndo=*/true);
+      Selection choice;
+      if (shownWidth == c.console.width() && shownHeight == c.console.height()) {
+        Console::ResizeReports reports(c.console);
+        choice = PointAndSelect(c, 3, 3, 2 + view.pageRows, pointerFg, c.colors[kMainScreenBg], {},
+                                std::exchange(start, 0), /*takesUndo=*/true);
+      } else {
+        // The terminal changed its size while another screen was up.
+        choice = Selection::Of(Action::Resize);
+        choice.row = 3;
+      }
       pointerFg = c.colors[kSecondaryHighlight];
-      if (const std::optional<int> first =
-              PagedFirst(c.console, choice, view.first, view.workCount, [&] {
+      if (choice.is(Action::Resize)) {
+        // The page follows the terminal's size; the entry the pointer is on
+        // stays in view.
+        const int kept = view.first + choice.row - 3;
+        view.pageRows = PageRowsOf(c);
+        LoadRows(s, view, work, FirstKeeping(view.first, kept, view.pageRows));
+        shownWidth = c.console.width();
+        shownHeight = c.console.height();
+        c.console.clear(c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+        PaintBars(s);
+        PaintStatusLine(s, view, name);
+        PaintList(s, view, work);
+        start = 3 + kept - view.first;
+        continue;
+      }
+      if (const std::optional<int> first = PagedFirst(
+              c.console, choice, view.first, view.workCount,
+              [&] {
                 view.workCount = CountRecords(s.files, work.path(), kLedgerRecordLength);
                 return view.workCount;
-              })) {
+              },
+              view.pageRows)) {
         LoadRows(s, view, work, *first);
         PaintList(s, view, work);
         continue;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "texts/chart_text.h"
 #include "ledger/record_file.h"
 #include "reports/report_parameters.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/message.h"
 #include "screen/text.h"
+#include "texts/chart_text.h"
 
 namespace coinspring {
 

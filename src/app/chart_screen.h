@@ -8,8 +8,8 @@
 
 #include <optional>
 
-#include "texts/month_figures.h"
 #include "session.h"
+#include "texts/month_figures.h"
 
 namespace coinspring {
 

@@ -20,7 +20,14 @@ inline constexpr int kPageRows = 20;
 // (full when there are 20 records or more); PgUp rings below the first
 // record and shows the first page. End takes the count afresh from `recount`
 // and shows the last page without a bell.
+// `pageRows` is the page size in use (more on a taller terminal); the rules
+// are the same for every size.
 std::optional<int> PagedFirst(Console& con, Selection selection, int first, int count,
-                              const std::function<int()>& recount);
+                              const std::function<int()>& recount, int pageRows = kPageRows);
+
+// The first record of the page to show after the page size changed to
+// `pageRows`: the page starting at `first` as long as it still shows record
+// `kept` (the one the pointer is on), else the page that ends on it.
+int FirstKeeping(int first, int kept, int pageRows);
 
 }  // namespace coinspring

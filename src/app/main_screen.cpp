@@ -15,6 +15,7 @@
 #include "screen/colors.h"
 #include "screen/input.h"
 #include "screen/ledger_rows.h"
+#include "screen/list_layout.h"
 #include "screen/message.h"
 #include "screen/text.h"
 #include "settings/personal_settings.h"
@@ -33,8 +34,16 @@ namespace coinspring {
 
 namespace {
 
-void DrawLedgerBox(Canvas& c) {
-  DrawBox(c, {.top = 2, .left = 1, .bottom = 23, .right = 60},
+// The layout of the screen on the terminal as it is now, for the page in
+// the view.
+ListLayout LayoutOf(Session& s, const MainScreenView& view) {
+  return MainListLayout(s.canvas.console.width(), s.canvas.console.height(),
+                        NoteWidthOf(s.ledgerPath()),
+                        WidestAmount(view.rows, s.conventions.decimalMark));
+}
+
+void DrawLedgerBox(Canvas& c, const ListLayout& layout) {
+  DrawBox(c, {.top = 2, .left = 1, .bottom = layout.boxBottom(), .right = layout.boxRight},
           {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg]});
 }
 
@@ -50,21 +59,22 @@ void Try(MainScreenView& view, Read read) {
 
 // The status line: the count and the total, or what kept them from being
 // computed.
-void ShowStatusLine(Session& s, const MainScreenView& view) {
+void ShowStatusLine(Session& s, const MainScreenView& view, const ListLayout& layout) {
   Canvas& c = s.canvas;
+  const int row = layout.statusRow();
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-  GotoXY(c, 24, 1);
-  WriteRepeated(c, ' ', kScreenCols);
+  GotoXY(c, row, 1);
+  WriteRepeated(c, ' ', layout.width);
   auto failureText = [&] {
     for (const LoadFailure& f : view.failures)
       if (f.file == s.ledgerPath()) return f.text;
     return std::string("not read");
   };
   if (!view.count) {
-    PrintAt(c, 24, 8, s.ledgerFile() + ": " + failureText());
+    PrintAt(c, row, 8, s.ledgerFile() + ": " + failureText());
     return;
   }
-  PrintAt(c, 24, 8,
+  PrintAt(c, row, 8,
           RunningNumber(*view.count) + " " + s.yearText() + " records for all categories ");
   SetForeground(c, c.colors[kSecondaryHighlight]);
   if (view.total) {
@@ -75,11 +85,12 @@ void ShowStatusLine(Session& s, const MainScreenView& view) {
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
 }
 
-void ShowRows(Session& s, const MainScreenView& view) {
+void ShowRows(Session& s, const MainScreenView& view, const ListLayout& layout) {
   Canvas& c = s.canvas;
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
-  int row = 3;
-  ShowLedgerRows(c, view.rows, row, 5, NoteWidthOf(s.ledgerPath()), s.currency(), s.conventions);
+  int row = layout.listTop();
+  ShowLedgerRows(c, view.rows, row, 5, layout.noteWidth, s.currency(), s.conventions,
+                 layout.amountWidth);
 }
 
 // Tells each failure of the load in a box, once (a missing directory fails
@@ -178,7 +189,7 @@ bool RunCommand(Session& s, Selection choice, const MainScreenView& view) {
 
 void LoadPage(const Session& s, MainScreenView& view, int first) {
   view.first = first;
-  view.last = std::min(first + kPageRows - 1, view.count.value_or(0));
+  view.last = std::min(first + view.pageRows - 1, view.count.value_or(0));
   view.rows.clear();
   if (view.first <= view.last)
     view.rows = ReadLedgerRange(s.files, s.ledgerPath(), view.first, view.last);
@@ -196,8 +207,13 @@ void NoteShape(MainScreenView& view, const std::filesystem::path& file,
          "a copy is kept before it changes"});
 }
 
-MainScreenView LoadMainScreen(const Session& s, int first) {
+int MainPageRows(const Session& s) {
+  return MainListLayout(s.canvas.console.width(), s.canvas.console.height(), 24, 0).pageRows;
+}
+
+MainScreenView LoadMainScreen(const Session& s, int first, int pageRows) {
   MainScreenView view;
+  view.pageRows = pageRows;
   Try(view, [&] {
     NoteShape(view, s.categoryPath(),
               InspectRecordFile(s.files, s.categoryPath(), kCategoryRecordLength));
@@ -215,12 +231,17 @@ MainScreenView LoadMainScreen(const Session& s, int first) {
 
 void PaintMainScreen(Session& s, const MainScreenView& view, bool optionsBar) {
   Canvas& c = s.canvas;
-  ShowCategoryPanel(c, view.categories);
+  const ListLayout layout = LayoutOf(s, view);
+  WideText wide(c);
+  // On a larger terminal the fixed screens before this one (a dialog, the
+  // chart) may have left cells that this layout does not cover.
+  if (!layout.fixed()) c.console.clear(c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
+  ShowCategoryPanel(c, view.categories, layout);
   ShowFunctionBar(c, optionsBar ? BarMode::Options : BarMode::Main, c.colors[kMainBarFg],
-                  c.colors[kMainBarBg], s.clock, s.conventions.dates);
-  DrawLedgerBox(c);
-  ShowStatusLine(s, view);
-  ShowRows(s, view);
+                  c.colors[kMainBarBg], s.clock, s.conventions.dates, layout.width, layout.height);
+  DrawLedgerBox(c, layout);
+  ShowStatusLine(s, view, layout);
+  ShowRows(s, view, layout);
 }
 
 void MainScreen(Session& s) {
@@ -238,36 +259,64 @@ void MainScreen(Session& s) {
   for (;;) {
     // Rebuild: read everything the screen shows, tell what failed, then
     // paint the whole screen (over any box).
-    MainScreenView view = LoadMainScreen(s);
+    MainScreenView view = LoadMainScreen(s, 1, MainPageRows(s));
     view.failures.insert(view.failures.begin(), made.begin(), made.end());
     made.clear();
     TellFailures(s, view);
     bool optionsBar = false;
-    PaintMainScreen(s, view, optionsBar);
+    // The terminal's size the screen was last painted for.
+    int shownWidth = 0, shownHeight = 0;
+    auto paint = [&] {
+      shownWidth = c.console.width();
+      shownHeight = c.console.height();
+      PaintMainScreen(s, view, optionsBar);
+    };
+    paint();
     if (s.afterFirstPaint) {
       // The first screen shows before the date stamp is written (and synced).
       c.console.flush();
-      if (std::exchange(s.afterFirstPaint, nullptr)()) PaintMainScreen(s, view, optionsBar);
+      if (std::exchange(s.afterFirstPaint, nullptr)()) paint();
     }
 
     bool rebuild = false;
+    int start = 0;  // the pointer's row, kept over a resize
     while (!rebuild) {
-      const Selection choice =
-          PointAndSelect(c, 3, 3, 22, c.colors[kSecondaryHighlight], c.colors[kMainScreenBg], {},
-                         /*takesUndo=*/true);
+      Selection choice;
+      if (shownWidth == c.console.width() && shownHeight == c.console.height()) {
+        Console::ResizeReports reports(c.console);
+        choice = PointAndSelect(c, 3, 3, 2 + view.pageRows, c.colors[kSecondaryHighlight],
+                                c.colors[kMainScreenBg], {}, std::exchange(start, 0),
+                                /*takesUndo=*/true);
+      } else {
+        // The terminal changed its size while another screen was up.
+        choice = Selection::Of(Action::Resize);
+        choice.row = 3;
+      }
+      if (choice.is(Action::Resize)) {
+        // The page size follows the terminal; the entry the pointer is on
+        // stays in view, on its row if it can.
+        const int kept = view.first + choice.row - 3;
+        view.pageRows = MainPageRows(s);
+        Try(view, [&] { LoadPage(s, view, FirstKeeping(view.first, kept, view.pageRows)); });
+        paint();
+        start = 3 + kept - view.first;
+        continue;
+      }
       if (choice.is(Action::Tab)) {
         optionsBar = !optionsBar;
-        PaintMainScreen(s, view, optionsBar);
+        paint();
         continue;
       }
       const std::size_t known = view.failures.size();
-      const std::optional<int> first =
-          PagedFirst(c.console, choice, view.first, view.count.value_or(0), [&] {
+      const std::optional<int> first = PagedFirst(
+          c.console, choice, view.first, view.count.value_or(0),
+          [&] {
             // End takes the count afresh.
             Try(view,
                 [&] { view.count = CountRecords(s.files, s.ledgerPath(), kLedgerRecordLength); });
             return view.count.value_or(0);
-          });
+          },
+          view.pageRows);
       if (first) {
         Try(view, [&] { LoadPage(s, view, *first); });
         if (view.failures.size() > known) {
@@ -275,8 +324,10 @@ void MainScreen(Session& s) {
           rebuild = true;
           continue;
         }
-        DrawLedgerBox(c);
-        ShowRows(s, view);
+        const ListLayout layout = LayoutOf(s, view);
+        WideText wide(c);
+        DrawLedgerBox(c, layout);
+        ShowRows(s, view, layout);
         continue;
       }
       bool goOn = true;

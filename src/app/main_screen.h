@@ -35,6 +35,7 @@ struct MainScreenView {
   std::vector<CategoryRecord> categories;  // the panel's page
   std::optional<int> count;
   std::optional<Currency> total;
+  int pageRows = kPageRows;         // the page size: the list's rows on this terminal
   int first = 1, last = kPageRows;  // the page; last lowered to the count
   std::vector<LedgerRecord> rows;   // records first..last
   std::vector<LoadFailure> failures;
@@ -43,13 +44,20 @@ struct MainScreenView {
   std::vector<FileNotice> notices;
 };
 
-// Reads the screen's figures and the page first..first+19. Needs no console.
-MainScreenView LoadMainScreen(const Session& s, int first = 1);
+// Reads the screen's figures and the page of `pageRows` records from
+// `first`. Needs no console.
+MainScreenView LoadMainScreen(const Session& s, int first = 1, int pageRows = kPageRows);
 
-// Reads the page first..first+19 into the view (count as loaded).
+// The list's rows on the session's terminal: 20 at 25 rows, more on a
+// taller one.
+int MainPageRows(const Session& s);
+
+// Reads the page of view.pageRows records from `first` into the view (count
+// as loaded).
 void LoadPage(const Session& s, MainScreenView& view, int first);
 
-// Paints the whole screen from the view, with the main or the options bar.
+// Paints the whole screen from the view, with the main or the options bar,
+// laid out for the terminal's size (as at 80x25 on a terminal of that size).
 void PaintMainScreen(Session& s, const MainScreenView& view, bool optionsBar);
 
 // Runs until the user confirms quitting.

@@ -369,7 +369,7 @@ int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   request.strictText = opts.has("strict");
   request.page = ctx.page;
   const ImportOutcome outcome = ImportStatements(ctx.files, *ctx.lock, request, io.in);
-  for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.page))
+  for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.conventions))
     (outcome.problems.empty() ? io.out : io.err)
         << (outcome.problems.empty() ? "" : "cwl import: ") << line << "\n";
   return outcome.problems.empty() ? 0 : kExitFailure;
@@ -743,6 +743,12 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
 }
 
 }  // namespace
+
+std::vector<std::string_view> CommandNames() {
+  std::vector<std::string_view> names;
+  for (const Command& command : Commands()) names.push_back(command.name);
+  return names;
+}
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err) {

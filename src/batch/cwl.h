@@ -7,6 +7,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cwl {
@@ -15,5 +16,8 @@ inline constexpr int kExitFailure = 1, kExitUsage = 2, kExitLocked = 3;
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err);
+
+// The names of the commands, in the order of cwl --help.
+std::vector<std::string_view> CommandNames();
 
 }  // namespace cwl

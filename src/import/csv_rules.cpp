@@ -108,10 +108,29 @@ bool IsHledgerField(const std::string& name) {
   return false;
 }
 
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
-  return kDays[month - 1];
+// A field of a numbered posting: accountN, amountN, amountN-in, amountN-out.
+struct PostingField {
+  int number = 0;
+  bool account = false;
+};
+std::optional<PostingField> PostingFieldOf(std::string_view name) {
+  PostingField f;
+  std::string_view rest;
+  if (name.substr(0, 7) == "account") {
+    f.account = true;
+    rest = name.substr(7);
+  } else if (name.substr(0, 6) == "amount") {
+    rest = name.substr(6);
+  } else {
+    return std::nullopt;
+  }
+  std::size_t digits = 0;
+  while (digits < rest.size() && digits < 3 && IsDigit(rest[digits]))
+    f.number = f.number * 10 + (rest[digits++] - '0');
+  if (digits == 0 || f.number == 0) return std::nullopt;
+  rest.remove_prefix(digits);
+  if (!rest.empty() && (f.account || (rest != "-in" && rest != "-out"))) return std::nullopt;
+  return f;
 }
 
 // Reads up to `most` digits (at least one) at text[i].
@@ -125,10 +144,6 @@ std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t mos
   if (n == 0) return std::nullopt;
   return value;
 }
-
-constexpr std::array<const char*, 12> kMonths = {"january",   "february", "march",    "april",
-                                                 "may",       "june",     "july",     "august",
-                                                 "september", "october",  "november", "december"};
 
 // An account written (name) or [name]: a virtual posting, which hledger
 // leaves out of the transaction's balance.
@@ -172,367 +187,6 @@ const char* PatternFault(re2::RE2::ErrorCode code) {
 }
 
 }  // namespace
-
-std::string ShownText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  while (!text.empty()) {
-    const auto [cp, len] = DecodeUtf8(text);
-    if (len > 0 && !IsControlCharacter(cp)) {
-      out.append(text.substr(0, len));
-      text.remove_prefix(len);
-      continue;
-    }
-    const std::size_t n = len == 0 ? 1 : len;
-    if (cp == '\r' && len == 1) {
-      out += "\\r";
-    } else if (cp == '\n' && len == 1) {
-      out += "\\n";
-    } else if (cp == '\t' && len == 1) {
-      out += "\\t";
-    } else {
-      for (std::size_t k = 0; k < n; ++k) {
-        const auto byte = static_cast<std::uint8_t>(text[k]);
-        out += "\\x";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
-      }
-    }
-    text.remove_prefix(n);
-  }
-  return out;
-}
-
-SeparatedReader::SeparatedReader(std::string_view text, char separator, bool keepQuotedLineBreaks)
-    : text_(text), separator_(separator), keepQuotedLineBreaks_(keepQuotedLineBreaks) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text_.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    text_.remove_prefix(kByteOrderMark.size());
-}
-
-bool SeparatedReader::Next(SeparatedRecord& record) {
-  const std::string_view text = text_;
-  std::size_t& i = at_;
-  // Steps over one line end at text[i] (CR LF, LF or CR) and counts it.
-  auto lineEnd = [&]() {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    ++i;
-    ++line_;
-  };
-  while (i < text.size() && (text[i] == '\r' || text[i] == '\n')) lineEnd();  // empty lines
-  if (i >= text.size()) return false;
-  record.line = line_;
-  record.unterminatedQuote = false;
-  std::size_t count = 0;
-  bool done = false;
-  while (!done) {
-    if (count == record.fields.size()) record.fields.emplace_back();
-    std::string& field = record.fields[count++];
-    field.clear();
-    if (i < text.size() && text[i] == '"') {
-      ++i;
-      for (;;) {
-        if (i >= text.size()) {
-          record.unterminatedQuote = true;
-          break;
-        }
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            field += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        if (text[i] == '\r' || text[i] == '\n') {
-          if (keepQuotedLineBreaks_) {
-            const std::size_t start = i;
-            lineEnd();
-            field.append(text.data() + start, i - start);
-            continue;
-          }
-          // As hledger has it: a run of blanks and line breaks becomes one
-          // blank, however many lines it spans.
-          while (!field.empty() && IsBlank(field.back())) field.pop_back();
-          while (i < text.size() && (IsBlank(text[i]) || text[i] == '\r' || text[i] == '\n')) {
-            if (IsBlank(text[i]))
-              ++i;
-            else
-              lineEnd();
-          }
-          field += ' ';
-          continue;
-        }
-        field += text[i++];
-      }
-    }
-    std::size_t end = i;
-    while (end < text.size() && text[end] != separator_ && text[end] != '\r' && text[end] != '\n')
-      ++end;
-    field.append(text.data() + i, end - i);
-    i = end;
-    if (i < text.size() && text[i] == separator_) {
-      ++i;
-    } else {
-      if (i < text.size()) lineEnd();
-      done = true;
-    }
-  }
-  record.fields.resize(count);
-  return true;
-}
-
-std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator) {
-  std::vector<SeparatedRecord> records;
-  SeparatedReader reader(text, separator);
-  SeparatedRecord record;
-  while (reader.Next(record)) records.push_back(record);
-  return records;
-}
-
-bool ValidStatementDate(const StatementDate& d) {
-  return d.year >= 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-         d.day <= DaysInMonth(d.year, d.month);
-}
-
-std::optional<StatementDate> ParseStatementDate(std::string_view text,
-                                                const std::optional<std::string>& format) {
-  text = Trim(text);
-  StatementDate date;
-  if (!format) {
-    std::size_t i = 0;
-    const std::optional<int> y = Digits(text, i, 4);
-    if (!y || i != 4 || i >= text.size()) return std::nullopt;
-    const char sep = text[i];
-    if (sep != '-' && sep != '/' && sep != '.') return std::nullopt;
-    ++i;
-    const std::optional<int> m = Digits(text, i, 2);
-    if (!m || i >= text.size() || text[i] != sep) return std::nullopt;
-    ++i;
-    const std::optional<int> d = Digits(text, i, 2);
-    if (!d || i != text.size()) return std::nullopt;
-    date = {*y, *m, *d};
-    return ValidStatementDate(date) ? std::optional(date) : std::nullopt;
-  }
-  const std::string& f = *format;
-  std::size_t i = 0;
-  bool pm = false, twelveHour = false;
-  std::optional<int> hour;
-  for (std::size_t k = 0; k < f.size(); ++k) {
-    if (f[k] != '%') {
-      if (IsBlank(f[k])) {
-        while (i < text.size() && IsBlank(text[i])) ++i;
-        continue;
-      }
-      if (i >= text.size() || text[i] != f[k]) return std::nullopt;
-      ++i;
-      continue;
-    }
-    if (++k >= f.size()) return std::nullopt;
-    // Padding flags: the digits are taken with or without leading zeros.
-    while (k < f.size() && (f[k] == '-' || f[k] == '_' || f[k] == '0')) ++k;
-    if (k >= f.size()) return std::nullopt;
-    const char c = f[k];
-    std::optional<int> n;
-    switch (c) {
-      case 'Y':
-        while (i < text.size() && text[i] == ' ') ++i;
-        n = Digits(text, i, 4);
-        if (!n) return std::nullopt;
-        date.year = *n;
-        break;
-      case 'y':
-        n = Digits(text, i, 2);
-        if (!n) return std::nullopt;
-        date.year = *n < 69 ? 2000 + *n : 1900 + *n;
-        break;
-      case 'm':
-        while (i < text.size() && text[i] == ' ') ++i;
-        n = Digits(text, i, 2);
-        if (!n) return std::nullopt;
-        date.month = *n;
-        break;
-      case 'd':
-      case 'e':
-        while (i < text.size() && text[i] == ' ') ++i;
-        n = Digits(text, i, 2);
-        if (!n) return std::nullopt;
-        date.day = *n;
-        break;
-      case 'b':
-      case 'h':
-      case 'B': {
-        const std::string rest = Lower(text.substr(i));
-        bool found = false;
-        for (std::size_t m = 0; m < kMonths.size() && !found; ++m) {
-          const std::string full = kMonths[m];
-          if (c == 'B' ? rest.compare(0, full.size(), full) == 0
-                       : rest.compare(0, 3, full.substr(0, 3)) == 0) {
-            i += c == 'B' ? full.size() : 3;
-            date.month = static_cast<int>(m) + 1;
-            found = true;
-          }
-        }
-        if (!found) return std::nullopt;
-        break;
-      }
-      case 'H':
-      case 'k':
-      case 'I':
-      case 'l':
-        while (i < text.size() && text[i] == ' ') ++i;
-        hour = Digits(text, i, 2);
-        if (!hour) return std::nullopt;
-        twelveHour = c == 'I' || c == 'l';
-        break;
-      case 'M':
-      case 'S':
-        if (!Digits(text, i, 2)) return std::nullopt;
-        break;
-      case 'p':
-      case 'P': {
-        const std::string ampm = Lower(text.substr(i, 2));
-        if (ampm != "am" && ampm != "pm") return std::nullopt;
-        pm = ampm == "pm";
-        i += 2;
-        break;
-      }
-      case '%':
-        if (i >= text.size() || text[i] != '%') return std::nullopt;
-        ++i;
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
-  (void)pm;
-  (void)twelveHour;
-  if (i != text.size()) return std::nullopt;
-  return ValidStatementDate(date) ? std::optional(date) : std::nullopt;
-}
-
-std::optional<Currency> ParseStatementAmount(std::string_view text, std::optional<char> mark,
-                                             std::string& reason) {
-  reason.clear();
-  // How the reasons quote the text, made only for a reason.
-  const auto shown = [text] { return "amount \"" + ShownText(Trim(text)) + "\""; };
-  int minus = 0;
-  bool parens = false;
-  std::string number;  // digits and the marks '.' and ','
-  bool digitsSeen = false, afterDigits = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      if (afterDigits) {
-        reason = shown() + " is not a number";
-        return std::nullopt;
-      }
-      number += c;
-      digitsSeen = true;
-    } else if (c == '.' || c == ',') {
-      if (digitsSeen && !afterDigits)
-        number += c;
-      else if (!digitsSeen && i + 1 < text.size() && IsDigit(text[i + 1]))
-        number += c;  // ".50"
-    } else if ((c == ' ' || c == '\'') && digitsSeen && !afterDigits && i + 1 < text.size() &&
-               IsDigit(text[i + 1])) {
-      // A blank or an apostrophe between digits groups them.
-    } else if (c == '-') {
-      ++minus;
-      if (digitsSeen) afterDigits = true;
-    } else if (c == '+') {
-      if (digitsSeen) afterDigits = true;
-    } else if (c == '(' || c == ')') {
-      parens = true;
-      if (digitsSeen) afterDigits = true;
-    } else if (digitsSeen) {
-      afterDigits = true;  // a currency name or symbol after the number
-    }
-  }
-  if (!digitsSeen) {
-    if (!Trim(text).empty() && Trim(text).find_first_not_of("+-() ") != std::string_view::npos)
-      reason = shown() + " is not a number";
-    return std::nullopt;
-  }
-  // The number is digits with single marks between them (a mark may end
-  // it, "12.", or begin it, ".50"); a word glued to it in small letters
-  // ("12abc", "-18.4x") reads as a mistake, where "12 kr" or "12EUR" name a
-  // currency; parentheses come in a pair around it.
-  const auto isMark = [](char c) { return c == '.' || c == ','; };
-  // A mark that ends the number is its decimal mark, and so its only one.
-  bool badMarks =
-      isMark(number.back()) && std::count(number.begin(), number.end(), number.back()) > 1;
-  for (std::size_t k = 1; k < number.size(); ++k)
-    if (isMark(number[k]) && isMark(number[k - 1])) badMarks = true;
-  if (badMarks) {
-    reason = shown() + " is not a number";
-    return std::nullopt;
-  }
-  {
-    const std::size_t firstDigit = text.find_first_of("0123456789");
-    std::size_t before = firstDigit, after = text.find_last_of("0123456789") + 1;
-    if (before > 0 && isMark(text[before - 1])) --before;
-    while (after < text.size() && isMark(text[after])) ++after;
-    const auto small = [](char c) { return c >= 'a' && c <= 'z'; };
-    const std::size_t opens = static_cast<std::size_t>(std::count(text.begin(), text.end(), '('));
-    const std::size_t closes = static_cast<std::size_t>(std::count(text.begin(), text.end(), ')'));
-    const bool parensPaired =
-        opens == closes && opens <= 1 &&
-        (opens == 0 || (text.find('(') < firstDigit && text.find(')') >= after));
-    if ((before > 0 && small(text[before - 1])) || (after < text.size() && small(text[after])) ||
-        !parensPaired) {
-      reason = shown() + " is not a number";
-      return std::nullopt;
-    }
-  }
-  // Which mark is the decimal one.
-  char decimal = 0;
-  if (mark) {
-    decimal = *mark;
-  } else {
-    const std::size_t lastDot = number.rfind('.'), lastComma = number.rfind(',');
-    if (lastDot != std::string::npos && lastComma != std::string::npos) {
-      decimal = lastDot > lastComma ? '.' : ',';
-    } else if (lastDot != std::string::npos || lastComma != std::string::npos) {
-      const char m = lastDot != std::string::npos ? '.' : ',';
-      if (std::count(number.begin(), number.end(), m) == 1) decimal = m;
-    }
-  }
-  if (decimal != 0 && std::count(number.begin(), number.end(), decimal) > 1) {
-    reason = shown() + " is not a number";
-    return std::nullopt;
-  }
-  std::string whole, fraction;
-  bool inFraction = false;
-  for (char c : number) {
-    if (c == decimal) {
-      inFraction = true;
-    } else if (IsDigit(c)) {
-      (inFraction ? fraction : whole) += c;
-    } else if (inFraction) {
-      reason = shown() + " is not a number";  // a thousands mark after the decimal one
-      return std::nullopt;
-    }
-  }
-  if (fraction.size() > 4) {
-    reason = shown() + " has more than four decimals";
-    return std::nullopt;
-  }
-  fraction.resize(4, '0');
-  std::uint64_t value = 0;
-  for (char c : whole + fraction) {
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (static_cast<std::uint64_t>(std::numeric_limits<Currency>::max()) - digit) / 10) {
-      reason = shown() + " is too large";
-      return std::nullopt;
-    }
-    value = value * 10 + digit;
-  }
-  const bool negative = ((minus + (parens ? 1 : 0)) % 2) == 1;
-  const Currency amount = static_cast<Currency>(value);
-  return negative ? -amount : amount;
-}
 
 CsvRules CsvRules::Parse(FileOps& files, std::string_view text, const std::string& name,
                          const std::filesystem::path& baseDir,
@@ -606,22 +260,54 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
                     PatternFault(re->error_code()) + ")");
     return nullptr;
   };
-  auto matcherOf = [&](std::size_t at, std::string_view t) {
-    Matcher m;
+  // A line of matchers: [&] [!] [%field] pattern, then more of them after
+  // "&&", each AND'ed with the one before. & (or &&) at its start ANDs the
+  // first with the matcher of the line above, ! negates one. hledger 1.25
+  // reads ! and a "&&" inside the line as letters of the pattern; later
+  // versions as here. A matcher without a pattern (a lone & or %field),
+  // which hledger refuses or never matches, is a problem.
+  auto matchersOf = [&](std::size_t at, std::string_view t, std::vector<Matcher>& out) {
+    auto blanks = [](std::string_view& v) {
+      while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
+    };
+    blanks(t);
+    bool andWithPrevious = false;
     if (!t.empty() && t[0] == '&') {
-      m.andWithPrevious = true;
-      t.remove_prefix(1);
-      t = Trim(t);
+      andWithPrevious = true;
+      t.remove_prefix(t.size() >= 2 && t[1] == '&' ? 2 : 1);
     }
-    if (!t.empty() && t[0] == '%') {
-      std::size_t e = 1;
-      while (e < t.size() && !IsBlank(t[e])) ++e;
-      m.field = std::string(t.substr(1, e - 1));
-      t = Trim(t.substr(e));
+    for (;;) {
+      blanks(t);
+      const std::size_t join = t.find("&&");
+      std::string_view piece = t.substr(0, join);
+      if (join != std::string_view::npos)
+        while (!piece.empty() && IsBlank(piece.back())) piece.remove_suffix(1);
+      Matcher m;
+      m.andWithPrevious = andWithPrevious;
+      if (!piece.empty() && piece[0] == '!') {
+        m.negated = true;
+        piece.remove_prefix(1);
+        blanks(piece);
+      }
+      if (!piece.empty() && piece[0] == '%') {
+        std::size_t e = 1;
+        while (e < piece.size() && !IsBlank(piece[e])) ++e;
+        m.field = std::string(piece.substr(1, e - 1));
+        piece.remove_prefix(e);
+        blanks(piece);
+      }
+      if (Trim(piece).empty()) {
+        problem(at, m.field.empty() ? std::string("a matcher without a pattern")
+                                    : "the matcher %" + ShownText(m.field) + " has no pattern");
+      } else {
+        m.pattern = compile(at, piece);
+      }
+      m.patternText = std::string(piece);
+      out.push_back(std::move(m));
+      if (join == std::string_view::npos) break;
+      t.remove_prefix(join + 2);
+      andWithPrevious = true;
     }
-    m.pattern = compile(at, t);
-    m.patternText = std::string(t);
-    return m;
   };
 
   // A table of if rules from lines[at] ("if,account2,comment"): each row
@@ -680,18 +366,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
         return k;
       }
       Block block;
-      Matcher m;
-      std::string_view p = pattern;
-      if (!p.empty() && p[0] == '%') {
-        std::size_t e = 1;
-        while (e < p.size() && !IsBlank(p[e])) ++e;
-        m.field = std::string(p.substr(1, e - 1));
-        p.remove_prefix(e);
-        while (!p.empty() && IsBlank(p.front())) p.remove_prefix(1);
-      }
-      m.pattern = compile(first, p);
-      m.patternText = std::string(p);
-      block.matchers.push_back(std::move(m));
+      matchersOf(first, pattern, block.matchers);
       for (std::size_t i = 0; i < names.size(); ++i)
         block.assignments.push_back({names[i], std::move(values[i])});
       if (good) blocks_.push_back(std::move(block));
@@ -727,14 +402,14 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
     if (word == "if") {
       flushTop();
       Block block;
-      if (!value.empty()) block.matchers.push_back(matcherOf(n, value));
+      if (!value.empty()) matchersOf(n, value, block.matchers);
       std::size_t k = n + 1;
       // Further matchers: non-indented lines before the first indented rule.
       for (; k < lines.size(); ++k) {
         const std::string_view mt = Trim(lines[k]);
         if (lines[k].empty() || IsBlank(lines[k][0])) break;
         if (isComment(mt)) continue;
-        block.matchers.push_back(matcherOf(k, mt));
+        matchersOf(k, mt, block.matchers);
       }
       for (; k < lines.size(); ++k) {
         const std::string& rl = lines[k];
@@ -879,10 +554,10 @@ namespace {
 
 // The fields an entry is made of; what the others hold is read nowhere.
 bool MakesTheEntry(const std::string& field) {
-  static const char* const kFields[] = {"date",    "description", "account2",
-                                        "amount",  "amount-in",   "amount-out",
-                                        "amount1", "amount1-in",  "amount1-out"};
-  return std::find(std::begin(kFields), std::end(kFields), field) != std::end(kFields);
+  static const char* const kFields[] = {"date", "description", "amount", "amount-in", "amount-out"};
+  if (std::find(std::begin(kFields), std::end(kFields), field) != std::end(kFields)) return true;
+  const std::optional<PostingField> f = PostingFieldOf(field);
+  return f && (f->number >= 2 || !f->account);
 }
 
 // `ref` equals `lower` (already lowered) when its capitals are lowered.
@@ -950,11 +625,24 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
     }
     return out;
   };
+  std::string unknownField;
   auto matches = [&](const Matcher& m) {
-    if (!m.pattern) return false;
-    const std::string_view text =
-        m.field.empty() ? recordText : fieldValue(m.field).value_or(std::string_view());
-    return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *m.pattern);
+    if (!m.pattern) return false;  // a pattern that could not be read matches nothing
+    std::string_view text = recordText;
+    if (!m.field.empty()) {
+      // A field a record of columns does not have is its reference as
+      // written, as hledger leaves a reference it cannot fill; a field a
+      // row without columns (OFX, QIF) lacks is empty.
+      const std::optional<std::string_view> value = fieldValue(m.field);
+      if (value || !named.empty()) {
+        text = value.value_or(std::string_view());
+      } else {
+        unknownField = "%" + m.field;
+        text = unknownField;
+      }
+    }
+    return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *m.pattern) !=
+           m.negated;
   };
 
   // The assignments before interpolation, the last of each field winning.
@@ -972,7 +660,8 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
   Outcome outcome;
   for (const Block& block : blocks_) {
     if (!block.matchers.empty()) {
-      // Matchers are OR'd; one starting with & is AND'ed with the one before.
+      // Matchers are OR'd; one starting with & is AND'ed with the one
+      // before, and a negated one holds where its pattern does not match.
       bool any = false, group = false;
       for (std::size_t i = 0; i < block.matchers.size(); ++i) {
         const Matcher& m = block.matchers[i];
@@ -1009,14 +698,34 @@ std::string VirtualPostingReason(std::string_view account) {
          "\" is a virtual posting: it does not balance the transaction and names no category";
 }
 
+// An amount as a message shows it: [-]digits.dd, and the third and fourth
+// decimals when they are not zero.
+std::string Shown(Currency amount) {
+  const bool negative = amount < 0;
+  const std::uint64_t units =
+      negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+  std::string fraction = std::to_string(units % kCurrencyScale);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
+  return (negative ? "-" : "") + std::to_string(units / kCurrencyScale) + "." + fraction;
+}
+
+// One posting of a transaction as the rules build it.
+struct Posting {
+  int number = 0;
+  std::string account;             // as the rules set it, blanks stripped
+  std::optional<Currency> amount;  // nothing: hledger infers it
+};
+
 }  // namespace
 
-std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
-                                         std::string& reason) {
-  StatementRow row;
+bool RowsOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
+                   std::vector<StatementRow>& rows, std::string& reason) {
+  rows.clear();
+  reason.clear();
   if (!o.lacking.empty()) {
     reason = o.lacking;
-    return std::nullopt;
+    return false;
   }
   const std::string_view dateText = o.view("date");
   const std::optional<StatementDate> date = ParseStatementDate(dateText, rules.dateFormat());
@@ -1024,22 +733,20 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
     reason = "date \"" + ShownText(dateText) + "\" does not fit " +
              (rules.dateFormat() ? "the date-format " + *rules.dateFormat()
                                  : std::string("YYYY-MM-DD (give a date-format)"));
-    return std::nullopt;
+    return false;
   }
-  row.year = date->year;
-  row.month = date->month;
-  row.day = date->day;
 
-  // The amount of posting 1: amount1 (or amount1-in/-out) before the
-  // numberless forms, as hledger takes them.
-  auto amountOf = [&](const std::string& single, const std::string& in,
-                      const std::string& out) -> std::optional<std::optional<Currency>> {
-    if (o.has(single)) {
-      std::optional<Currency> a = ParseStatementAmount(o.view(single), rules.decimalMark(), reason);
-      if (!a) {
-        if (reason.empty()) reason = "the amount is empty";
-        return std::optional<Currency>();
-      }
+  // The amount a single field or an -in/-out pair gives: nothing when the
+  // rules set none of them, an empty optional when they set them empty
+  // (`empty` then says so) or unreadable (`reason` says why).
+  bool failed = false;
+  auto amountOf = [&](std::string_view single, const std::string& in, const std::string& out,
+                      bool& empty) -> std::optional<Currency> {
+    empty = false;
+    if (const std::string* v = o.find(single)) {
+      std::optional<Currency> a = ParseStatementAmount(*v, rules.decimalMark(), reason);
+      if (!a && !reason.empty()) failed = true;
+      empty = !a && reason.empty();
       return a;
     }
     if (!o.has(in) && !o.has(out)) return std::nullopt;
@@ -1050,38 +757,146 @@ std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& o, const CsvRu
         ParseStatementAmount(o.view(out), rules.decimalMark(), outReason);
     if (!inReason.empty() || !outReason.empty()) {
       reason = !inReason.empty() ? inReason : outReason;
-      return std::optional<Currency>();
+      failed = true;
+      return std::nullopt;
     }
     const bool aSet = a && *a != 0, bSet = b && *b != 0;
     if (aSet && bSet) {
       reason = "both " + in + " and " + out + " have an amount";
-      return std::optional<Currency>();
+      failed = true;
+      return std::nullopt;
     }
     if (aSet) return a;
-    if (bSet) return std::optional<Currency>(-*b);
-    if (a || b) return std::optional<Currency>(0);
-    reason = "neither " + in + " nor " + out + " has an amount";
-    return std::optional<Currency>();
+    if (bSet) return -*b;
+    if (a || b) return Currency{0};
+    empty = true;
+    return std::nullopt;
   };
-  std::optional<std::optional<Currency>> amount = amountOf("amount1", "amount1-in", "amount1-out");
-  if (!amount) amount = amountOf("amount", "amount-in", "amount-out");
-  if (!amount) {
+
+  // The postings: 1 always, N when the rules set its account or amount.
+  // The numberless amount is posting 1's unless amount1 is set, and its
+  // negation posting 2's unless amount2 is; it is strict: an empty one is a
+  // bad row, as it leaves both postings without an amount.
+  bool plainEmpty = false;
+  const std::optional<Currency> plain = amountOf("amount", "amount-in", "amount-out", plainEmpty);
+  if (failed) return false;
+  if (plainEmpty) {
+    reason =
+        o.has("amount") ? "the amount is empty" : "neither amount-in nor amount-out has an amount";
+    return false;
+  }
+  const bool plainSet = plain.has_value();
+  int most = 2;
+  for (const auto& [field, value] : o.values) {
+    const std::optional<PostingField> f = PostingFieldOf(field);
+    if (f) most = std::max(most, f->number);
+  }
+  std::vector<Posting> postings;
+  bool anyAmount = plainSet;
+  for (int n = 1; n <= most; ++n) {
+    const std::string number = std::to_string(n);
+    Posting p;
+    p.number = n;
+    p.account = std::string(Trim(o.view("account" + number)));
+    bool empty = false;
+    const std::string amountField = "amount" + number;
+    const bool amountSet =
+        o.has(amountField) || o.has(amountField + "-in") || o.has(amountField + "-out");
+    p.amount = amountOf(amountField, amountField + "-in", amountField + "-out", empty);
+    if (failed) {
+      reason = amountField + ": " + reason;
+      return false;
+    }
+    if (p.amount) anyAmount = true;
+    if (!p.amount && plainSet && n <= 2) p.amount = n == 1 ? *plain : -*plain;
+    if (n == 1 || !p.account.empty() || p.amount || (n == 2 && plainSet) || (amountSet && !empty))
+      postings.push_back(std::move(p));
+  }
+  if (!anyAmount) {
     reason = "the rules give no amount (fields amount, or amount-in and amount-out)";
-    return std::nullopt;
+    return false;
   }
-  if (!*amount) return std::nullopt;
-  row.amount = **amount;
-  row.description = o.get("description");
-  // Only account2 names the category: code, comment, status, date2,
-  // balance and the other journal fields mean to hledger what they mean in
-  // a journal (code is a cheque or reference number), and no entry holds
-  // them.
-  row.account = std::string(Trim(o.view("account2")));
-  if (IsVirtualAccount(row.account)) {
-    reason = VirtualPostingReason(row.account);
-    return std::nullopt;
+  if (IsVirtualAccount(postings[0].account)) {
+    reason = "account1 \"" + ShownText(postings[0].account) +
+             "\" is a virtual posting: the amounts are seen from account1";
+    return false;
   }
-  return row;
+
+  // Real postings balance one another, balanced virtual ones [name] one
+  // another; (name) balances nothing. In each of the two, one posting may
+  // lack its amount: it takes what balances the others.
+  for (const char bracket : {'\0', '['}) {
+    Currency sum = 0;
+    Posting* missing = nullptr;
+    int count = 0;
+    for (Posting& p : postings) {
+      const bool virtualOne = IsVirtualAccount(p.account);
+      if (bracket == '\0' ? virtualOne : !(virtualOne && p.account.front() == '[')) continue;
+      ++count;
+      if (!p.amount) {
+        if (missing != nullptr) {
+          reason = "postings " + std::to_string(missing->number) + " and " +
+                   std::to_string(p.number) +
+                   " have no amount: only one posting may take the amount that balances the "
+                   "others";
+          return false;
+        }
+        missing = &p;
+        continue;
+      }
+      const std::optional<Currency> next = AddCurrency(sum, *p.amount);
+      if (!next) {
+        reason = "the postings' amounts add up to more than an amount can hold";
+        return false;
+      }
+      sum = *next;
+    }
+    if (missing != nullptr) {
+      if (sum == std::numeric_limits<Currency>::min()) {
+        reason = "the postings' amounts add up to more than an amount can hold";
+        return false;
+      }
+      missing->amount = -sum;
+    } else if (sum != 0 && count > 0) {
+      if (bracket == '\0' && count == 1 && postings.size() >= 2 &&
+          IsVirtualAccount(postings[1].account)) {
+        reason = VirtualPostingReason(postings[1].account);
+      } else if (bracket == '\0' && count == 1) {
+        reason = "the rules set no posting but account1's (give account2)";
+      } else {
+        reason = std::string(bracket == '\0' ? "the postings" : "the virtual postings [...]") +
+                 " do not balance: their amounts add up to " + Shown(sum);
+      }
+      return false;
+    }
+  }
+
+  // One row for each real posting after account1, with its amount as seen
+  // from account1: their sum is account1's amount.
+  for (std::size_t k = 1; k < postings.size(); ++k) {
+    const Posting& p = postings[k];
+    if (IsVirtualAccount(p.account)) continue;
+    StatementRow row;
+    row.year = date->year;
+    row.month = date->month;
+    row.day = date->day;
+    row.amount = -*p.amount;
+    row.description = o.get("description");
+    // Only the accounts name categories: code, comment, status, date2,
+    // balance and the other journal fields mean to hledger what they mean
+    // in a journal (code is a cheque or reference number), and no entry
+    // holds them.
+    row.account = p.account;
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) {
+    // Postings 1 and virtual ones only, all of them zero.
+    reason = postings.size() >= 2 && IsVirtualAccount(postings[1].account)
+                 ? VirtualPostingReason(postings[1].account)
+                 : "the rules set no posting but account1's (give account2)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace coinspring
@@ -1107,6 +922,16 @@ bool ApplyRulesToRow(const CsvRules& rules,
       return false;
     }
     row.account = std::string(account);
+  }
+  // The statement gives the one amount, so account2 is the one counterpart:
+  // a posting beyond it would be lost without a word.
+  for (const auto& [field, value] : o.values) {
+    const std::optional<PostingField> f = PostingFieldOf(field);
+    if (f && f->account && f->number >= 3 && !Trim(value).empty()) {
+      reason = field + " \"" + ShownText(Trim(value)) +
+               "\": a transaction of this statement has account2 alone besides account1";
+      return false;
+    }
   }
   if (o.has("description")) row.description = o.get("description");
   return true;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "import/separated_values.h"
+#include "import/values.h"
 #include "ledger/currency.h"
 #include "ledger/file_ops.h"
 
@@ -40,66 +42,6 @@ struct StatementProblem {
   int line = 0;
   std::string reason;
 };
-
-// A field as an error message quotes it: control characters and bytes that
-// are not UTF-8 as \r, \n, \t or \xNN, so that the message stays one line.
-std::string ShownText(std::string_view text);
-
-// One record of a character-separated file: its fields without their quotes
-// (inside a quoted field, a run of blanks and line breaks becomes one blank)
-// and the line where it begins. Empty lines are no records.
-struct SeparatedRecord {
-  int line = 0;
-  std::vector<std::string> fields;
-  bool unterminatedQuote = false;
-};
-
-// Splits text (a UTF-8 byte order mark at the start skipped) into records:
-// CR LF, LF or CR line ends, fields quoted with double quotes (a doubled
-// quote is one quote) may hold separators and line breaks.
-std::vector<SeparatedRecord> SplitSeparated(std::string_view text, char separator);
-
-// The records of SplitSeparated one at a time, each read into the storage
-// of the one before: no record list, no allocation per field.
-class SeparatedReader {
- public:
-  // Inside a quoted field, a run of blanks and line breaks becomes one
-  // blank, or with `keepQuotedLineBreaks` the line breaks stay as written.
-  SeparatedReader(std::string_view text, char separator, bool keepQuotedLineBreaks = false);
-  // The next record into `record`; false after the last.
-  bool Next(SeparatedRecord& record);
-
- private:
-  std::string_view text_;
-  char separator_;
-  bool keepQuotedLineBreaks_;
-  std::size_t at_ = 0;
-  int line_ = 1;
-};
-
-// A date of the statement.
-struct StatementDate {
-  int year = 0, month = 0, day = 0;
-};
-
-// A date read with an strftime-style format (%Y, %y, %m, %d, %e, %b, %B,
-// %h, %H, %M, %S, %I, %l, %p, %%; "%-m" and the like take the digits without
-// leading zeros); the whole text must match. Without a format: YYYY-MM-DD,
-// YYYY/MM/DD or YYYY.MM.DD. Nothing when the text is no existing day.
-std::optional<StatementDate> ParseStatementDate(std::string_view text,
-                                                const std::optional<std::string>& format);
-
-bool ValidStatementDate(const StatementDate& date);
-
-// An amount as banks write it: a currency symbol or name before or after, a
-// leading or trailing minus, a plus, parentheses for a negative, thousands
-// separators ('.', ',', blank, apostrophe) and the decimal mark `mark` ('.'
-// or ','; without one, the last mark is the decimal one unless it occurs
-// twice). Empty text (or a lone sign) gives nothing with an empty reason;
-// text that is no amount, more than four decimals or an amount too large
-// give nothing with the reason.
-std::optional<Currency> ParseStatementAmount(std::string_view text, std::optional<char> mark,
-                                             std::string& reason);
 
 // A rules file, read.
 class CsvRules {
@@ -163,6 +105,7 @@ class CsvRules {
     std::shared_ptr<const re2::RE2> pattern;
     std::string patternText;  // as the rules file writes it
     bool andWithPrevious = false;
+    bool negated = false;  // holds where the pattern does not match
   };
   struct Assignment {
     std::string field;
@@ -203,20 +146,28 @@ class CsvRules {
   bool wholeRecordPatterns_ = false;
 };
 
-// The rules' values turned into a row: date, amount (amount, amount1,
-// amount-in/-out, amount1-in/-out), description, account2 (empty when
-// unset). A virtual account2, (name) or [name], balances nothing (hledger
-// refuses the transaction) and is a problem. A problem's reason goes to
-// `reason` and the result is nothing.
-std::optional<StatementRow> RowOfOutcome(const CsvRules::Outcome& outcome, const CsvRules& rules,
-                                         std::string& reason);
+// The rules' values turned into the rows of one transaction: date, the
+// postings' amounts (amount, amount-in/-out, amountN, amountN-in/-out) and
+// accounts (accountN). Posting 1 is account1, whose amount the rows are seen
+// from; each other real posting becomes a row with the negation of its
+// amount (so that the rows add up to account1's), in their order, its
+// account empty when the rules set none. As hledger has it, one posting may
+// lack its amount and takes the one that balances the others; real
+// postings must balance, as must balanced virtual ones ([name]), while
+// unbalanced virtual ones ((name)) balance nothing. Virtual postings are no
+// rows. A transaction hledger would refuse is a problem: its reason goes to
+// `reason` and the result is false.
+bool RowsOfOutcome(const CsvRules::Outcome& outcome, const CsvRules& rules,
+                   std::vector<StatementRow>& rows, std::string& reason);
 
 // What the rules make of a transaction without columns (OFX, QIF): `named`
 // are its fields for %name and field patterns (description, payee, memo,
 // ...), and whole-record patterns see their values (all but description)
 // joined by commas. The description and account2 the rules set replace
 // the row's. False when a skip or end rule matched, or when the row is bad
-// (a virtual account2): then `reason` says why, else it is empty.
+// (a virtual account2, or an account3 or later: the statement's amount is
+// the transaction's, with one counterpart): then `reason` says why, else
+// it is empty.
 bool ApplyRulesToRow(const CsvRules& rules,
                      const std::vector<std::pair<std::string, std::string>>& named,
                      StatementRow& row, std::string& reason);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "import/csv_rules.h"
+#include "import/separated_values.h"
+#include "import/values.h"
 #include "ledger/export.h"
+#include "ledger/record_file.h"
 
 namespace coinspring {
 
@@ -81,9 +83,20 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
   // line, or "" alone) is skipped too.
   SeparatedReader reader(csv, ',', true);
   std::vector<SeparatedRecord> records;
-  for (SeparatedRecord record; reader.Next(record);)
-    if (record.fields.size() > 1 || !record.fields[0].empty() || record.unterminatedQuote)
-      records.push_back(record);
+  for (SeparatedRecord record; reader.Next(record);) {
+    if (record.fields.size() == 1 && record.fields[0].empty() && !record.unterminatedQuote)
+      continue;
+    // The header and at most as many rows as the year holds entries.
+    if (records.size() > static_cast<std::size_t>(kMaxRecordCount)) {
+      result.errors.push_back({record.line, "more than " + std::to_string(kMaxRecordCount) +
+                                                " rows, and " + std::to_string(year) +
+                                                " holds at most " +
+                                                std::to_string(kMaxRecordCount) +
+                                                " entries; the file is not read further"});
+      return result;
+    }
+    records.push_back(record);
+  }
   if (records.empty()) {
     result.errors.push_back({1, "no header row (date,code,amount,note)"});
     return result;
@@ -157,6 +170,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
     entry.amount = *amount;
     entry.note = note.text;
     result.entries.push_back(entry);
+    result.lines.push_back(row.line);
   }
   if (!result.errors.empty()) result.entries.clear();
   return result;

@@ -21,6 +21,7 @@ struct CsvRowError {
 
 struct CsvImport {
   std::vector<LedgerRecord> entries;  // in the order of the file
+  std::vector<int> lines;             // the line of each entry's row
   std::vector<CsvRowError> errors;    // every bad row; entries is empty when any
 };
 
@@ -38,6 +39,8 @@ std::string TextFaultReason(const std::string& what, const StrictCp437& text, Co
 // quoted field included) or a character the code page lacks makes its row
 // bad. Line ends CR LF, LF or CR; a last row without one is fine; empty
 // lines are skipped; a UTF-8 byte order mark at the start is skipped.
+// Every row is an entry of `year`: a file with more rows than a year holds
+// entries is refused at the first row too many, unread beyond it.
 CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> categories, int year,
                          CodePage page = CodePageOfEnvironment());
 

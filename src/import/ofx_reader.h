@@ -7,14 +7,11 @@
 #include <string_view>
 
 #include "import/csv_rules.h"
+#include "import/ofx_text.h"
 #include "import/statement_csv.h"
 #include "ledger/file_ops.h"
 
 namespace coinspring {
-
-// Whether the text looks like an OFX file: an OFXHEADER, or XML with an
-// OFX element.
-bool LooksLikeOfx(std::string_view text);
 
 // Reads the statement. libofx reads files only, so the text goes to a work
 // file under the system's temporary directory (through `files`) for the
@@ -25,7 +22,19 @@ bool LooksLikeOfx(std::string_view text);
 // a zone offset out of range or an amount that is no number is a bad row.
 // With `rules`, their if blocks see %description, %payee (%name) and
 // %memo; the description, account2 and code they set are the row's.
+// A statement of more than kMaxOfxTransactions is refused (libofx's time
+// grows faster than the square of their number), and so is one libofx
+// cannot read, or cannot be given (the temporary folder missing or full),
+// and every statement when libofx cannot be loaded: one problem of the
+// whole file (line 0) that says what to do.
 StatementRead ReadStatementOfx(FileOps& files, std::string_view text, const std::string& name,
                                const CsvRules* rules);
+
+inline constexpr std::size_t kMaxOfxTransactions = 10000;
+
+// ReadStatementOfx with libofx loaded by the soname `library`.
+StatementRead ReadStatementOfxWith(const std::string& library, FileOps& files,
+                                   std::string_view text, const std::string& name,
+                                   const CsvRules* rules);
 
 }  // namespace coinspring

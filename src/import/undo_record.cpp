@@ -198,7 +198,8 @@ bool UndoableChange::Record(std::string_view what) {
     // The change stands without a way back; an older note must not offer
     // one (it would refuse anyway, its files having changed since).
     files_.Unlink(NotePath(dataDir_));
-    throw StoreError(e.path(), std::string(e.what()) + "; done, but it cannot be undone",
+    // Named by the note, not by the work file it is written through.
+    throw StoreError(NotePath(dataDir_), std::string(e.what()) + "; done, but it cannot be undone",
                      StoreFailure::NotDurable);
   }
 }

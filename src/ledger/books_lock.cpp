@@ -7,8 +7,8 @@
 #include <system_error>
 #include <tuple>
 
-#include "ledger/record_file.h"
 #include "ledger/books_files.h"
+#include "ledger/record_file.h"
 
 namespace coinspring {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "ledger/data_lock.h"
 #include "ledger/books_lock.h"
+#include "ledger/data_lock.h"
 
 namespace coinspring {
 

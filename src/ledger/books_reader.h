@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "ledger/books.h"
+#include "ledger/category_change.h"
 #include "ledger/file_ops.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
-#include "ledger/books.h"
-#include "ledger/category_change.h"
 
 namespace coinspring {
 

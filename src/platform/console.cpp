@@ -10,7 +10,7 @@ std::size_t Index(int oneBased) { return static_cast<std::size_t>(oneBased - 1);
 }  // namespace
 
 void Console::put(int row, int col, std::uint8_t ch, int fg, int bg, Glyphs glyphs) {
-  if (row < 1 || row > kScreenRows || col < 1 || col > width()) return;
+  if (row < 1 || row > height() || col < 1 || col > width()) return;
   grid_[Index(row)][Index(col)] =
       Cell{ch, static_cast<std::uint8_t>(fg & 15), static_cast<std::uint8_t>(bg & 15), glyphs};
   touched();
@@ -25,8 +25,15 @@ void Console::clear(int fg, int bg) {
 
 const Cell& Console::cell(int row, int col) const {
   static const Cell kOff{};
-  if (row < 1 || row > kScreenRows || col < 1 || col > kMaxScreenCols) return kOff;
+  if (row < 1 || row > kMaxScreenRows || col < 1 || col > kMaxScreenCols) return kOff;
   return grid_[Index(row)][Index(col)];
+}
+
+void Console::blankOutside(int columns, int rows) {
+  for (int r = 0; r < kMaxScreenRows; ++r)
+    for (int c = 0; c < kMaxScreenCols; ++c)
+      if (r >= rows || c >= columns) grid_[Index(r + 1)][Index(c + 1)] = Cell{};
+  touched();
 }
 
 void Console::moveCursor(int row, int col) {

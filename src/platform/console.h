@@ -1,6 +1,6 @@
-// The display and keyboard as the screens see them: a 25x80 grid of code
-// page cells with DOS colour numbers, a cursor, a bell and a key source.
-// Implementations decide how the grid reaches a real device.
+// The display and keyboard as the screens see them: a grid of code page
+// cells (25x80, or larger on a larger terminal) with DOS colour numbers, a cursor, a bell and a key
+// source. Implementations decide how the grid reaches a real device.
 #pragma once
 
 #include <array>
@@ -20,6 +20,9 @@ constexpr int kScreenCols = 80;
 // The widest grid: a screen that can use a wider terminal (the chart) draws
 // up to Console::width() columns; all others keep to the first 80.
 constexpr int kMaxScreenCols = 240;
+// The most rows: a screen that can use a taller terminal (the ledger lists)
+// draws up to Console::height() rows; all others keep to the first 25.
+constexpr int kMaxScreenRows = 100;
 
 enum class CursorShape { Overwrite, Insert };
 
@@ -32,6 +35,8 @@ constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End
 // No key of the PC keyboard: a character typed on a modern keyboard that
 // code page 437 cannot store (the euro sign, "Ż", CJK characters).
 constexpr std::uint8_t Unstorable = 255;
+// No key either: the terminal changed its size (see Console::ResizeReports).
+constexpr std::uint8_t Resize = 254;
 }  // namespace scan
 
 // One key as the screens read it: an ordinary character (a code page 437
@@ -47,6 +52,7 @@ struct Key {
   // ignores it like any unknown key; text fields ring the bell at it.
   static constexpr Key Unstorable() { return Key{true, scan::Unstorable}; }
   constexpr bool unstorable() const { return extended && code == scan::Unstorable; }
+  static constexpr Key Resize() { return Key{true, scan::Resize}; }
   friend bool operator==(const Key&, const Key&) = default;
 };
 
@@ -118,6 +124,28 @@ class Console {
   // The columns the terminal shows, 80 to kMaxScreenCols: cells beyond
   // width() are ignored by put().
   virtual int width() const { return kScreenCols; }
+  // The rows the terminal shows, 25 to kMaxScreenRows.
+  virtual int height() const { return kScreenRows; }
+
+  // While reports are on, a change of the terminal's size arrives as the key
+  // Key::Resize() (once the new size is big enough to show the program), for
+  // a screen that lays itself out again; while off, the console repaints
+  // the grid as it stands and no key arrives. Off unless a screen turns
+  // them on, so that no dialog, field or pause sees the key.
+  bool resizeReports() const { return resizeReports_; }
+  class ResizeReports {
+   public:
+    explicit ResizeReports(Console& con) : con_(con), was_(con.resizeReports_) {
+      con.resizeReports_ = true;
+    }
+    ~ResizeReports() { con_.resizeReports_ = was_; }
+    ResizeReports(const ResizeReports&) = delete;
+    ResizeReports& operator=(const ResizeReports&) = delete;
+
+   private:
+    Console& con_;
+    bool was_;
+  };
 
   void moveCursor(int row, int col);
   void showCursor(bool visible);
@@ -151,9 +179,13 @@ class Console {
  protected:
   // Called after the grid or cursor changed; implementations may mark state.
   virtual void touched() {}
-  std::array<std::array<Cell, kMaxScreenCols>, kScreenRows> grid_{};
+  // After a change of size: blanks every cell outside the columns and rows
+  // now shown, so that a later, larger size shows none of an old screen.
+  void blankOutside(int columns, int rows);
+  std::array<std::array<Cell, kMaxScreenCols>, kMaxScreenRows> grid_{};
   CursorState cursor_{};
   CodePage codePage_ = CodePage::Cp437;
+  bool resizeReports_ = false;
 };
 
 }  // namespace coinspring

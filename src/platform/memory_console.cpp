@@ -1,5 +1,6 @@
 #include "platform/memory_console.h"
 
+#include <tuple>
 #include <utility>
 
 namespace coinspring {
@@ -24,6 +25,23 @@ MemoryConsole& MemoryConsole::idle() {
   return *this;
 }
 
+MemoryConsole& MemoryConsole::resize(int columns, int rows) {
+  sizes_.emplace_back(columns, rows);
+  script_.push_back(Key::Resize());
+  return *this;
+}
+
+bool MemoryConsole::takeResizes() {
+  while (!script_.empty() && script_.front() && *script_.front() == Key::Resize()) {
+    std::tie(width_, height_) = sizes_.front();
+    sizes_.pop_front();
+    blankOutside(width_, height_);
+    if (resizeReports()) return true;
+    script_.pop_front();
+  }
+  return false;
+}
+
 void MemoryConsole::throttlePolls(std::function<KeyCheckThrottle::Clock::time_point()> now) {
   keyChecks_.emplace(std::move(now));
 }
@@ -31,6 +49,7 @@ void MemoryConsole::throttlePolls(std::function<KeyCheckThrottle::Clock::time_po
 std::optional<Key> MemoryConsole::poll() {
   if (keyChecks_ && !keyChecks_->Due()) return std::nullopt;
   std::optional<Key> k;
+  takeResizes();
   if (!script_.empty() && script_.front()) {
     k = *script_.front();
     script_.pop_front();
@@ -41,7 +60,10 @@ std::optional<Key> MemoryConsole::poll() {
 
 Key MemoryConsole::wait() {
   if (keyChecks_) keyChecks_->Reset();
-  while (!script_.empty() && !script_.front()) script_.pop_front();
+  for (;;) {
+    while (!script_.empty() && !script_.front()) script_.pop_front();
+    if (takeResizes() || script_.empty() || script_.front()) break;
+  }
   if (script_.empty())
     throw ScriptExhausted("the program asked for a key after the key script ran out; screen:\n" +
                           dump());
@@ -53,6 +75,7 @@ Key MemoryConsole::wait() {
 void MemoryConsole::pause(int seconds) {
   if (keyChecks_) keyChecks_->Reset();
   pauses_.push_back(seconds);
+  takeResizes();
   if (!script_.empty()) script_.pop_front();
 }
 
@@ -73,7 +96,7 @@ std::string MemoryConsole::text(int row, int col, int width) const {
 
 std::string MemoryConsole::dump() const {
   std::string out;
-  for (int r = 1; r <= kScreenRows; ++r) {
+  for (int r = 1; r <= height_; ++r) {
     std::string line = text(r);
     out += (r < 10 ? " " : "") + std::to_string(r) + "|" + line + "|\n";
   }
@@ -81,7 +104,7 @@ std::string MemoryConsole::dump() const {
 }
 
 std::pair<int, int> MemoryConsole::find(std::string_view needle) const {
-  for (int r = 1; r <= kScreenRows; ++r) {
+  for (int r = 1; r <= height_; ++r) {
     auto pos = text(r).find(needle);
     if (pos != std::string::npos) return {r, static_cast<int>(pos) + 1};
   }

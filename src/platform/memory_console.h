@@ -32,6 +32,10 @@ class MemoryConsole : public Console {
   MemoryConsole& press(Key key);
   MemoryConsole& press(std::initializer_list<Key> keys);
   MemoryConsole& idle();
+  // Queues a change of the terminal's size: when the script reaches it the
+  // size changes, the cells outside it are blanked, and the key
+  // Key::Resize() is read if resize reports are on (else it is skipped).
+  MemoryConsole& resize(int columns, int rows);
   // From now on poll() checks the script at most once per interval of
   // `now` (a fake clock), as the terminal console does on the real one.
   void throttlePolls(std::function<KeyCheckThrottle::Clock::time_point()> now);
@@ -45,6 +49,8 @@ class MemoryConsole : public Console {
   // The terminal's width that width() reports (80 unless set).
   void setWidth(int columns) { width_ = columns; }
   int width() const override { return width_; }
+  void setHeight(int rows) { height_ = rows; }
+  int height() const override { return height_; }
 
   int beeps() const { return beeps_; }
   std::size_t pendingKeys() const { return script_.size(); }
@@ -67,6 +73,11 @@ class MemoryConsole : public Console {
   int beeps_ = 0;
   int runResult_ = 0;
   int width_ = kScreenCols;
+  int height_ = kScreenRows;
+  std::deque<std::pair<int, int>> sizes_;  // of the resizes in the script
+  // Takes the resizes at the front of the script; whether one of them is to
+  // be read as a key.
+  bool takeResizes();
   std::vector<int> pauses_;
   std::vector<std::string> commands_;
 };

@@ -297,9 +297,11 @@ struct TerminalConsole::Impl {
   bool fullRepaint = true;
   // The cells as last given to curses (for `sentCols` columns, in
   // `sentPage`): a flush hands curses only the cells that changed since.
-  std::array<std::array<Cell, kMaxScreenCols>, kScreenRows> sent{};
+  std::array<std::array<Cell, kMaxScreenCols>, kMaxScreenRows> sent{};
   bool sentValid = false;
-  int sentCols = 0;
+  int sentCols = 0, sentRows = 0;
+  // The size the grid was last laid out for.
+  int knownCols = kScreenCols, knownRows = kScreenRows;
   CodePage sentPage = CodePage::Cp437;
   bool cursorKnown = false;
   bool cursorVisible = false;
@@ -471,6 +473,8 @@ TerminalConsole::~TerminalConsole() {
 
 int TerminalConsole::width() const { return std::clamp(COLS, kScreenCols, kMaxScreenCols); }
 
+int TerminalConsole::height() const { return std::clamp(LINES, kScreenRows, kMaxScreenRows); }
+
 bool TerminalConsole::tooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
 
 void TerminalConsole::repaintAll() {
@@ -516,9 +520,10 @@ void TerminalConsole::flush() {
       m.sentValid = false;
     }
     if (dirty_) {
-      const int shownCols = width();
-      const bool all = !m.sentValid || m.sentCols != shownCols || m.sentPage != codePage();
-      for (int r = 0; r < kScreenRows; ++r)
+      const int shownCols = width(), shownRows = height();
+      const bool all = !m.sentValid || m.sentCols != shownCols || m.sentRows != shownRows ||
+                       m.sentPage != codePage();
+      for (int r = 0; r < shownRows; ++r)
         for (int c = 0; c < shownCols; ++c) {
           const Cell& cell = grid_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
           Cell& sent = m.sent[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
@@ -557,6 +562,7 @@ void TerminalConsole::flush() {
         }
       m.sentValid = true;
       m.sentCols = shownCols;
+      m.sentRows = shownRows;
       m.sentPage = codePage();
     }
   }
@@ -578,8 +584,8 @@ void TerminalConsole::applyCursor(bool afterUpdate) {
   const bool visible = cursor_.visible && !m.tooSmall;
   if (!afterUpdate) {
     if (visible) {
-      int row = std::clamp(cursor_.row, 1, kScreenRows) - 1;
-      int col = std::clamp(cursor_.col, 1, kScreenCols) - 1;
+      int row = std::clamp(cursor_.row, 1, height()) - 1;
+      int col = std::clamp(cursor_.col, 1, width()) - 1;
       wmove(stdscr, row, col);
       if (curs_set(cursor_.shape == CursorShape::Insert ? 2 : 1) == ERR) curs_set(1);
     } else {
@@ -637,7 +643,15 @@ std::optional<TerminalConsole::Input> TerminalConsole::readInput(int timeoutMs) 
       continue;
     }
     if (rc == KEY_CODE_YES && ch == KEY_RESIZE) {
+      set_term(m.screen);
+      if (width() != m.knownCols || height() != m.knownRows) {
+        blankOutside(width(), height());
+        m.knownCols = width();
+        m.knownRows = height();
+      }
       repaintAll();
+      // A screen that lays itself out by the size hears of it.
+      if (resizeReports() && !tooSmall()) return Input{true, static_cast<std::uint32_t>(ch)};
       continue;
     }
     return Input{rc == KEY_CODE_YES, static_cast<std::uint32_t>(ch)};
@@ -736,6 +750,7 @@ std::optional<Key> TerminalConsole::readKey(int timeoutMs, bool* anyInput) {
     std::optional<Key> key = !in->keyCode && in->value == keys::Esc
                                  ? readEscape()
                                  : DecodeTerminalKey(in->keyCode, in->value, codePage());
+    if (in->keyCode && in->value == static_cast<std::uint32_t>(KEY_RESIZE)) key = Key::Resize();
     // While the terminal is too small the screen that the key would act on
     // is not shown: the key is dropped.
     if (impl_->tooSmall) continue;

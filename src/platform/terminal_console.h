@@ -133,6 +133,7 @@ class TerminalConsole : public Console {
   int run(const std::string& command) override;
   // The terminal's columns, 80 to kMaxScreenCols.
   int width() const override;
+  int height() const override;
 
   // Draws the grid and the cursor on the terminal now.
   void flush() override;

@@ -8,6 +8,7 @@
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "ledger/text.h"
+#include "ledger/work_files.h"
 #include "platform/printer.h"
 #include "reports/file_browser.h"
 #include "screen/box.h"
@@ -15,7 +16,6 @@
 #include "screen/input.h"
 #include "screen/text.h"
 #include "texts/report_text.h"
-#include "ledger/work_files.h"
 
 namespace coinspring {
 

@@ -7,6 +7,7 @@
 #include "ledger/currency.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "ledger/work_files.h"
 #include "reports/report_builder.h"
 #include "screen/box.h"
 #include "screen/category_list.h"
@@ -14,7 +15,6 @@
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/text.h"
-#include "ledger/work_files.h"
 
 namespace coinspring {
 

@@ -92,18 +92,24 @@ constexpr BarLegend kModes[] = {
 
 }  // namespace
 
-void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock, DateOrder dates) {
+void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock, DateOrder dates,
+                     int width, int height) {
+  // Centred on the bar's width, halves to the even neighbour as at 80.
+  auto centred = [width](std::size_t length) {
+    return static_cast<int>(
+        std::nearbyint(static_cast<double>(width) / 2.0 - static_cast<double>(length) / 2.0));
+  };
   SetColor(c, bg, bg);
-  for (int row : {1, 24, 25}) {
+  for (int row : {1, height - 1, height}) {
     GotoXY(c, row, 1);
-    DrawRepeated(c, 219, kScreenCols);
+    DrawRepeated(c, 219, width);
   }
   SetColor(c, fg, bg);
 
   std::string title = " Coinspring 1.4(E) ";
   title += '\x04';
   title += " Today is: " + ShownDate(clock.today(), dates);
-  PrintAt(c, 25, CenteredColumn(title.size()), title);
+  PrintAt(c, height, centred(title.size()), title);
 
   for (const BarLegend& m : kModes) {
     if (m.mode != mode) continue;
@@ -117,7 +123,7 @@ void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock
     }
     if (m.caption) {
       std::string_view caption = m.caption;
-      PrintAt(c, 24, CenteredColumn(caption.size()), caption);
+      PrintAt(c, height - 1, centred(caption.size()), caption);
     }
   }
   SetColor(c, fg, bg);

@@ -54,8 +54,11 @@ enum class BarMode : int {
 
 // Paints rows 1, 24 and 25 as solid bars of colour bg, the title with today's
 // date (in the books' order) on row 25 and the legend and caption of the
-// mode. Leaves fg on bg.
+// mode. Leaves fg on bg. On a larger terminal a screen that grows with it
+// gives its size: the bars then run `width` columns on rows 1, height - 1
+// and height, the title and caption centred on them.
 void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock,
-                     DateOrder dates = DateOrder::MDY);
+                     DateOrder dates = DateOrder::MDY, int width = kScreenCols,
+                     int height = kScreenRows);
 
 }  // namespace coinspring

@@ -22,6 +22,23 @@ struct Canvas {
   // The colours in use; they start as the built-in scheme, so that a message
   // shown before the settings are read is readable.
   ColorTable colors = kDefaultColors;
+  // The last column that text reaches: 80 for the screens laid out on the
+  // 80x25 grid, which cut their text there; wider while a screen that grows
+  // with the terminal draws (WideText).
+  int lastColumn = kScreenCols;
+};
+
+// Lets the canvas's text run to the terminal's last column while it stands.
+class WideText {
+ public:
+  explicit WideText(Canvas& c) : c_(c), was_(c.lastColumn) { c.lastColumn = c.console.width(); }
+  ~WideText() { c_.lastColumn = was_; }
+  WideText(const WideText&) = delete;
+  WideText& operator=(const WideText&) = delete;
+
+ private:
+  Canvas& c_;
+  int was_;
 };
 
 }  // namespace coinspring

@@ -13,17 +13,20 @@
 namespace coinspring {
 
 void ListCategories(Canvas& c, std::span<const CategoryRecord> categories, int& row, int col,
-                    int& first, int& last) {
+                    int& first, int& last, const CategoryListShape& shape) {
   const int n = static_cast<int>(categories.size());
   if (first < 1) first = 1;
   if (last > n) last = n;
   for (int i = first; i <= last; ++i) {
     const CategoryRecord& cat = categories[static_cast<std::size_t>(i - 1)];
-    PrintAt(c, row, col, cat.code.str() + " " + cat.name.str().substr(0, 10));
+    PrintAt(
+        c, row, col,
+        cat.code.str() + " " + cat.name.str().substr(0, static_cast<std::size_t>(shape.nameWidth)));
     EndLine(c);
     ++row;
   }
-  if (n > kCategoryPageRows && first == 1) PrintAt(c, 22, 63, " (MORE...)      ");
+  if (n > shape.pageRows && first == 1)
+    PrintAt(c, shape.moreRow, shape.moreCol, " (MORE...)      ");
 }
 
 void NextCategoryPage(CategoryPage& page, int n, int step) {
@@ -89,13 +92,19 @@ PointerKeys CategoryJumpKeys(Canvas& c, std::span<const CategoryRecord> categori
   };
 }
 
-void ShowCategoryPanel(Canvas& c, std::span<const CategoryRecord> categories) {
+void ShowCategoryPanel(Canvas& c, std::span<const CategoryRecord> categories,
+                       const ListLayout& layout) {
+  const int left = layout.panelLeft();
   DrawBox(
-      c, {.top = 2, .left = 61, .bottom = 23, .right = 80},
+      c, {.top = 2, .left = left, .bottom = layout.boxBottom(), .right = layout.width},
       {.fg = c.colors[kPrimaryHighlight], .bg = c.colors[kPopUpBg], .style = LineStyle::Single});
-  PrintAt(c, 3, 64, "\x04 categories \x04");
-  int row = 4, first = 1, last = kCategoryPageRows;
-  ListCategories(c, categories, row, 64, first, last);
+  PrintAt(c, 3, left + 3, "\x04 categories \x04");
+  int row = 4, first = 1, last = layout.panelCategories;
+  ListCategories(c, categories, row, left + 3, first, last,
+                 {.nameWidth = layout.nameWidth,
+                  .pageRows = layout.panelCategories,
+                  .moreRow = layout.boxBottom() - 1,
+                  .moreCol = left + 2});
 }
 
 }  // namespace coinspring

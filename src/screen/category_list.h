@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "screen/canvas.h"
 #include "screen/input.h"
+#include "screen/list_layout.h"
 
 namespace coinspring {
 
@@ -22,8 +23,15 @@ inline constexpr int kCategoryPageRows = 18;
 // to 1 and lowers last to the number of categories; row advances by the lines
 // printed. With more than 18 categories the first page also notes
 // " (MORE...)      ".
+// The main screen's panel on a larger terminal gives `nameWidth` letters and
+// lists `pageRows` categories before noting more at (moreRow, moreCol).
+struct CategoryListShape {
+  int nameWidth = 10;
+  int pageRows = kCategoryPageRows;
+  int moreRow = 22, moreCol = 63;
+};
 void ListCategories(Canvas& c, std::span<const CategoryRecord> categories, int& row, int col,
-                    int& first, int& last);
+                    int& first, int& last, const CategoryListShape& shape = {});
 
 // The page of a category list on show: categories first..last (1-based).
 struct CategoryPage {
@@ -57,7 +65,9 @@ PointerKeys CategoryJumpKeys(Canvas& c, std::span<const CategoryRecord> categori
                              std::function<void()> showPage);
 
 // The right-hand panel of the main screen: its frame, title and the first
-// page of the year's categories. Reads no key.
-void ShowCategoryPanel(Canvas& c, std::span<const CategoryRecord> categories);
+// page of the year's categories. Reads no key. `layout` places it on a
+// larger terminal (the frame from layout.panelLeft() to the last column).
+void ShowCategoryPanel(Canvas& c, std::span<const CategoryRecord> categories,
+                       const ListLayout& layout = {});
 
 }  // namespace coinspring

@@ -28,6 +28,8 @@ std::optional<Action> ActionOfKey(Key key) {
         return Action::Home;
       case scan::Left:
         return Action::Escape;
+      case scan::Resize:
+        return Action::Resize;
       default:
         if (key.code >= scan::F1 && key.code <= scan::F10)
           return static_cast<Action>(static_cast<int>(Action::F1) + (key.code - scan::F1));
@@ -50,9 +52,9 @@ std::optional<Action> ActionOfKey(Key key) {
 }
 
 Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg,
-                         const PointerKeys& listKeys, bool takesUndo) {
+                         const PointerKeys& listKeys, int start, bool takesUndo) {
   SetColor(c, fg, bg);
-  int row = top;
+  int row = start >= top && start <= bottom ? start : top;
   auto draw = [&](std::uint8_t ch) { c.console.put(row, col, ch, fg, bg); };
   draw(16);
   for (;;) {
@@ -80,7 +82,11 @@ Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg
     if (!key.extended && key.code == keys::Enter) return Selection::OfRow(row);
     if (takesUndo && !key.extended && key.code == static_cast<int>(Action::Undo))
       return Selection::Of(Action::Undo);
-    if (const std::optional<Action> action = ActionOfKey(key)) return Selection::Of(*action);
+    if (const std::optional<Action> action = ActionOfKey(key)) {
+      Selection chosen = Selection::Of(*action);
+      if (*action == Action::Resize) chosen.row = row;
+      return chosen;
+    }
   }
 }
 

@@ -38,6 +38,9 @@ enum class Action : int {
   // Ctrl+Z, from PointAndSelect only when asked for (the main screen and
   // the category ledger view); nothing of the standard keys.
   Undo = 26,
+  // The terminal changed its size (only while resize reports are on); the
+  // selection's row is the pointer's.
+  Resize = 20000,
 };
 
 // The action of a key, or nullopt when the key is no command key (Enter, Up
@@ -68,10 +71,11 @@ using PointerKeys = std::function<std::optional<int>(Key key, int row)>;
 // Moves the pointer (character 16) up and down column col between rows top
 // and bottom, wrapping at both ends, and returns the row chosen with Enter or
 // the action of a command key. `listKeys`, when given, sees every key first
-// but Up and Down. With `takesUndo`, Ctrl+Z is Action::Undo. Leaves the
-// pointer colours current.
+// but Up and Down. The pointer starts at row `start` (top when 0 or off the
+// rows). With `takesUndo`, Ctrl+Z is Action::Undo. Leaves the pointer
+// colours current.
 Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg,
-                         const PointerKeys& listKeys = {}, bool takesUndo = false);
+                         const PointerKeys& listKeys = {}, int start = 0, bool takesUndo = false);
 
 // How EditField ended, with the exit codes as values. Other: a key that is
 // no exit key (Tab, a function key, ...) left the field.

@@ -1,5 +1,6 @@
 #include "screen/ledger_rows.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ledger/currency.h"
@@ -13,10 +14,12 @@ int NoteWidthOf(const std::filesystem::path& file) {
 }
 
 void ShowLedgerRow(Canvas& c, const LedgerRecord& r, int noteWidth, std::uint8_t currency,
-                   const Conventions& conventions) {
-  // The row keeps its width: an amount too wide for its mask pushes the note
-  // to the right, and the row is cut at its end rather than run over the frame.
-  const int width = 30 + noteWidth;
+                   const Conventions& conventions, int amountWidth) {
+  // The row keeps its width: an amount too wide for its column pushes the
+  // note to the right, and the row is cut at its end rather than run over
+  // the frame.
+  const int column = std::max(amountWidth, 14);
+  const int width = 16 + column + noteWidth;
   const int end = c.pen.col + width;
   auto put = [&](std::string_view text) {
     const int room = end - c.pen.col;
@@ -27,7 +30,10 @@ void ShowLedgerRow(Canvas& c, const LedgerRecord& r, int noteWidth, std::uint8_t
   put(" ");
   put(std::string(1, static_cast<char>(currency)));
   SetForeground(c, c.colors[r.amount < 0 ? kNegativeAmounts : kPositiveAmounts]);
-  put(FormatAmount(r.amount, conventions.decimalMark));
+  const std::string amount = FormatAmount(r.amount, conventions.decimalMark);
+  if (static_cast<int>(amount.size()) < amountWidth)
+    put(std::string(static_cast<std::size_t>(amountWidth) - amount.size(), ' '));
+  put(amount);
   SetForeground(c, c.colors[kPrimaryHighlight]);
   put("  ");
   put(r.code.view());
@@ -52,12 +58,20 @@ void WriteTotaling(Canvas& c, std::uint8_t currency, Currency total, DecimalMark
 }
 
 void ShowLedgerRows(Canvas& c, std::span<const LedgerRecord> records, int& row, int col,
-                    int noteWidth, std::uint8_t currency, const Conventions& conventions) {
+                    int noteWidth, std::uint8_t currency, const Conventions& conventions,
+                    int amountWidth) {
   for (const LedgerRecord& r : records) {
     GotoXY(c, row, col);
-    ShowLedgerRow(c, r, noteWidth, currency, conventions);
+    ShowLedgerRow(c, r, noteWidth, currency, conventions, amountWidth);
     ++row;
   }
+}
+
+int WidestAmount(std::span<const LedgerRecord> records, DecimalMark mark) {
+  std::size_t widest = 0;
+  for (const LedgerRecord& r : records)
+    widest = std::max(widest, FormatAmount(r.amount, mark).size());
+  return static_cast<int>(widest);
 }
 
 }  // namespace coinspring

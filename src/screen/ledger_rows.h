@@ -21,13 +21,20 @@ int NoteWidthOf(const std::filesystem::path& file);
 // of the note, in the current colour but for the amount and the code. The
 // date and the amount are shown in the books' conventions ("DD.MM.YY" and
 // " ##.###.###,##" in a day-first book of the decimal comma).
+// With amountWidth above the amount's own width, the amount is padded on
+// the left to it, so that the notes of rows with amounts of every width line
+// up.
 void ShowLedgerRow(Canvas& c, const LedgerRecord& r, int noteWidth, std::uint8_t currency,
-                   const Conventions& conventions = {});
+                   const Conventions& conventions = {}, int amountWidth = 0);
 
 // Prints the records from (row, col), one row each; row advances by the
 // rows printed.
 void ShowLedgerRows(Canvas& c, std::span<const LedgerRecord> records, int& row, int col,
-                    int noteWidth, std::uint8_t currency, const Conventions& conventions = {});
+                    int noteWidth, std::uint8_t currency, const Conventions& conventions = {},
+                    int amountWidth = 0);
+
+// The width of the widest of the records' amounts as the rows show them.
+int WidestAmount(std::span<const LedgerRecord> records, DecimalMark mark);
 
 // Writes the currency character in the current colour, then the amount's
 // absolute value with the amount mask (of the decimal mark `mark`) in the

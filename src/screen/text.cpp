@@ -16,7 +16,7 @@ void GotoXY(Canvas& c, int row, int col) {
 
 void Write(Canvas& c, std::string_view text) {
   for (char ch : text) {
-    if (c.pen.col <= kScreenCols)
+    if (c.pen.col <= c.lastColumn)
       c.console.put(c.pen.row, c.pen.col, static_cast<std::uint8_t>(ch), c.pen.fg, c.pen.bg,
                     Glyphs::Text);
     ++c.pen.col;
@@ -29,7 +29,7 @@ void PrintAt(Canvas& c, int row, int col, std::string_view text) {
 }
 
 void EndLine(Canvas& c) {
-  if (c.pen.row < kScreenRows) ++c.pen.row;
+  if (c.pen.row < c.console.height()) ++c.pen.row;
   c.pen.col = 1;
 }
 
@@ -37,7 +37,7 @@ namespace {
 
 void Repeat(Canvas& c, std::uint8_t ch, int count, Glyphs glyphs) {
   for (int i = 0; i < count; ++i) {
-    if (c.pen.col <= kScreenCols)
+    if (c.pen.col <= c.lastColumn)
       c.console.put(c.pen.row, c.pen.col, ch, c.pen.fg, c.pen.bg, glyphs);
     ++c.pen.col;
   }

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "texts/chart_text.h"
 #include "ledger/text.h"
 #include "platform/cp437.h"
+#include "texts/chart_text.h"
 
 namespace coinspring {
 

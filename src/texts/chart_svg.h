@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "texts/chart_text.h"  // PrintedAmount
 #include "ledger/currency.h"
-#include "texts/month_figures.h"
 #include "platform/cp437.h"
+#include "texts/chart_text.h"  // PrintedAmount
+#include "texts/month_figures.h"
 
 namespace coinspring {
 

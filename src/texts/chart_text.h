@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "ledger/currency.h"
-#include "texts/month_figures.h"
 #include "platform/cp437.h"
+#include "texts/month_figures.h"
 
 namespace coinspring {
 

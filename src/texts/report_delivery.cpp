@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "ledger/record_file.h"
-#include "texts/report_rules.h"
 #include "ledger/text.h"
+#include "ledger/work_files.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/printer.h"
 #include "texts/report_destination.h"
-#include "ledger/work_files.h"
+#include "texts/report_rules.h"
 
 namespace coinspring {
 

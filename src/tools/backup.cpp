@@ -15,14 +15,14 @@
 #include <system_error>
 #include <vector>
 
+#include "ledger/books_lock.h"
 #include "ledger/conventions_file.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "ledger/work_files.h"
 #include "platform/cp437.h"
 #include "screen/text.h"
-#include "ledger/books_lock.h"
-#include "ledger/work_files.h"
 
 namespace coinspring {
 

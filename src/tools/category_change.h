@@ -2,8 +2,8 @@
 // it, this tells the user.
 #pragma once
 
-#include "session.h"
 #include "ledger/category_change.h"
+#include "session.h"
 
 namespace coinspring {
 

@@ -40,11 +40,17 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
   try {
     for (;;) {  // the whole picker, from a fresh count
       std::vector<CategoryRecord> categories = ReadCategories(s.files, s.categoryPath());
-      ShowFunctionBar(c, BarMode::CategoryPicker, c.colors[kMainBarFg], c.colors[kMainBarBg],
-                      s.clock, s.conventions.dates);
-      // Blanks the main screen's pointer column.
+      {
+        // On a larger terminal the bars run along its edges, as the list's
+        // do; the picker keeps its place.
+        WideText wide(c);
+        ShowFunctionBar(c, BarMode::CategoryPicker, c.colors[kMainBarFg], c.colors[kMainBarBg],
+                        s.clock, s.conventions.dates, c.console.width(), c.console.height());
+      }
+      // Blanks the main screen's pointer column (down to the last list row
+      // of a taller terminal).
       DrawBox(
-          c, {.top = 3, .left = 3, .bottom = 22, .right = 4},
+          c, {.top = 3, .left = 3, .bottom = c.console.height() - 3, .right = 4},
           {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
       DrawPickerPanel(c);
       CategoryPage page;

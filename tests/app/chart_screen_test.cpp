@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/main_screen.h"
-#include "texts/chart_text.h"
 #include "ledger/text.h"
 #include "support/test_session.h"
+#include "texts/chart_text.h"
 
 namespace coinspring {
 namespace {

@@ -9,12 +9,12 @@
 #include "app/chart_screen.h"
 #include "app/main_screen.h"
 #include "app/new_entry_form.h"
-#include "texts/chart_text.h"
 #include "ledger/little_endian.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "reports/report_parameters.h"
 #include "support/test_session.h"
+#include "texts/chart_text.h"
 #include "tools/entry_edit.h"
 
 namespace coinspring {

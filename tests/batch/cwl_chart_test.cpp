@@ -8,12 +8,14 @@
 #include <map>
 #include <sstream>
 
-#include "texts/chart_svg.h"
-#include "texts/month_figures.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger_generator.h"
+#include "support/file_bytes.h"
+#include "support/run_program.h"
 #include "support/test_session.h"
+#include "texts/chart_svg.h"
+#include "texts/month_figures.h"
 
 namespace coinspring::test {
 namespace {
@@ -23,11 +25,12 @@ namespace fs = std::filesystem;
 const fs::path kPictureTool =
     fs::path(__FILE__).parent_path().parent_path() / "support" / "picture_tool.py";
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The words of a text, split at blanks.
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
 }
 
 bool Have(const std::string& tool) {
@@ -116,18 +119,25 @@ class CwlChartTest : public SessionTest {
     WritePersonalRecord(SystemFileOps(), session.personalPath(), session.personal);
   }
 
-  // cwl chart with the words given, through the shell (for COLUMNS).
+  // cwl chart with the words given and the variables NAME=VALUE of
+  // `environment` set, NO_COLOR unset.
   int Chart(const std::string& words, const std::string& environment = "") {
+    std::vector<std::string> args = {"chart", "--year", "2026", "--data-dir", dir.path().string()};
+    for (std::string& word : SplitWords(words)) args.push_back(std::move(word));
+    Environment env = {{"NO_COLOR", std::nullopt}};
+    for (const std::string& setting : SplitWords(environment)) {
+      const std::size_t is = setting.find('=');
+      env.emplace_back(setting.substr(0, is), setting.substr(is + 1));
+    }
     // From the scratch folder: a relative --output lands there, not in the
     // data directory.
-    const std::string command =
-        "cd " + scratch.path().string() + " && env -u NO_COLOR " + environment + " " + CWL_BINARY +
-        " chart --year 2026 --data-dir " + dir.path().string() + " " + words + " > " +
-        (scratch.path() / "out").string() + " 2> " + (scratch.path() / "err").string();
-    const int status = std::system(command.c_str());
-    out = ReadText(scratch.path() / "out");
-    err = ReadText(scratch.path() / "err");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    RunOptions options;
+    options.cwd = scratch.path();
+    options.env = env;
+    const RunResult r = RunProgram(CWL_BINARY, args, scratch.path(), options);
+    out = r.out;
+    err = r.err;
+    return r.status;
   }
 
   // A generated year in the data directory, and its figures.

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_program.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "support/file_bytes.h"
+#include "support/run_program.h"
 #include "support/test_session.h"
 
 namespace coinspring::test {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_program.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "platform/cp437.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

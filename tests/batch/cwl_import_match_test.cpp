@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_program.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

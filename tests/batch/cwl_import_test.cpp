@@ -14,6 +14,8 @@
 #include "import/csv_rules.h"
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
+#include "support/file_bytes.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
@@ -21,36 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs a command line (the words are quoted) with standard input from `in`.
-Ran Shell(const std::vector<std::string>& words, const fs::path& scratch,
-          const std::string& input = "") {
-  std::string line;
-  for (const std::string& w : words) line += "'" + w + "' ";
-  WriteText(scratch / "in", input);
-  line += "<'" + (scratch / "in").string() + "' >'" + (scratch / "out").string() + "' 2>'" +
-          (scratch / "err").string() + "'";
-  const int rc = std::system(line.c_str());
-  Ran r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = ReadText(scratch / "out");
-  r.err = ReadText(scratch / "err");
-  return r;
-}
+using Ran = RunResult;
 
 bool HledgerInstalled() { return std::system("hledger --version >/dev/null 2>&1") == 0; }
 
@@ -73,9 +46,9 @@ long long Cents(const std::string& amount) {
 }
 
 std::vector<Seen> HledgerSees(const fs::path& csv, const fs::path& rules, const fs::path& scratch) {
-  const Ran r =
-      Shell({"hledger", "-f", csv.string(), "--rules-file", rules.string(), "print", "-O", "csv"},
-            scratch);
+  const Ran r = RunProgram(
+      "hledger", {"-f", csv.string(), "--rules-file", rules.string(), "print", "-O", "csv"},
+      scratch);
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Seen> seen;
   std::vector<SeparatedRecord> records = SplitSeparated(r.out, ',');
@@ -173,9 +146,8 @@ class CwlImportTest : public ::testing::TestWithParam<Layout> {
         "t.$$$");
   }
   Ran Cwl(std::vector<std::string> args, const std::string& input = "") {
-    args.insert(args.begin(),
-                {CWL_BINARY, "import", "--data-dir", dir.path().string(), "--year", "2024"});
-    return Shell(args, scratch.path(), input);
+    args.insert(args.begin(), {"import", "--data-dir", dir.path().string(), "--year", "2024"});
+    return RunProgram(CWL_BINARY, args, scratch.path(), input);
   }
 
   TempDir dir, scratch;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_program.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "support/file_bytes.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
@@ -33,45 +33,25 @@ struct Ended {
 // `out` (a file, or a pipe whose reader has gone when `closedPipe`).
 Ended CwlLimited(const std::vector<std::string>& args, rlim_t limit, const fs::path& scratch,
                  bool closedPipe = false) {
+  // A pipe whose reader is gone before cwl starts.
   int pipeEnds[2] = {-1, -1};
-  if (closedPipe && ::pipe(pipeEnds) != 0) return {};
-  const fs::path err = scratch / "stderr";
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = closedPipe
-                      ? pipeEnds[1]
-                      : ::open((scratch / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int i = ::open("/dev/null", O_RDONLY);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (closedPipe) ::close(pipeEnds[0]);
+  if (closedPipe && (::pipe(pipeEnds) != 0 || ::close(pipeEnds[0]) != 0)) return {};
+  RunOptions options;
+  options.inChild = [&] {
+    if (closedPipe) ::dup2(pipeEnds[1], 1);
     // What the shell's ulimit -f sets; the signal at its default, as a
     // login shell leaves it.
     const rlimit size{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &size);
     ::signal(SIGXFSZ, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> argv;
-    const std::string program = CWL_BINARY;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  if (closedPipe) {
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-  }
+  };
+  const RunResult r = RunProgram(CWL_BINARY, args, scratch, options);
+  if (closedPipe) ::close(pipeEnds[1]);
   Ended e;
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return e;
-  e.exited = WIFEXITED(status);
-  e.status = e.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-  e.err = ReadText(err);
+  e.exited = r.status >= 0;
+  e.status = e.exited ? r.status : r.signal;
+  e.err = r.err;
   return e;
 }
 

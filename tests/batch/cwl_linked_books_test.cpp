@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_program.h"
-#include "ledger/record_file.h"
 #include "ledger/books_lock.h"
+#include "ledger/record_file.h"
 #include "support/file_bytes.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {

@@ -1,6 +1,8 @@
 // End-to-end tests of the cwl executable: each runs the built program on a
 // data directory the test wrote and looks at its output, its exit status
 // and the files it leaves.
+#include "batch/cwl.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -16,21 +18,21 @@
 #include <map>
 #include <sstream>
 
-#include "batch/run_program.h"
+#include "ledger/books_reader.h"
+#include "ledger/category_change.h"
 #include "ledger/data_lock.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "platform/memory_console.h"
 #include "reports/report_builder.h"
 #include "reports/worked_example.h"
-#include "ledger/books_reader.h"
-#include "ledger/category_change.h"
-#include "texts/entries_text.h"
-#include "texts/report_destination.h"
 #include "support/child_process.h"
 #include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
+#include "support/run_program.h"
 #include "support/test_session.h"
+#include "texts/entries_text.h"
+#include "texts/report_destination.h"
 
 namespace coinspring::test {
 namespace {
@@ -737,10 +739,13 @@ TEST_F(CwlTest, CheckOfAMissingFileIsAFileError) {
 // ---- every command --------------------------------------------------------------
 
 TEST_F(CwlTest, EveryCommandHasHelp) {
-  for (const char* command : {"report", "list", "export", "import", "check"}) {
+  const std::vector<std::string_view> commands = cwl::CommandNames();
+  ASSERT_FALSE(commands.empty());
+  for (const std::string_view name : commands) {
+    const std::string command(name);
     const Result r = RunProgram(CWL_BINARY, {command, "--help"}, scratch.path());
     EXPECT_EQ(r.status, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("usage: cwl ") + command, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("usage: cwl " + command, 0), 0u) << r.out;
     EXPECT_NE(r.out.find("--data-dir DIR"), std::string::npos) << command;
   }
   const Result top = RunProgram(CWL_BINARY, {"--help"}, scratch.path());
@@ -753,7 +758,8 @@ TEST_F(CwlTest, TheShortHelpOptionIsTheLongOne) {
   const Result shortTop = RunProgram(CWL_BINARY, {"-h"}, scratch.path());
   EXPECT_EQ(shortTop.status, 0);
   EXPECT_EQ(shortTop.out, top);
-  for (const char* command : {"report", "list", "export", "import", "check"}) {
+  for (const std::string_view name : cwl::CommandNames()) {
+    const std::string command(name);
     const std::string help = RunProgram(CWL_BINARY, {command, "--help"}, scratch.path()).out;
     const Result r = RunProgram(CWL_BINARY, {command, "-h"}, scratch.path());
     EXPECT_EQ(r.status, 0) << command << ": " << r.err;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "batch/run_program.h"
 #include "ledger/books_files.h"
 #include "ledger/record_file.h"
 #include "support/file_bytes.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/test_session.h"
 

@@ -1,9 +1,13 @@
 // cwl import --rules against hledger print on the same rules file and CSV:
 // a table of rules files that use hledger's harder rules (tabular if, skip
 // and end inside if, & joined matchers, %field matchers, code, line breaks
-// in quotes, letters beyond ASCII, newest-first, a decimal comma). Both
-// must give the same transactions: the date, the amount of account1, the
-// description as the note and the last part of account2 as the category.
+// in quotes, letters beyond ASCII, newest-first, a decimal comma, three and
+// more postings, virtual postings). Both must give the same entries: one
+// for each real posting after account1, with its date, its amount as
+// account1 sees it, the description as the note and the last part of its
+// account as the category. Where hledger refuses a transaction, cwl must
+// refuse the row. Negation (!) and "&&" inside a line are read as newer
+// hledger reads them, which 1.25 does not: their tests are unit tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +17,9 @@
 #include <tuple>
 #include <vector>
 
-#include "batch/run_program.h"
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
@@ -53,24 +57,34 @@ bool HledgerInstalled(const fs::path& scratch) {
   return RunProgram("hledger", {"--version"}, scratch).status == 0;
 }
 
-// hledger's JSON as one line per transaction: date, description, the
-// amount of the first posting (account1) in ten-thousandths, the last part
-// of the last posting's account, the number of postings.
+// hledger's JSON as one line per real posting after the first (account1):
+// date, description, the posting's amount as seen from account1 (negated)
+// in ten-thousandths, the last part of its account. Virtual postings are
+// left out: they move no money.
 const char* const kJsonToLines = R"(
 import json, sys
 for t in json.load(sys.stdin):
-    p = t["tpostings"]
-    q = p[0]["pamount"][0]["aquantity"]
-    units = q["decimalMantissa"] * 10**4 // 10**q["decimalPlaces"]
-    print("\t".join([t["tdate"], t["tdescription"], str(units),
-                     p[-1]["paccount"].split(":")[-1], str(len(p))]))
+    for p in t["tpostings"][1:]:
+        if p["ptype"] != "RegularPosting":
+            continue
+        q = p["pamount"][0]["aquantity"]
+        units = -(q["decimalMantissa"] * 10**4 // 10**q["decimalPlaces"])
+        print("\t".join([t["tdate"], t["tdescription"], str(units),
+                         p["paccount"].split(":")[-1]]))
 )";
 
-std::vector<Seen> HledgerSees(const fs::path& csv, const fs::path& rules, const fs::path& scratch) {
+// What hledger prints, or its status and message when it refuses.
+std::vector<Seen> HledgerSees(const fs::path& csv, const fs::path& rules, const fs::path& scratch,
+                              RunResult* refused = nullptr) {
   const RunResult json = RunProgram(
       "hledger", {"-f", csv.string(), "--rules-file", rules.string(), "print", "-O", "json"},
       scratch);
-  EXPECT_EQ(json.status, 0) << json.err;
+  if (refused != nullptr) {
+    *refused = json;
+  } else {
+    EXPECT_EQ(json.status, 0) << json.err;
+  }
+  if (json.status != 0) return {};
   const RunResult lines = RunProgram("python3", {"-c", kJsonToLines}, scratch, json.out);
   EXPECT_EQ(lines.status, 0) << lines.err;
   std::vector<Seen> seen;
@@ -79,11 +93,10 @@ std::vector<Seen> HledgerSees(const fs::path& csv, const fs::path& rules, const 
     std::vector<std::string> f;
     std::istringstream fields(line);
     for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-    if (f.size() != 5) {
-      ADD_FAILURE() << "hledger's transaction not read: " << line;
+    if (f.size() != 4) {
+      ADD_FAILURE() << "hledger's posting not read: " << line;
       continue;
     }
-    EXPECT_EQ(f[4], "2") << "a transaction of more than two postings: " << line;
     seen.emplace_back(f[0], Lower(f[3]), f[1], std::stoll(f[2]));
   }
   Order(seen);
@@ -248,16 +261,119 @@ const Case kAgreeing[] = {
      "01.12.2024;Gehalt;2.500,00\n"
      "02.12.2024;Kiosk;-0,05\n"
      "03.12.2024;Zins;12,3456\n"},
-    // hledger 1.25 has no negation: the ! is a letter of the pattern.
-    {"ExclamationMarkIsLiteralInHledger125",
-     "fields date, description, amount, ref\n"
+    // More than two postings: one entry per real posting after account1,
+    // with its amount as account1 sees it.
+    {"ThreePostingsWithEveryAmount",
+     "skip 1\n"
+     "fields date, description, total, food, home\n"
+     "account1 assets:bank\n"
+     "amount1 %total\n"
+     "account2 expenses:Food\n"
+     "amount2 %food\n"
+     "account3 expenses:Household\n"
+     "amount3 %home\n",
+     "Date,Text,Total,Food,Home\n"
+     "2024-01-10,Market,-23.40,18.40,5.00\n"
+     "2024-01-11,Refund,7.00,-4.00,-3.00\n"},
+    {"FourPostingsWithPlainAmountAndInOutPairs",
+     "fields date, description, total, a, b\n"
+     "account1 assets:bank\n"
+     "amount %total\n"
+     "account2 expenses:Food\n"
+     "amount2-in %a\n"
+     "amount2-out 0\n"
+     "account3 expenses:Household\n"
+     "amount3-out %b\n"
+     "account4 expenses:Tip\n"
+     "amount4 1.00\n",
+     "2024-01-12,Market,-20.00,15.00,-4.00\n"},
+    // hledger takes the one amount missing as what balances the others.
+    {"OnePostingWithoutAmountBalancesTheOthers",
+     "fields date, description, total, home\n"
+     "account1 assets:bank\n"
+     "amount1 %total\n"
+     "account2 expenses:Food\n"
+     "account3 expenses:Household\n"
+     "amount3 %home\n"
+     "if ^2024-01-14\n"
+     " amount1\n"
+     " amount2 12.00\n",
+     "2024-01-13,Market,-23.40,5.00\n"
+     "2024-01-14,Market,,5.00\n"
+     "2024-01-15,Only food,-8.00,0\n"},
+    {"AmountTwoAloneGivesAccountOnesAmount",
+     "fields date, description, paid\n"
+     "account1 assets:bank\n"
+     "account2 expenses:Food\n"
+     "amount2 %paid\n",
+     "2024-01-16,Bakery,2.40\n"},
+    {"NumberedPostingWithoutAccountIsUnknown",
+     "fields date, description, total, extra\n"
+     "account1 assets:bank\n"
+     "amount1 %total\n"
+     "account2 expenses:Food\n"
+     "amount3 %extra\n",
+     "2024-01-17,Market,-10.00,3.00\n"
+     "2024-01-18,Market,-10.00,-3.00\n"},
+    // With the numberless amount, account2 takes its negation; an account3
+    // without an amount is left the zero that balances.
+    {"AccountWithoutAmountTakesZero",
+     "fields date, description, amount\n"
+     "account1 assets:bank\n"
+     "account2 expenses:Food\n"
+     "account3 expenses:Household\n",
+     "2024-01-19,Market,-6.00\n"},
+    // Virtual postings are no entries; [name] ones balance among
+    // themselves, (name) ones balance nothing.
+    {"VirtualPostingsBesideRealOnes",
+     "fields date, description, amount, budget\n"
+     "account1 assets:bank\n"
+     "account2 expenses:Food\n"
+     "account3 (budget:food)\n"
+     "amount3 %budget\n"
+     "account4 [envelope:food]\n"
+     "amount4 %budget\n"
+     "account5 [envelope:free]\n",
+     "2024-01-20,Market,-30.00,30.00\n"},
+    {"VirtualAccountTwoWithARealAccountThree",
+     "fields date, description, total\n"
+     "account1 assets:bank\n"
+     "amount1 %total\n"
+     "account2 (budget:food)\n"
+     "amount2 5.00\n"
+     "account3 expenses:Food\n",
+     "2024-01-21,Market,-30.00\n"},
+    {"AmpersandWithoutABlank",
+     "fields date, description, amount\n"
      "account1 assets:bank\n"
      "account2 expenses:Misc\n"
-     "if !shop\n"
-     "& %ref 9\n"
-     " account2 expenses:Nine\n",
-     "2024-01-06,bookshop,-1.00,R9\n"
-     "2024-01-07,kiosk,-2.00,R9\n"},
+     "if market\n"
+     "&%amount ^-\n"
+     " account2 expenses:Food\n"
+     "if\n"
+     "& kiosk\n"
+     " account2 expenses:Kiosk\n",
+     "2024-04-06,market,-9.00\n"
+     "2024-04-07,market,9.00\n"
+     "2024-04-08,kiosk,-1.00\n"},
+    // A matcher of a field the record lacks sees the reference as written.
+    {"MatcherOfAFieldTheRecordLacks",
+     "fields date, description, amount\n"
+     "account1 assets:bank\n"
+     "account2 expenses:Misc\n"
+     "if %nosuch ^$\n"
+     " account2 expenses:Empty\n"
+     "if %7 ^$\n"
+     " account2 expenses:Empty\n"
+     "if %nosuch ^%nosuch$\n"
+     "& %description market\n"
+     " account2 expenses:Named\n"
+     "if %9 ^%9$\n"
+     "& %description kiosk\n"
+     " account2 expenses:Numbered\n",
+     "2024-01-22,market,-9.00\n"
+     "2024-01-23,kiosk,-1.00\n"
+     "2024-01-24,other,-2.00\n"},
     {"NewestFirstKeepsSameDayRowsInOrder",
      "skip 1\n"
      "newest-first\n"
@@ -349,6 +465,76 @@ TEST(HledgerEncoding, ALatin1StatementReadThroughEncodingGivesWhatHledgerPrintsO
   ASSERT_EQ(hledger.size(), 3u);
   EXPECT_EQ(cwl, hledger) << "cwl:" << Show(cwl) << "\nhledger:" << Show(hledger);
 }
+
+// Transactions hledger refuses, all of one CSV: cwl refuses the row, with
+// `reason` in its message, and writes nothing.
+struct RefusedCase {
+  const char* name;
+  const char* rules;
+  const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusedCase& c) { return os << c.name; }
+
+const char* const kRefusedCsv = "2024-02-10,Market,-30.00,20.00,10.00\n";
+
+const RefusedCase kRefused[] = {
+    {"PlainAmountWithAThirdPostingDoesNotBalance",
+     "fields date, description, amount, a2, a3\n"
+     "account1 assets:bank\naccount2 expenses:Food\naccount3 expenses:Household\namount3 %a3\n",
+     "line 1: the postings do not balance: their amounts add up to 10.00"},
+    {"AmountsThatDoNotBalance",
+     "fields date, description, a1, a2, a3\n"
+     "account1 assets:bank\namount1 %a1\naccount2 expenses:Food\namount2 %a2\n"
+     "account3 expenses:Household\namount3 %a2\n",
+     "the postings do not balance: their amounts add up to 10.00"},
+    {"TwoPostingsWithoutAmount",
+     "fields date, description, a1, a2, a3\n"
+     "account1 assets:bank\naccount2 expenses:Food\naccount3 expenses:Household\namount3 %a3\n",
+     "postings 1 and 2 have no amount"},
+    {"BalancedVirtualPostingsThatDoNotBalance",
+     "fields date, description, amount, a2, a3\n"
+     "account1 assets:bank\naccount2 expenses:Food\naccount3 [budget:food]\namount3 %a3\n",
+     "the virtual postings [...] do not balance: their amounts add up to 10.00"},
+    {"AccountOneAlone", "fields date, description, a1, a2, a3\naccount1 assets:bank\namount1 %a1\n",
+     "the rules set no posting but account1's (give account2)"},
+    {"VirtualAccountTwo",
+     "fields date, description, amount, a2, a3\naccount1 assets:bank\naccount2 (budget:food)\n",
+     "account2 \"(budget:food)\" is a virtual posting"},
+    {"AmpersandWithoutAPattern",
+     "fields date, description, amount, a2, a3\naccount1 assets:bank\naccount2 expenses:Misc\n"
+     "if Market\n&\n account2 expenses:Food\n",
+     "line 5: a matcher without a pattern"},
+};
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {
+ protected:
+  TempDir dir, scratch;
+};
+
+TEST_P(Refused, CwlRefusesWhatHledgerRefuses) {
+  if (!HledgerInstalled(scratch.path())) GTEST_SKIP() << "hledger is not installed";
+  const RefusedCase& c = GetParam();
+  const fs::path csv = scratch.path() / "statement.csv", rules = scratch.path() / "statement.rules";
+  WriteText(csv, kRefusedCsv);
+  WriteText(rules, c.rules);
+  RunResult hledger;
+  HledgerSees(csv, rules, scratch.path(), &hledger);
+  EXPECT_NE(hledger.status, 0) << hledger.out;
+  const RunResult r = RunProgram(CWL_BINARY,
+                                 {"import", "--data-dir", dir.path().string(), "--year", "2024",
+                                  "--new-categories", "--rules", rules.string(), csv.string()},
+                                 scratch.path());
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  EXPECT_TRUE(CwlSees(dir.path()).empty());
+}
+
+std::string RefusedName(const ::testing::TestParamInfo<RefusedCase>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(HledgerRules, Refused, ::testing::ValuesIn(kRefused), RefusedName);
 
 }  // namespace
 }  // namespace coinspring::test

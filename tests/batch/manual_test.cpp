@@ -12,19 +12,13 @@
 #include <vector>
 
 #include "app/main_screen.h"
+#include "support/file_bytes.h"
 #include "support/test_session.h"
 
 namespace coinspring::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadWhole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -70,7 +64,7 @@ std::set<std::string> TagWords(const std::vector<std::string>& section) {
 
 const std::vector<std::string>& ManualPage() {
   static const std::vector<std::string> page =
-      Lines(ReadWhole(fs::path(COINSPRING_MAN_DIR) / "coinspring.1"));
+      Lines(ReadText(fs::path(COINSPRING_MAN_DIR) / "coinspring.1"));
   return page;
 }
 
@@ -130,7 +124,7 @@ TEST(ManualPageTest, EveryEnvironmentVariableTheProgramReadsIsDescribed) {
     const fs::path& file = entry.path();
     if (file.extension() != ".cpp" && file.extension() != ".h") continue;
     if (file.lexically_relative(src).begin()->string() == "batch") continue;
-    const std::string text = ReadWhole(file);
+    const std::string text = ReadText(file);
     for (const std::regex* pattern : {&read, &own})
       for (std::sregex_iterator it(text.begin(), text.end(), *pattern), end; it != end; ++it)
         names.insert((*it)[1].str());

@@ -39,6 +39,7 @@
 #include "import/undo_record.h"
 #include "ledger/record_file.h"
 #include "support/built_in_colors.h"
+#include "support/temp_dir.h"
 
 namespace coinspring::e2e {
 namespace {
@@ -62,7 +63,7 @@ Snapshot Take(const fs::path& dir) {
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string name = e.path().lexically_relative(dir).generic_string();
     if (!e.is_regular_file() || e.is_symlink() || name == "CWL.LCK") continue;
-    std::string bytes = ReadBytes(e.path());
+    std::string bytes = ReadText(e.path());
     if (DataFile(name) && bytes.empty()) continue;
     s[name] = std::move(bytes);
   }
@@ -442,7 +443,7 @@ class Counter {
 
  private:
   std::uint64_t At(int i) const {
-    const std::string b = ReadBytes(file_);
+    const std::string b = ReadText(file_);
     std::uint64_t v = 0;
     if (b.size() >= 16) std::memcpy(&v, b.data() + 8 * i, sizeof v);
     return v;
@@ -962,24 +963,20 @@ TEST_F(CompletionTest, RefusedWritesAreToldAndLoseNothing) {
 // again brings every year to the new state, adding nothing twice.
 ::testing::AssertionResult RunCwl(const std::vector<std::string>& args, const Environment& env,
                                   bool* killed) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    const std::string program = CWL_BINARY;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+  test::RunOptions options;
+  for (const auto& [name, value] : env) options.env.emplace_back(name, value);
+  // The output into no regular file: the crash library counts writes to those.
+  options.inChild = [] {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-    return ::testing::AssertionFailure() << "cwl did not run";
-  *killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  if (!*killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-    return ::testing::AssertionFailure() << "cwl ended with status " << status;
+  };
+  const test::TempDir scratch;
+  const test::RunResult r = test::RunProgram(CWL_BINARY, args, scratch.path(), options);
+  if (r.status < 0 && r.signal == 0) return ::testing::AssertionFailure() << "cwl did not run";
+  *killed = r.signal == SIGKILL;
+  if (!*killed && r.status != 0)
+    return ::testing::AssertionFailure()
+           << "cwl ended with " << (r.signal != 0 ? "signal " : "status ")
+           << (r.signal != 0 ? r.signal : r.status);
   return ::testing::AssertionSuccess();
 }
 
@@ -1111,25 +1108,6 @@ void WriteOrderedFolder(const fs::path& dir) {
                                             LedgerBytes("01-15-" + yy, "FO", -125000, "bread"));
 }
 
-struct CwlOutput {
-  int status = -1;
-  std::string text;  // standard output, then standard error
-};
-
-CwlOutput CwlOn(const fs::path& dir, const std::string& words) {
-  const std::string command =
-      std::string(CWL_BINARY) + " " + words + " --data-dir '" + dir.string() + "' 2>&1";
-  CwlOutput out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    out.text.append(buffer, n);
-  const int status = ::pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
 class CwlAfterKillTest : public CrashFixture {};
 
 TEST_F(CwlAfterKillTest, ARenameKilledAtEveryCallIsCompletedOrLeftWholeByCwl) {
@@ -1144,9 +1122,9 @@ TEST_F(CwlAfterKillTest, ARenameKilledAtEveryCallIsCompletedOrLeftWholeByCwl) {
   TempDir base{"coinspring-crash-base"};
   WriteOrderedFolder(base.path());
   const Snapshot old = Take(base.path());
-  const CwlOutput oldReport = CwlOn(base.path(), "report --full");
-  ASSERT_EQ(oldReport.status, 0) << oldReport.text;
-  ASSERT_EQ(CwlOn(base.path(), "check").status, 0);
+  const test::RunResult oldReport = CwlOn(base.path(), {"report", "--full"});
+  ASSERT_EQ(oldReport.status, 0) << oldReport.out;
+  ASSERT_EQ(CwlOn(base.path(), {"check"}).status, 0);
   std::uint64_t all0 = 0, all1 = 0;
   {
     auto t = Run(base.path(), 0, nullptr, &all0, nullptr);
@@ -1156,11 +1134,11 @@ TEST_F(CwlAfterKillTest, ARenameKilledAtEveryCallIsCompletedOrLeftWholeByCwl) {
     ASSERT_TRUE(QuitCleanly(*t));
   }
   const Snapshot neu = Take(base.path());
-  const CwlOutput newReport = CwlOn(base.path(), "report --full");
-  ASSERT_EQ(newReport.status, 0) << newReport.text;
-  ASSERT_NE(newReport.text, oldReport.text);
-  const CwlOutput newCheck = CwlOn(base.path(), "check");
-  ASSERT_EQ(newCheck.status, 0) << newCheck.text;
+  const test::RunResult newReport = CwlOn(base.path(), {"report", "--full"});
+  ASSERT_EQ(newReport.status, 0) << newReport.out;
+  ASSERT_NE(newReport.out, oldReport.out);
+  const test::RunResult newCheck = CwlOn(base.path(), {"check"});
+  ASSERT_EQ(newCheck.status, 0) << newCheck.out;
 
   int tried = 0, noted = 0, completed = 0;
   for (std::uint64_t k = all0 + 1; k <= all1; ++k) {
@@ -1177,23 +1155,23 @@ TEST_F(CwlAfterKillTest, ARenameKilledAtEveryCallIsCompletedOrLeftWholeByCwl) {
     const Snapshot now = Take(dir.path());
     const bool withNote = now.count(kNote) > 0;
     noted += withNote;
-    const CwlOutput report = CwlOn(dir.path(), "report --full");
-    EXPECT_EQ(report.status, 0) << report.text;
+    const test::RunResult report = CwlOn(dir.path(), {"report", "--full"});
+    EXPECT_EQ(report.status, 0) << report.out;
     const Snapshot after = Take(dir.path());
     if (withNote) {
-      EXPECT_EQ(report.text, newReport.text) << "the report of a left note is not the new one";
+      EXPECT_EQ(report.out, newReport.out) << "the report of a left note is not the new one";
       EXPECT_EQ(DataOf(after), DataOf(neu)) << "cwl did not complete the change";
       EXPECT_EQ(after.count(kNote), 0u) << "cwl left the note";
       completed += DataOf(now) != DataOf(neu);
     } else {
       EXPECT_TRUE(DataOf(now) == DataOf(old) || DataOf(now) == DataOf(neu))
           << "without the note, the files are not old together or new together";
-      EXPECT_EQ(report.text, DataOf(now) == DataOf(neu) ? newReport.text : oldReport.text)
+      EXPECT_EQ(report.out, DataOf(now) == DataOf(neu) ? newReport.out : oldReport.out)
           << "the report is not that of the files";
       EXPECT_EQ(DataOf(after), DataOf(now)) << "cwl changed a data file";
     }
-    const CwlOutput check = CwlOn(dir.path(), "check");
-    EXPECT_EQ(check.status, 0) << check.text;
+    const test::RunResult check = CwlOn(dir.path(), {"check"});
+    EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(DataOf(Take(dir.path())), DataOf(after)) << "cwl check changed a data file";
   }
   EXPECT_GT(noted, 0) << "no kill left the note";

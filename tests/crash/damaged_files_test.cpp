@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -992,46 +993,52 @@ std::vector<Case> AllCases() {
   return all;
 }
 
-TEST(DamagedFiles, EachIsReadByTheRulesAndNothingElseIsWritten) {
-  FixedClock clock(kToday);
-  int tried = 0, runs = 0;
-  for (const Case& c : AllCases()) {
-    ++tried;
-    for (const Journey& j : c.journeys) {
-      SCOPED_TRACE(c.name + ", " + j.name);
-      ++runs;
-      test::TempDir dir;
-      std::map<std::string, Bytes> files = CleanFiles();
-      for (const auto& [name, bytes] : c.files) files[name] = bytes;
-      for (const auto& [name, bytes] : files) test::WriteBytes(dir / name, bytes);
-      const std::map<std::string, Bytes> before = ReadDirectory(dir.path());
+// One test per damaged file, named by its case.
+class DamagedFiles : public ::testing::TestWithParam<Case> {};
 
-      std::vector<std::string> markers = j.markers;
-      if (const auto it = c.reached.find(j.name); it != c.reached.end())
-        markers.front() = it->second;
-      ScriptConsole console(j.keys, markers);
-      RunResult result;
-      try {
-        result = RunProgram(console, clock, SystemFileOps(), dir.path(), {"true"});
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "the program failed: " << e.what();
-        continue;
-      }
-      EXPECT_EQ(result.status, j.status) << result.message;
-      // A journey whose screens end sooner than planned leaves keys over;
-      // one that needs many more Esc keys than planned to end is wrong.
-      EXPECT_LE(console.extraKeys(), 3);
-      for (const std::string& m : markers)
-        if (m == markers.front() || j.status != 0) {
-          EXPECT_TRUE(console.seen.Saw(m)) << m;
-        }
-      ExpectFiles(c, j, before, ReadDirectory(dir.path()));
-      if (c.check) c.check(Outcome{j, console.seen, before, ReadDirectory(dir.path())});
+TEST_P(DamagedFiles, IsReadByTheRulesAndNothingElseIsWritten) {
+  FixedClock clock(kToday);
+  const Case& c = GetParam();
+  for (const Journey& j : c.journeys) {
+    SCOPED_TRACE(c.name + ", " + j.name);
+    test::TempDir dir;
+    std::map<std::string, Bytes> files = CleanFiles();
+    for (const auto& [name, bytes] : c.files) files[name] = bytes;
+    for (const auto& [name, bytes] : files) test::WriteBytes(dir / name, bytes);
+    const std::map<std::string, Bytes> before = ReadDirectory(dir.path());
+
+    std::vector<std::string> markers = j.markers;
+    if (const auto it = c.reached.find(j.name); it != c.reached.end()) markers.front() = it->second;
+    ScriptConsole console(j.keys, markers);
+    RunResult result;
+    try {
+      result = RunProgram(console, clock, SystemFileOps(), dir.path(), {"true"});
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the program failed: " << e.what();
+      continue;
     }
+    EXPECT_EQ(result.status, j.status) << result.message;
+    // A journey whose screens end sooner than planned leaves keys over;
+    // one that needs many more Esc keys than planned to end is wrong.
+    EXPECT_LE(console.extraKeys(), 3);
+    for (const std::string& m : markers)
+      if (m == markers.front() || j.status != 0) {
+        EXPECT_TRUE(console.seen.Saw(m)) << m;
+      }
+    ExpectFiles(c, j, before, ReadDirectory(dir.path()));
+    if (c.check) c.check(Outcome{j, console.seen, before, ReadDirectory(dir.path())});
   }
-  std::cout << "damaged: " << tried << " damaged files tried (" << runs << " runs)\n";
-  RecordProperty("damaged_files_tried", tried);
 }
+
+// A case's name as a test's name: letters and digits, the rest "_".
+std::string TestName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedFiles, ::testing::ValuesIn(AllCases()), TestName);
 
 }  // namespace
 }  // namespace coinspring

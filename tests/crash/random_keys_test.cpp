@@ -1,8 +1,9 @@
 // The whole program on the in-memory console, driven by a long seeded random
 // stream of keys (every character byte and every extended key of the
-// keyboard, so that every screen is reached): it never crashes, never hangs,
-// and whenever it asks for a key the data files are whole. After the stream
-// the console answers Esc, Enter, N and Y until the program ends.
+// keyboard): it never crashes, never hangs, and whenever it asks for a key
+// the data files are whole. After the stream the console answers Esc,
+// Enter, N and Y until the program ends. Each seed reports the screens it
+// reached, told by a text each shows, and must reach most of them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,6 +35,35 @@ constexpr std::array<std::uint8_t, 14> kCommonScans = {
 constexpr std::array<std::uint8_t, 6> kMoreScans = {scan::Right, scan::End, scan::Down,
                                                     scan::PgDn,  scan::Ins, scan::Del};
 
+// The screens a stream can reach, each with a text that only it shows.
+struct Screen {
+  const char* name;
+  const char* text;
+};
+constexpr std::array<Screen, 21> kScreens = {{
+    {"main screen", "records for all categories"},
+    {"category view", "records for category ->"},
+    {"category picker", " SELECT Category "},
+    {"category to rename", " SELECT... "},
+    {"category to remove", " REMOVE WHAT ? "},
+    {"category dialog", "Category Name?"},
+    {"new entry", "Expense or (I)ncome?"},
+    {"old notes", "scroll through old notes"},
+    {"delete question", "DELETE? (N/y)"},
+    {"quit question", "Really Quit (Y/n)"},
+    {"re-sort", " DONE! "},
+    {"report choices", "(A)ll categories, or (S)elect ?"},
+    {"file browser", "FILE BROWSER"},
+    {"note search", "Find what?"},
+    {"macro menu", " Coinspring Macro Menu "},
+    {"setup", "Current User name: "},
+    {"colours", "Save Colors and EXIT"},
+    {"hidden screen", "any key..."},
+    {"passcode", "passcode please"},
+    {"reminders", "Don't Forget..."},
+    {"chart", "Largest categories of money out"},
+}};
+
 class RandomKeyConsole : public MemoryConsole {
  public:
   RandomKeyConsole(unsigned seed, long keys, fs::path dir)
@@ -41,6 +71,7 @@ class RandomKeyConsole : public MemoryConsole {
 
   Key wait() override {
     CheckFiles();
+    NoteScreen();
     return Next();
   }
   // A waiting key now and then: loops that look for Esc see one.
@@ -53,6 +84,8 @@ class RandomKeyConsole : public MemoryConsole {
   long pressed() const { return pressed_; }
   bool ending() const { return left_ <= 0; }
   long checks() const { return checks_; }
+  // Whether screen i of kScreens was shown while a key was asked for.
+  bool reached(std::size_t i) const { return reached_[i]; }
 
  private:
   Key Next() {
@@ -89,6 +122,11 @@ class RandomKeyConsole : public MemoryConsole {
     return Key::Ext(static_cast<std::uint8_t>(pick(0, 255)));  // any scan code at all
   }
 
+  void NoteScreen() {
+    for (std::size_t i = 0; i < kScreens.size(); ++i)
+      if (!reached_[i] && find(kScreens[i].text).first != 0) reached_[i] = true;
+  }
+
   // Every ledger and category file holds whole records, the settings file
   // at least its record.
   void CheckFiles() {
@@ -112,6 +150,7 @@ class RandomKeyConsole : public MemoryConsole {
   long left_;
   long pressed_ = 0;
   long checks_ = 0;
+  std::array<bool, kScreens.size()> reached_{};
   fs::path dir_;
 };
 
@@ -139,6 +178,10 @@ class RandomKeys : public ::testing::TestWithParam<unsigned> {
   fs::path previous_;
 };
 
+// A third of the screens at least: a stream that reaches fewer tries
+// little (stuck in one dialog, say). The seeds below reach 8 to 19.
+constexpr int kMinScreens = 7;
+
 TEST_P(RandomKeys, ProgramSurvivesAndKeepsItsFilesWhole) {
   constexpr long kKeys = 15000;
   RandomKeyConsole console(GetParam(), kKeys, dir_.path());
@@ -153,9 +196,22 @@ TEST_P(RandomKeys, ProgramSurvivesAndKeepsItsFilesWhole) {
         << "seed " << GetParam() << ", key " << console.pressed();
     if (console.ending()) break;
   }
+  std::string reached, missed;
+  int count = 0;
+  for (std::size_t i = 0; i < kScreens.size(); ++i) {
+    std::string& list = console.reached(i) ? reached : missed;
+    list += (list.empty() ? "" : ", ") + std::string(kScreens[i].name);
+    count += console.reached(i) ? 1 : 0;
+  }
   std::cout << "random keys: seed " << GetParam() << ": " << console.pressed() << " keys pressed, "
-            << runs << " runs, " << console.checks() << " file checks\n";
+            << runs << " runs, " << console.checks() << " file checks\n"
+            << "random keys: " << count << " of " << kScreens.size()
+            << " screens reached: " << reached << "\n"
+            << "random keys: not reached: " << (missed.empty() ? "none" : missed) << "\n";
   RecordProperty("keys_pressed", static_cast<int>(console.pressed()));
+  RecordProperty("screens_reached", reached);
+  EXPECT_TRUE(console.reached(0)) << "the main screen";
+  EXPECT_GE(count, kMinScreens) << "reached: " << reached << "; not reached: " << missed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, ::testing::Values(1u, 2u, 3u, 20260315u));

@@ -24,6 +24,7 @@
 #include "e2e/program_harness.h"
 #include "e2e/tmux_session.h"
 #include "support/built_in_colors.h"
+#include "support/temp_dir.h"
 
 namespace coinspring::e2e {
 namespace {
@@ -36,7 +37,7 @@ class CallCounter {
   explicit CallCounter(fs::path file) : file_(std::move(file)) { Reset(); }
   void Reset() { WriteFile(file_, std::string(16, '\0')); }
   std::uint64_t All() const {
-    const std::string b = ReadBytes(file_);
+    const std::string b = ReadText(file_);
     std::uint64_t v = 0;
     if (b.size() >= 16) std::memcpy(&v, b.data(), sizeof v);
     return v;
@@ -55,31 +56,24 @@ struct Ending {
 // cwl `args` with the crash library; at call `at` (0: none) it is sent `sig`.
 Ending RunCwl(const std::vector<std::string>& args, const CallCounter& counter, std::uint64_t at,
               int sig, bool utf8Report) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("LD_PRELOAD", COINSPRING_CRASH_PRELOAD, 1);
-    ::setenv("COINSPRING_CRASH_COUNTER", counter.file().c_str(), 1);
-    ::setenv("COINSPRING_CRASH_AT", std::to_string(at).c_str(), 1);
-    ::setenv("COINSPRING_CRASH_SIGNAL", std::to_string(sig).c_str(), 1);
-    if (utf8Report) ::setenv("COINSPRING_REPORT_TEXT", "utf8", 1);
+  test::RunOptions options;
+  options.env = {{"LD_PRELOAD", COINSPRING_CRASH_PRELOAD},
+                 {"COINSPRING_CRASH_COUNTER", counter.file().string()},
+                 {"COINSPRING_CRASH_AT", std::to_string(at)},
+                 {"COINSPRING_CRASH_SIGNAL", std::to_string(sig)}};
+  if (utf8Report) options.env.emplace_back("COINSPRING_REPORT_TEXT", "utf8");
+  options.inChild = [] {
     // The signals at their defaults, as a shell started from a terminal has them.
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-    std::vector<char*> argv;
-    const std::string program = CWL_BINARY;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    // The output into no regular file: the crash library counts writes to those.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
     if (std::freopen("/dev/null", "w", stderr) == nullptr) ::_exit(126);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
+  };
+  const test::TempDir scratch;
+  const test::RunResult r = test::RunProgram(CWL_BINARY, args, scratch.path(), options);
   Ending e;
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return e;
-  e.signaled = WIFSIGNALED(status);
-  e.code = e.signaled ? WTERMSIG(status) : WEXITSTATUS(status);
+  e.signaled = r.signal != 0;
+  e.code = e.signaled ? r.signal : r.status;
   return e;
 }
 
@@ -133,7 +127,7 @@ class CwlSignalTest : public ::testing::TestWithParam<SignalCase> {
     WriteFile(statement, "date,code,amount,note\n2026-04-02,FO,-1.00,more\n");
     if (!GetParam().oldReport.empty()) WriteFile(out, GetParam().oldReport);
   }
-  std::string UserFile() const { return ReadBytes(GetParam().report ? out : data / "2026CWL.DAT"); }
+  std::string UserFile() const { return ReadText(GetParam().report ? out : data / "2026CWL.DAT"); }
   bool UserFileThere() const { return fs::exists(GetParam().report ? out : data / "2026CWL.DAT"); }
 
   TempDir work{"coinspring-cwl-signals"};
@@ -277,7 +271,7 @@ TEST(ProgramSignal, AHangupDuringAReSortLeavesNoWorkFileBesideTheLinkedLedger) {
     ASSERT_TRUE(t->waitForText(" DONE! "));
     sorted = counter.All();
   }
-  const std::string after = ReadBytes(shared / "books.DAT");
+  const std::string after = ReadText(shared / "books.DAT");
   ASSERT_NE(after, shuffled);
   ASSERT_GT(sorted, started);
 
@@ -291,7 +285,7 @@ TEST(ProgramSignal, AHangupDuringAReSortLeavesNoWorkFileBesideTheLinkedLedger) {
     ASSERT_TRUE(t->waitForExit(std::chrono::seconds(10)));
     EXPECT_EQ(t->exitSignal(), std::optional<int>(SIGHUP));
     EXPECT_EQ(WorkFiles({data, shared}), std::vector<std::string>{});
-    const std::string now = ReadBytes(shared / "books.DAT");
+    const std::string now = ReadText(shared / "books.DAT");
     EXPECT_TRUE(now == shuffled || now == after);
     EXPECT_TRUE(fs::is_symlink(data / (year + "CWL.DAT")));
   }

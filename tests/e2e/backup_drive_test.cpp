@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> Files(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file()) files[e.path().filename().string()] = ReadBytes(e.path());
+    if (e.is_regular_file()) files[e.path().filename().string()] = ReadText(e.path());
   return files;
 }
 

@@ -77,13 +77,14 @@ TEST(Chart, UsesTheWholeWidthOfAWiderTerminal) {
   t.sendKey("Left");
   ASSERT_TRUE(t.waitForTextGone("Largest categories of money out"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  // Nothing of the chart stays beyond column 80.
+  // Nothing of the chart stays: the main screen, which grows with the
+  // terminal too, covers every cell, and no bar of the chart is left
+  // between its bars.
   const std::vector<std::string> rows = t.lines();
-  for (const std::string& row : rows) {
-    std::size_t characters = 0;  // trailing blanks are left out of the lines
-    for (char ch : row) characters += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    EXPECT_LE(characters, 80u) << row;
-  }
+  ASSERT_EQ(rows.size(), 43u) << t.screen();
+  for (std::size_t r = 1; r + 2 < rows.size(); ++r)
+    EXPECT_EQ(rows[r].find("\u2588"), std::string::npos) << rows[r];
+  EXPECT_EQ(Cells(t, 2, 132, 1), "\u2510") << t.screen();
   p.quit();
 }
 

@@ -89,9 +89,9 @@ TEST(Conventions, ADayFirstCommaBookWithTheEuroNeedsNoEnvironmentVariable) {
   ASSERT_TRUE(t.waitForText("(Totaling €      2.845,60)"));
   EXPECT_EQ(Cells(t, 3, 5, 35), "06.01." + kYY + " €      2.845,60  RE  Miete");
   // Stored as the files always held it.
-  EXPECT_EQ(ReadBytes(p.data() / (kYear + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (kYear + "CWL.DAT")),
             LedgerBytes("01-06-" + kYY, "RE", -28456000, "Miete"));
-  EXPECT_EQ(static_cast<unsigned char>(ReadBytes(p.data() / "PERSONAL.DAT")[94]), 0xD5);
+  EXPECT_EQ(static_cast<unsigned char>(ReadText(p.data() / "PERSONAL.DAT")[94]), 0xD5);
 
   // The search card.
   t.sendKey("F6");
@@ -107,7 +107,7 @@ TEST(Conventions, ADayFirstCommaBookWithTheEuroNeedsNoEnvironmentVariable) {
   // A report into a file: today, the line item and the amounts in the
   // books' conventions, the euro as byte 0xD5 of code page 858.
   FullYearReportIntoFile(t, "out.txt");
-  const std::string report = ReadBytes(p.data() / "out.txt");
+  const std::string report = ReadText(p.data() / "out.txt");
   EXPECT_NE(report.find(TodayDayFirst().substr(0, 6) + kYear), std::string::npos) << report;
   EXPECT_NE(report.find("06.01." + kYY), std::string::npos) << report;
   EXPECT_NE(report.find("2.845,60"), std::string::npos) << report;
@@ -143,7 +143,7 @@ TEST(Conventions, WithoutTheFileACommaThatGroupsNoThousandsIsRefusedAndTypedAgai
   ASSERT_TRUE(t.waitForText("SAVE? (Y/n)"));
   t.sendKey("y");
   ASSERT_TRUE(t.waitForText("(Totaling $        850.00)"));
-  EXPECT_EQ(ReadBytes(p.data() / (kYear + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (kYear + "CWL.DAT")),
             LedgerBytes(TodayInLedger(), "RE", -8500000, "Rent"));
   EXPECT_FALSE(std::filesystem::exists(p.data() / "COINSPRING.INI"));
   p.quit();
@@ -156,19 +156,19 @@ TEST(Conventions, TheFirstStartUnderAGermanLocaleKeepsItsConventionsAndTheEuro) 
   p.start();
   ASSERT_TRUE(t.waitForText("Don't Forget..."));
   ASSERT_TRUE(t.waitForText("Today is: " + TodayDayFirst().substr(0, 6) + kYear));
-  const std::string ini = ReadBytes(p.data() / "COINSPRING.INI");
+  const std::string ini = ReadText(p.data() / "COINSPRING.INI");
   EXPECT_NE(ini.find("codepage = 858"), std::string::npos) << ini;
   EXPECT_NE(ini.find("dates = DMY"), std::string::npos) << ini;
   EXPECT_NE(ini.find("decimal-mark = ,"), std::string::npos) << ini;
   t.sendKey("x");
   ASSERT_TRUE(t.waitForText("(Totaling €          0,00)"));
   p.quit();
-  EXPECT_EQ(static_cast<unsigned char>(ReadBytes(p.data() / "PERSONAL.DAT")[94]), 0xD5);
+  EXPECT_EQ(static_cast<unsigned char>(ReadText(p.data() / "PERSONAL.DAT")[94]), 0xD5);
 
   // The folder keeps them under another locale: it is no new folder now.
   Program again("xterm-256color", "", Locale("C.UTF-8"));
   for (const char* name : {"COINSPRING.INI", "PERSONAL.DAT"})
-    WriteFile(again.data() / name, ReadBytes(p.data() / name));
+    WriteFile(again.data() / name, ReadText(p.data() / name));
   again.start();
   ASSERT_TRUE(again.tmux().waitForText("Don't Forget..."));
   again.tmux().sendKey("x");
@@ -187,7 +187,7 @@ TEST(Conventions, TheFirstStartUnderAPlainLocaleKeepsTheDosConventionsAndMakesNo
   ASSERT_TRUE(t.waitForText("(Totaling $          0.00)"));
   p.quit();
   EXPECT_FALSE(std::filesystem::exists(p.data() / "COINSPRING.INI"));
-  EXPECT_EQ(ReadBytes(p.data() / "PERSONAL.DAT")[94], '$');
+  EXPECT_EQ(ReadText(p.data() / "PERSONAL.DAT")[94], '$');
 }
 
 TEST(Conventions, TheEnvironmentWinsOverTheFileForOneRun) {
@@ -201,7 +201,7 @@ TEST(Conventions, TheEnvironmentWinsOverTheFileForOneRun) {
     ASSERT_TRUE(t.waitForText("records for all categories"));
     EXPECT_EQ(Cells(t, 3, 5, 24), "01-06-" + kYY + " $      2.845,60");
     p.quit();
-    EXPECT_EQ(ReadBytes(p.data() / "COINSPRING.INI"), kDayFirstComma858);
+    EXPECT_EQ(ReadText(p.data() / "COINSPRING.INI"), kDayFirstComma858);
   }
   Program p("xterm-256color", "", Plain());
   WriteFile(p.data() / "COINSPRING.INI", kDayFirstComma858);
@@ -220,7 +220,7 @@ TEST(Conventions, ADamagedFileIsToldWithItsLineAndTheProgramDoesNotStart) {
   ASSERT_TRUE(t.waitForText("coinspring: COINSPRING.INI line 2: unknown key \"colour\""));
   p.expectShellUsable("1");
   EXPECT_EQ(t.screen().find("records for all categories"), std::string::npos);
-  EXPECT_EQ(ReadBytes(p.data() / "COINSPRING.INI"), "dates = DMY\ncolour = red\n");
+  EXPECT_EQ(ReadText(p.data() / "COINSPRING.INI"), "dates = DMY\ncolour = red\n");
 
   // So is a variable of a value that names nothing.
   Program q("xterm-256color", "", Plain({{"COINSPRING_DATES", "YMD"}}));
@@ -244,7 +244,7 @@ TEST(Conventions, TheSetupScreenWritesTheFileAndRefusesACodePageThatWouldChangeT
   ASSERT_TRUE(t.waitForText("DD.MM.YY, typed DDMM"));
   t.sendKeys({"Down", "Down", "Enter"});
   ASSERT_TRUE(t.waitForText(", as in 1.234,56"));
-  const std::string ini = ReadBytes(p.data() / "COINSPRING.INI");
+  const std::string ini = ReadText(p.data() / "COINSPRING.INI");
   EXPECT_NE(ini.find("dates = DMY"), std::string::npos) << ini;
   EXPECT_NE(ini.find("decimal-mark = ,"), std::string::npos) << ini;
   EXPECT_NE(ini.find("codepage = 437"), std::string::npos) << ini;
@@ -263,7 +263,7 @@ TEST(Conventions, TheSetupScreenWritesTheFileAndRefusesACodePageThatWouldChangeT
   EXPECT_TRUE(t.waitForText("would read as another character in code page 858."));
   t.sendKey("x");
   ASSERT_TRUE(t.waitForTextGone("Code page 437 kept"));
-  EXPECT_NE(ReadBytes(p.data() / "COINSPRING.INI").find("codepage = 437"), std::string::npos);
+  EXPECT_NE(ReadText(p.data() / "COINSPRING.INI").find("codepage = 437"), std::string::npos);
   t.sendKeys({"Escape", "Escape"});
   // The main screen takes the new conventions at once.
   ASSERT_TRUE(t.waitForText("records for all categories"));

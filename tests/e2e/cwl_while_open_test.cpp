@@ -20,24 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CwlRun {
-  int status = -1;
-  std::string output;  // standard output, then standard error
-};
-
-// cwl with these words (a shell command line) on the folder.
-CwlRun Cwl(const fs::path& data, const std::string& words) {
-  const std::string command =
-      std::string(CWL_BINARY) + " " + words + " --data-dir '" + data.string() + "' 2>&1";
-  CwlRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-    run.output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+// The words of a command line, for the failure messages.
+std::string Joined(const std::vector<std::string>& args) {
+  std::string words;
+  for (const std::string& a : args) words += (words.empty() ? "" : " ") + a;
+  return words;
 }
 
 // The folder's files: mode, time of change and bytes.
@@ -49,7 +36,7 @@ std::map<std::string, std::string> FolderPicture(const fs::path& dir) {
     picture[e.path().filename().string()] =
         std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
         std::to_string(st.st_mtim.tv_nsec) + " " +
-        (e.is_regular_file() ? ReadBytes(e.path()) : std::string());
+        (e.is_regular_file() ? ReadText(e.path()) : std::string());
   }
   return picture;
 }
@@ -67,23 +54,32 @@ TEST(CwlWhileOpen, ReadersWorkOnAFolderInUseAndImportIsRefused) {
   WriteFile(csv, "date,code,amount,note\n" + year + "-01-05,FO,-1.00,milk\n");
   const auto before = FolderPicture(p.data());
 
-  const CwlRun list = Cwl(p.data(), "list");
-  EXPECT_EQ(list.status, 0) << list.output;
-  EXPECT_EQ(list.output, "01-03-" + yy + "  SA          100.00  wage\n01-02-" + yy +
-                             "  FO           -5.00  bread\n");
-  for (const std::string words : {"report", "report --full --utf8", "check", "export --format csv",
-                                  "export --format journal", "chart"}) {
-    const CwlRun r = Cwl(p.data(), words);
-    EXPECT_EQ(r.status, 0) << words << ": " << r.output;
-    EXPECT_EQ(r.output.find("in use"), std::string::npos) << words << ": " << r.output;
+  const test::RunResult list = CwlOn(p.data(), {"list"});
+  EXPECT_EQ(list.status, 0) << list.out;
+  EXPECT_EQ(list.out, "01-03-" + yy + "  SA          100.00  wage\n01-02-" + yy +
+                          "  FO           -5.00  bread\n");
+  const std::vector<std::vector<std::string>> readers = {{"report"},
+                                                         {"report", "--full", "--utf8"},
+                                                         {"check"},
+                                                         {"export", "--format", "csv"},
+                                                         {"export", "--format", "journal"},
+                                                         {"chart"}};
+  for (const std::vector<std::string>& args : readers) {
+    const std::string words = Joined(args);
+    const test::RunResult r = CwlOn(p.data(), args);
+    EXPECT_EQ(r.status, 0) << words << ": " << r.out;
+    EXPECT_EQ(r.out.find("in use"), std::string::npos) << words << ": " << r.out;
   }
-  EXPECT_NE(Cwl(p.data(), "report --utf8").output.find("Salary"), std::string::npos);
-  for (const std::string& words :
-       {"import '" + csv.string() + "'", "import - <'" + csv.string() + "'"}) {
-    const CwlRun r = Cwl(p.data(), words);
+  EXPECT_NE(CwlOn(p.data(), {"report", "--utf8"}).out.find("Salary"), std::string::npos);
+  // The statement named, and read from standard input.
+  const std::string statement = ReadText(csv);
+  for (const auto& [args, input] :
+       {std::pair<std::vector<std::string>, std::string>{{"import", csv.string()}, ""},
+        {{"import", "-"}, statement}}) {
+    const std::string words = Joined(args);
+    const test::RunResult r = CwlOn(p.data(), args, input);
     EXPECT_EQ(r.status, 3) << words;
-    EXPECT_NE(r.output.find("is in use by another coinspring or cwl"), std::string::npos)
-        << r.output;
+    EXPECT_NE(r.out.find("is in use by another coinspring or cwl"), std::string::npos) << r.out;
   }
   EXPECT_EQ(FolderPicture(p.data()), before);
   fs::remove(csv);
@@ -94,8 +90,8 @@ TEST(CwlWhileOpen, ReadersWorkOnAFolderInUseAndImportIsRefused) {
   ASSERT_TRUE(t.waitForTextGone(" DONE! "));
   p.quit();
   WriteFile(csv, "date,code,amount,note\n" + year + "-01-05,FO,-1.00,milk\n");
-  const CwlRun import = Cwl(p.data(), "import '" + csv.string() + "'");
-  EXPECT_EQ(import.status, 0) << import.output;
+  const test::RunResult import = CwlOn(p.data(), {"import", csv.string()});
+  EXPECT_EQ(import.status, 0) << import.out;
   fs::remove(csv);
 }
 
@@ -118,9 +114,9 @@ TEST(CwlWhileOpen, EveryReadDuringAReSortIsTheOldOrTheNewLedger) {
   WriteFile(p.data() / (year + "CWL.DAT"), bytes);
   TmuxSession& t = p.launch();
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  const CwlRun oldList = Cwl(p.data(), "list");
-  const CwlRun oldReport = Cwl(p.data(), "report --full");
-  ASSERT_EQ(oldList.status, 0) << oldList.output;
+  const test::RunResult oldList = CwlOn(p.data(), {"list"});
+  const test::RunResult oldReport = CwlOn(p.data(), {"report", "--full"});
+  ASSERT_EQ(oldList.status, 0) << oldList.out;
 
   // Readers in a loop of their own, from before the re-sort to after it.
   TempDir reads("coinspring-reads");
@@ -136,18 +132,18 @@ TEST(CwlWhileOpen, EveryReadDuringAReSortIsTheOldOrTheNewLedger) {
   ASSERT_TRUE(t.waitForTextGone(" DONE! "));
   WriteFile(reads.path() / "stop", "");
   ASSERT_TRUE(t.waitUntil([&] { return fs::exists(reads.path() / "ended"); }, "the readers' end"));
-  const CwlRun newList = Cwl(p.data(), "list");
-  const CwlRun newReport = Cwl(p.data(), "report --full");
-  ASSERT_NE(newList.output, oldList.output);
+  const test::RunResult newList = CwlOn(p.data(), {"list"});
+  const test::RunResult newReport = CwlOn(p.data(), {"report", "--full"});
+  ASSERT_NE(newList.out, oldList.out);
   p.quit();
 
   int runs = 0;
   for (; fs::exists(reads.path() / ("r" + std::to_string(runs))); ++runs) {
-    const std::string list = ReadBytes(reads.path() / ("l" + std::to_string(runs)));
-    const std::string report = ReadBytes(reads.path() / ("r" + std::to_string(runs)));
-    EXPECT_TRUE(list == oldList.output || list == newList.output)
+    const std::string list = ReadText(reads.path() / ("l" + std::to_string(runs)));
+    const std::string report = ReadText(reads.path() / ("r" + std::to_string(runs)));
+    EXPECT_TRUE(list == oldList.out || list == newList.out)
         << "listing " << runs << " is neither: " << list.substr(0, 200);
-    EXPECT_TRUE(report == oldReport.output || report == newReport.output)
+    EXPECT_TRUE(report == oldReport.out || report == newReport.out)
         << "report " << runs << " is neither: " << report.substr(0, 200);
   }
   EXPECT_GT(runs, 0);

@@ -87,8 +87,8 @@ TEST(EntryEdit, SavesTheEntryShownAfterItsPickerRemovedAnotherCategoryWithItsEnt
     RunSteps(t, way.after);
     ASSERT_TRUE(t.waitForText(" 3  " + year + " records for all categories"));
     p.quit();
-    EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")), aa1 + saved + aa3);
-    EXPECT_EQ(ReadBytes(p.data() / (year + "CATS.DAT")), "AAAlpha           ");
+    EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")), aa1 + saved + aa3);
+    EXPECT_EQ(ReadText(p.data() / (year + "CATS.DAT")), "AAAlpha           ");
   }
 }
 

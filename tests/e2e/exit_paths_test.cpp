@@ -128,14 +128,14 @@ TEST(ProgramExit, AFileSizeLimitFailsTheReSortWithItsBoxAndTheLedgerKept) {
   t.sendKey("F5");
   ASSERT_TRUE(t.waitForText("File too large", 20s));
   EXPECT_TRUE(t.running());
-  EXPECT_EQ(ReadBytes(ledger), bytes);
+  EXPECT_EQ(ReadText(ledger), bytes);
   EXPECT_FALSE(std::filesystem::exists(p.data() / "tempsort.$$$"));
 
   t.sendKey("x");
   ASSERT_TRUE(t.waitForTextGone("File too large"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
   p.quit();
-  EXPECT_EQ(ReadBytes(ledger), bytes);
+  EXPECT_EQ(ReadText(ledger), bytes);
   EXPECT_FALSE(std::filesystem::exists(p.data() / "tempsort.$$$"));
 }
 

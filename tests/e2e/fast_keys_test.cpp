@@ -96,8 +96,7 @@ TEST_F(FastKeys, EnterDuringTheSignWarningOnlyEndsIt) {
   EXPECT_EQ(Cells(t(), 9, 12, 1), "►");
   t().sendKey("F2");
   ASSERT_TRUE(t().waitForTextGone("<F2>SAVE CHANGES"));
-  EXPECT_EQ(ReadBytes(p().data() / ledger()),
-            LedgerBytes("03-05-" + yy, "FO", 450000, "groceries"));
+  EXPECT_EQ(ReadText(p().data() / ledger()), LedgerBytes("03-05-" + yy, "FO", 450000, "groceries"));
   p().quit();
 }
 
@@ -111,7 +110,7 @@ TEST_F(FastKeys, EnterOnTheEmptyAmountKeepsTheAmount) {
   ASSERT_TRUE(t().waitForText("40.00"));
   t().sendKey("F2");
   ASSERT_TRUE(t().waitForTextGone("<F2>SAVE CHANGES"));
-  EXPECT_EQ(ReadBytes(p().data() / ledger()), entry);
+  EXPECT_EQ(ReadText(p().data() / ledger()), entry);
   p().quit();
 }
 
@@ -158,7 +157,7 @@ TEST(FastKeysOnADay, TheOfferedDateIsADayOfACommonYear) {
   t.sendKey("y");
   ASSERT_TRUE(t.waitForText(" 2  2027 records for all categories"));
   const std::string bread = LedgerBytes("02-28-27", "FO", -50000, "bread");
-  EXPECT_EQ(ReadBytes(p.data() / "2027CWL.DAT"), bread + old);
+  EXPECT_EQ(ReadText(p.data() / "2027CWL.DAT"), bread + old);
 
   // The edit panel on the older entry: Enter on its date, Enter on the date
   // offered, F2.
@@ -167,7 +166,7 @@ TEST(FastKeysOnADay, TheOfferedDateIsADayOfACommonYear) {
   EXPECT_EQ(Cells(t, 9, 14, 8), "01-10-27");
   t.sendKeys({"Enter", "Enter", "F2"});
   ASSERT_TRUE(t.waitForTextGone("<F2>SAVE CHANGES"));
-  EXPECT_EQ(ReadBytes(p.data() / "2027CWL.DAT"),
+  EXPECT_EQ(ReadText(p.data() / "2027CWL.DAT"),
             bread + LedgerBytes("02-28-27", "FO", -10000, "old"));
   p.quit();
 }

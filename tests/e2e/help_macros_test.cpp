@@ -56,8 +56,8 @@ TEST(HelpAndMacros, AnInstalledProgramFindsItsManual) {
   const fs::path program = prefix.path() / "bin" / "coinspring";
   ASSERT_TRUE(fs::exists(program));
   for (const char* name : {"cwl.man", "aboutcwl.txt", "template.mcr"})
-    EXPECT_EQ(ReadBytes(prefix.path() / "share" / "coinspring" / name),
-              ReadBytes(build / "share" / "coinspring" / name))
+    EXPECT_EQ(ReadText(prefix.path() / "share" / "coinspring" / name),
+              ReadText(build / "share" / "coinspring" / name))
         << name;
 
   Program p;
@@ -102,7 +102,7 @@ TEST(HelpAndMacros, F3PlaysAMacroOfTheDataDirectory) {
   ASSERT_TRUE(t.waitForText(" 2  " + ThisYear() + " records for all categories", 10s));
   EXPECT_TRUE(t.waitForText("04-01-" + yy + " $      2,400.00  SA  Salary ? March"));
   EXPECT_TRUE(t.waitForText("04-01-" + yy + " $        850.00  RE  Rent for the flat"));
-  EXPECT_EQ(ReadBytes(p.data() / (ThisYear() + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (ThisYear() + "CWL.DAT")),
             LedgerBytes("04-01-" + yy, "SA", 2400LL * 10000, "Salary ? March") +
                 LedgerBytes("04-01-" + yy, "RE", -850LL * 10000, "Rent for the flat"));
   EXPECT_FALSE(fs::exists(p.data() / "tempmac.$$$"));

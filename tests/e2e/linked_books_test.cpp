@@ -26,7 +26,7 @@ constexpr int kRounds = 4;
 
 // The notes of a ledger's records, trailing blanks removed.
 std::multiset<std::string> Notes(const fs::path& ledger) {
-  const std::string bytes = ReadBytes(ledger);
+  const std::string bytes = ReadText(ledger);
   std::multiset<std::string> notes;
   for (std::size_t at = 0; at + 58 <= bytes.size(); at += 58) {
     std::string note = bytes.substr(at + 18, 40);
@@ -109,23 +109,23 @@ TEST(LinkedBooks, OneBookOpenInTheProgramExcludesTheOtherThroughTheirSharedFolde
   t.sendKey("y");
   ASSERT_TRUE(t.waitForText(" 2999  " + year + " records for all categories"));
   // Bob's loop was turned away all along.
-  ASSERT_TRUE(t.waitUntil([&] { return ReadBytes(loopDir.path() / "err").size() > 0; },
+  ASSERT_TRUE(t.waitUntil([&] { return ReadText(loopDir.path() / "err").size() > 0; },
                           "a turned-away import"));
-  EXPECT_EQ(ReadBytes(loopDir.path() / "status"), "");
-  EXPECT_EQ(ReadBytes(shared / "bob-CWL.DAT"), bobBytes);
+  EXPECT_EQ(ReadText(loopDir.path() / "status"), "");
+  EXPECT_EQ(ReadText(shared / "bob-CWL.DAT"), bobBytes);
   alice.quit();
 
   // Once Alice's program has ended, Bob's rounds go in.
   ASSERT_TRUE(t.waitUntil([&] { return fs::exists(loopDir.path() / "ended"); },
                           "the end of Bob's imports", std::chrono::seconds(60)));
-  std::istringstream lines(ReadBytes(loopDir.path() / "status"));
+  std::istringstream lines(ReadText(loopDir.path() / "status"));
   int round = 0, code = 0, tries = 0, rounds = 0;
   while (lines >> round >> code >> tries) {
     EXPECT_EQ(code, 0) << "round " << round;
     ++rounds;
   }
   EXPECT_EQ(rounds, kRounds);
-  EXPECT_NE(ReadBytes(loopDir.path() / "err").find("is in use by another coinspring or cwl"),
+  EXPECT_NE(ReadText(loopDir.path() / "err").find("is in use by another coinspring or cwl"),
             std::string::npos);
 
   // Alice's book: her entries less the one deleted; Bob's: his and his imports.

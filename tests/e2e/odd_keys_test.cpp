@@ -62,7 +62,7 @@ TEST(OddKeys, NoScreenEndsOrChangesOnThemAndTheTerminalIsLeftSane) {
                                                LedgerBytes("01-02-" + yy, "FO", -50000, "bread"));
   TmuxSession& t = p.launch();
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  const std::string ledger = ReadBytes(p.data() / (year + "CWL.DAT"));
+  const std::string ledger = ReadText(p.data() / (year + "CWL.DAT"));
   for (const Screen& s : screens) {
     SCOPED_TRACE(s.name);
     const std::string mainScreen = t.screen();
@@ -98,7 +98,7 @@ TEST(OddKeys, NoScreenEndsOrChangesOnThemAndTheTerminalIsLeftSane) {
   ASSERT_TRUE(t.waitForText("Really Quit (Y/n)"));
   t.sendKey("n");
   ASSERT_TRUE(t.waitUntil([&] { return t.screen() == mainScreen; }, "the main screen again"));
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")), ledger);
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")), ledger);
   p.quit();
   // Canonical input and echo are on: both words, neither with a minus.
   const std::string words = "stty -a | tr ' ;' '\\n\\n' | grep -c -x -e ";

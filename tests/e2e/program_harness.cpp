@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/built_in_colors.h"
+#include "support/temp_dir.h"
 
 namespace coinspring::e2e {
 
@@ -40,13 +41,14 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-std::string ReadBytes(const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) return {};
-  std::string bytes(size, '\0');
-  std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
-  return bytes;
+test::RunResult CwlOn(const std::filesystem::path& data, std::vector<std::string> args,
+                      const std::string& input) {
+  args.insert(args.end(), {"--data-dir", data.string()});
+  const test::TempDir scratch;
+  test::RunOptions options;
+  options.input = input;
+  options.errorIntoOutput = true;
+  return test::RunProgram(CWL_BINARY, args, scratch.path(), options);
 }
 
 Program::Program(std::string term, std::string args,

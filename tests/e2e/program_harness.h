@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "support/file_bytes.h"
+#include "support/run_program.h"
 
 namespace coinspring::e2e {
 
@@ -28,7 +30,12 @@ std::string LedgerBytes(const std::string& date, const std::string& code, std::i
 
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 // The bytes of a file; nothing for a missing one.
-std::string ReadBytes(const std::filesystem::path& file);
+using test::ReadText;
+
+// cwl with `args` on the folder `data` (--data-dir added), standard input
+// from `input`; its standard error goes into its standard output, `out`.
+test::RunResult CwlOn(const std::filesystem::path& data, std::vector<std::string> args,
+                      const std::string& input = "");
 
 class Program {
  public:

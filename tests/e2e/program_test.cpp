@@ -271,11 +271,11 @@ TEST(Program, SmallTerminalAsksForRoomAndRepaintsOnResize) {
   EXPECT_EQ(t.screen().find("Really Quit"), std::string::npos) << t.screen();
   EXPECT_EQ(t.screen().find("tty="), std::string::npos) << "the program ended";
   EXPECT_EQ(Cells(t, 3, 64, 14), "♦ categories ♦");
-  // A larger terminal shows the screen at its top left.
-  // The old screen stays on the pane until the repaint reaches it, so wait
-  // for the repainted bottom line itself.
+  // A larger terminal shows the main screen over all of it, the bottom line
+  // on its last row. The old screen stays on the pane until the repaint
+  // reaches it, so wait for the repainted bottom line itself.
   t.resize(100, 30);
-  EXPECT_TRUE(t.waitUntil([&] { return Cells(t, 25, 20, 19) == " Coinspring 1.4(E) "; },
+  EXPECT_TRUE(t.waitUntil([&] { return Cells(t, 30, 30, 19) == " Coinspring 1.4(E) "; },
                           "the bottom line repainted at 100x30"));
   EXPECT_TRUE(t.waitForText("records for all categories"));
   p.quit();
@@ -360,7 +360,7 @@ std::map<std::string, std::string> FolderPicture(const std::filesystem::path& di
     picture[e.path().filename().string()] =
         std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
         std::to_string(st.st_mtim.tv_nsec) + " " +
-        (e.is_regular_file() ? ReadBytes(e.path()) : std::string());
+        (e.is_regular_file() ? ReadText(e.path()) : std::string());
   }
   return picture;
 }
@@ -410,7 +410,7 @@ TEST(Program, NoFileOperationInTheFolderLetsASecondRunIn) {
   WriteFile(p.data() / "CWL.LCK", "old");
   TmuxSession& t = LaunchOnAKeptLedger(p);
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  EXPECT_EQ(ReadBytes(p.data() / "CWL.LCK"), "old");
+  EXPECT_EQ(ReadText(p.data() / "CWL.LCK"), "old");
 
   TmuxOptions second;
   second.workingDirectory = p.data();
@@ -450,7 +450,7 @@ TEST(Program, NoFileOperationInTheFolderLetsASecondRunIn) {
   ASSERT_TRUE(t.waitForText(" DONE! "));
   ASSERT_TRUE(t.waitForTextGone(" DONE! "));
   p.quit();
-  EXPECT_EQ(ReadBytes(p.data() / "CWL.LCK"), "report\n");
+  EXPECT_EQ(ReadText(p.data() / "CWL.LCK"), "report\n");
 }
 
 TEST(Program, ASettingsFileThatCannotBeReadNeverShowsTheLedger) {
@@ -490,7 +490,7 @@ TEST(Program, ALedgerKeptThroughALinkIsReSortedInPlace) {
   EXPECT_EQ(Cells(t, 3, 35, 5), "newer");
   p.quit();
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(ReadBytes(synced / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(synced / (year + "CWL.DAT")),
             LedgerBytes("01-03-" + yy, "FO", -200, "newer") +
                 LedgerBytes("01-02-" + yy, "FO", -100, "older"));
   EXPECT_FALSE(std::filesystem::exists(synced / "tempsort.$$$"));
@@ -608,8 +608,8 @@ TEST(Program, KeepingALedgerFromAnEmptyFolder) {
   ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
   p.quit();
 
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CATS.DAT")), "FOFood            SASalary          ");
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CATS.DAT")), "FOFood            SASalary          ");
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes(TodayInLedger(), "SA", 100 * 10000, "paid"));
   EXPECT_FALSE(std::filesystem::exists(p.data() / "tempcont.$$$"));
 }

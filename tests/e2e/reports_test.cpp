@@ -108,7 +108,7 @@ TEST(Reports, FullReportIntoAFile) {
   t.sendKey("n");
   ASSERT_TRUE(t.waitForTextGone("Add one-line note"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  EXPECT_EQ(ReadBytes(p.data() / "books" / "report.txt"), ExampleReport(true, false));
+  EXPECT_EQ(ReadText(p.data() / "books" / "report.txt"), ExampleReport(true, false));
   EXPECT_EQ(WorkFiles(p.data()), std::vector<std::string>{});
   p.quit();
 }
@@ -118,7 +118,7 @@ TEST(Reports, TheLedgersNameAsTheFileIsRefusedAndTheLedgerStays) {
   Program p;
   WriteExample(p.data());
   const std::string ledgerName = ThisYear() + "CWL.DAT";
-  const std::string before = ReadBytes(p.data() / ledgerName);
+  const std::string before = ReadText(p.data() / ledgerName);
   TmuxSession& t = p.launch();
   ASSERT_TRUE(t.waitForText("records for all categories"));
   // The entry list and the category panel (rows 2 to 23, below the bar).
@@ -136,13 +136,13 @@ TEST(Reports, TheLedgersNameAsTheFileIsRefusedAndTheLedgerStays) {
   t.sendKey("n");
   ASSERT_TRUE(t.waitForText("Is a data file, not for a report"));
   EXPECT_TRUE(t.waitForText(ledgerName));
-  EXPECT_EQ(ReadBytes(p.data() / ledgerName), before);
+  EXPECT_EQ(ReadText(p.data() / ledgerName), before);
   t.sendKey("x");
   ASSERT_TRUE(t.waitForTextGone("Is a data file"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
   // The main screen shows the ledger as before, not a report read as entries.
   EXPECT_EQ(listed(), mainScreen);
-  EXPECT_EQ(ReadBytes(p.data() / ledgerName), before);
+  EXPECT_EQ(ReadText(p.data() / ledgerName), before);
   EXPECT_EQ(WorkFiles(p.data()), std::vector<std::string>{});
   p.quit();
 }
@@ -196,8 +196,8 @@ TEST(Reports, PrintingGoesToTheSpoolerOnThePath) {
   ASSERT_TRUE(t.waitForTextGone("Add one-line note"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
   const std::string report = ExampleReport(false, false);
-  ASSERT_TRUE(t.waitUntil([&] { return ReadBytes(job).size() >= report.size(); }, "the print job"));
-  EXPECT_EQ(ReadBytes(job), report);
+  ASSERT_TRUE(t.waitUntil([&] { return ReadText(job).size() >= report.size(); }, "the print job"));
+  EXPECT_EQ(ReadText(job), report);
 
   // From the browser: the whole screen report, then a form feed line.
   AskForReport(t, "s");
@@ -210,9 +210,8 @@ TEST(Reports, PrintingGoesToTheSpoolerOnThePath) {
   ASSERT_TRUE(t.waitForText("LPT3"));
   t.sendKey("Enter");
   const std::string printout = report + ExampleReport(false, true) + "\x0C\r\n";
-  ASSERT_TRUE(
-      t.waitUntil([&] { return ReadBytes(job).size() >= printout.size(); }, "the printout"));
-  EXPECT_EQ(ReadBytes(job), printout);
+  ASSERT_TRUE(t.waitUntil([&] { return ReadText(job).size() >= printout.size(); }, "the printout"));
+  EXPECT_EQ(ReadText(job), printout);
   ASSERT_TRUE(t.waitForTextGone("LPT3"));
   t.sendKey("Escape");
   ASSERT_TRUE(t.waitForText("records for all categories"));

@@ -52,7 +52,7 @@ TEST(Setup, ChangedSettingsAreWrittenAndAskedForAtTheNextStart) {
   EXPECT_EQ(sent.find("2468"), std::string::npos);
 
   // Every change is on disk already.
-  const std::string settings = ReadBytes(p.data() / "PERSONAL.DAT");
+  const std::string settings = ReadText(p.data() / "PERSONAL.DAT");
   ASSERT_EQ(settings.size(), 640u);
   EXPECT_EQ(settings.substr(0, 28), "Ann Example                 ");
   EXPECT_EQ(settings.substr(31, 2), std::string("\xA4\x09", 2));  // 2468, little-endian
@@ -82,7 +82,7 @@ TEST(Setup, ChangedSettingsAreWrittenAndAskedForAtTheNextStart) {
   }
   ASSERT_TRUE(t.waitForText("Sorry. (Three strikes and 'yer OUT!)"));
   p.expectShellUsable("1");
-  EXPECT_EQ(ReadBytes(p.data() / "PERSONAL.DAT").substr(31, 2), std::string("\xA4\x09", 2));
+  EXPECT_EQ(ReadText(p.data() / "PERSONAL.DAT").substr(31, 2), std::string("\xA4\x09", 2));
 }
 
 }  // namespace

@@ -19,25 +19,6 @@ namespace fs = std::filesystem;
 
 const std::string kCwl = CWL_BINARY;
 
-struct CwlRun {
-  int status = -1;
-  std::string output;  // standard output, then standard error
-};
-
-// cwl with these words (a shell command line) on the folder.
-CwlRun Cwl(const fs::path& data, const std::string& words) {
-  const std::string command = kCwl + " " + words + " --data-dir '" + data.string() + "' 2>&1";
-  CwlRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-    run.output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 const std::string kInFlight = "a category change is under way";
 
 // FO Food becomes XF Groceries in a ledger of 20,000 entries, nearly all of
@@ -63,12 +44,12 @@ TEST(SharedFolder, EveryReadDuringACategoryRenameIsTheOldOrTheNewBooks) {
   WriteFile(p.data() / (year + "CWL.DAT"), bytes);
   TmuxSession& t = p.launch();
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  const CwlRun checkBefore = Cwl(p.data(), "check");
-  ASSERT_EQ(checkBefore.status, 0) << checkBefore.output;
-  const CwlRun oldList = Cwl(p.data(), "list");
-  const CwlRun oldReport = Cwl(p.data(), "report --full");
-  ASSERT_EQ(oldList.status, 0) << oldList.output;
-  ASSERT_EQ(oldReport.status, 0) << oldReport.output;
+  const test::RunResult checkBefore = CwlOn(p.data(), {"check"});
+  ASSERT_EQ(checkBefore.status, 0) << checkBefore.out;
+  const test::RunResult oldList = CwlOn(p.data(), {"list"});
+  const test::RunResult oldReport = CwlOn(p.data(), {"report", "--full"});
+  ASSERT_EQ(oldList.status, 0) << oldList.out;
+  ASSERT_EQ(oldReport.status, 0) << oldReport.out;
 
   t.sendKey("Right");
   ASSERT_TRUE(t.waitForText("SELECT Category"));
@@ -96,17 +77,17 @@ TEST(SharedFolder, EveryReadDuringACategoryRenameIsTheOldOrTheNewBooks) {
   WriteFile(reads.path() / "stop", "");
   ASSERT_TRUE(t.waitUntil([&] { return fs::exists(reads.path() / "ended"); }, "the readers' end",
                           std::chrono::seconds(10)));
-  const CwlRun newList = Cwl(p.data(), "list");
-  const CwlRun newReport = Cwl(p.data(), "report --full");
-  ASSERT_EQ(newList.status, 0) << newList.output;
-  ASSERT_NE(newList.output, oldList.output);
-  ASSERT_NE(newReport.output, oldReport.output);
-  ASSERT_NE(newReport.output.find("Groceries"), std::string::npos) << newReport.output;
-  ASSERT_EQ(newList.output.find("  FO  "), std::string::npos);
+  const test::RunResult newList = CwlOn(p.data(), {"list"});
+  const test::RunResult newReport = CwlOn(p.data(), {"report", "--full"});
+  ASSERT_EQ(newList.status, 0) << newList.out;
+  ASSERT_NE(newList.out, oldList.out);
+  ASSERT_NE(newReport.out, oldReport.out);
+  ASSERT_NE(newReport.out.find("Groceries"), std::string::npos) << newReport.out;
+  ASSERT_EQ(newList.out.find("  FO  "), std::string::npos);
   ASSERT_TRUE(t.waitForText("records for all categories"));
   p.quit();
-  const CwlRun check = Cwl(p.data(), "check");
-  EXPECT_EQ(check.status, 0) << check.output;
+  const test::RunResult check = CwlOn(p.data(), {"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
 
   int runs = 0, refused = 0;
   auto judge = [&](const std::string& what, const std::string& output, const std::string& status,
@@ -121,10 +102,10 @@ TEST(SharedFolder, EveryReadDuringACategoryRenameIsTheOldOrTheNewBooks) {
   };
   for (; fs::exists(reads.path() / ("rs" + std::to_string(runs))); ++runs) {
     const std::string n = std::to_string(runs);
-    judge("listing " + n, ReadBytes(reads.path() / ("l" + n)), ReadBytes(reads.path() / ("ls" + n)),
-          oldList.output, newList.output);
-    judge("report " + n, ReadBytes(reads.path() / ("r" + n)), ReadBytes(reads.path() / ("rs" + n)),
-          oldReport.output, newReport.output);
+    judge("listing " + n, ReadText(reads.path() / ("l" + n)), ReadText(reads.path() / ("ls" + n)),
+          oldList.out, newList.out);
+    judge("report " + n, ReadText(reads.path() / ("r" + n)), ReadText(reads.path() / ("rs" + n)),
+          oldReport.out, newReport.out);
   }
   EXPECT_GT(runs, 0);
   std::printf("shared folder: %d reads during the rename, %d turned away\n", 2 * runs, refused);
@@ -157,13 +138,13 @@ TEST(SharedFolder, ASecondWindowAndAnImportAreRefusedWhileAnEntryIsOpenAndF2Stil
 
   const fs::path csv = p.data().parent_path() / (p.data().filename().string() + "-in.csv");
   WriteFile(csv, "date,code,amount,note\n" + year + "-01-05,FO,-1.00,milk\n");
-  const CwlRun import = Cwl(p.data(), "import '" + csv.string() + "'");
+  const test::RunResult import = CwlOn(p.data(), {"import", csv.string()});
   fs::remove(csv);
-  EXPECT_EQ(import.status, 3) << import.output;
-  EXPECT_NE(import.output.find("is in use by another coinspring or cwl"), std::string::npos)
-      << import.output;
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")), wage + bread);
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CATS.DAT")), cats);
+  EXPECT_EQ(import.status, 3) << import.out;
+  EXPECT_NE(import.out.find("is in use by another coinspring or cwl"), std::string::npos)
+      << import.out;
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")), wage + bread);
+  EXPECT_EQ(ReadText(p.data() / (year + "CATS.DAT")), cats);
   EXPECT_EQ(t.screen(), panel);
 
   // The note of the open entry becomes "paid", and F2 saves it.
@@ -173,10 +154,10 @@ TEST(SharedFolder, ASecondWindowAndAnImportAreRefusedWhileAnEntryIsOpenAndF2Stil
   t.sendKey("F2");
   ASSERT_TRUE(t.waitForTextGone("<F2>SAVE CHANGES"));
   ASSERT_TRUE(t.waitForText("records for all categories"));
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes("01-03-" + yy, "SA", 1000000, "paid") + bread);
   p.quit();
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes("01-03-" + yy, "SA", 1000000, "paid") + bread);
 }
 

@@ -59,7 +59,7 @@ TEST(TextInput, CharactersTheCodePageLacksRingAndTheRestIsTaken) {
   EXPECT_EQ(bells.count(), 4);
   p.quit();
 
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes(TodayInLedger(), "FO", -5 * 10000, "abka"));
 }
 

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/file_bytes.h"
 #include "support/test_waits.h"
 
 extern char** environ;
@@ -75,13 +76,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Applies one SGR sequence's parameters to a cell style.
@@ -525,7 +519,7 @@ pid_t TmuxSession::foregroundProcessGroup() const {
   if (pane <= 0) return 0;
   // Field 8 of /proc/<pid>/stat, the terminal's foreground process group,
   // counted after the command name in parentheses (which may hold blanks).
-  std::string stat = ReadFile("/proc/" + std::to_string(pane) + "/stat");
+  std::string stat = test::ReadText("/proc/" + std::to_string(pane) + "/stat");
   auto close = stat.rfind(')');
   if (close == std::string::npos) return 0;
   std::istringstream fields(stat.substr(close + 1));
@@ -552,7 +546,7 @@ void TmuxSession::startOutputLog() {
   tmux({"pipe-pane", "-O", "-t", "e2e", "cat >> '" + outputLog_.string() + "'"});
 }
 
-std::string TmuxSession::outputLog() const { return ReadFile(outputLog_); }
+std::string TmuxSession::outputLog() const { return test::ReadText(outputLog_); }
 
 long TmuxSession::bellsInOutput() const {
   const std::string log = outputLog();

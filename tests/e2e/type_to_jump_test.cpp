@@ -86,7 +86,7 @@ TEST(TypeToJump, RInThePickerGoesToTheNextRCategoryOnThisPageOrTheNext) {
   t.sendKey("y");
   ASSERT_TRUE(t.waitForText(" 3  " + year + " records for all categories"));
   p.quit();
-  const std::string ledger = ReadBytes(p.data() / (year + "CWL.DAT"));
+  const std::string ledger = ReadText(p.data() / (year + "CWL.DAT"));
   EXPECT_NE(ledger.find(LedgerBytes(TodayInLedger(), "AV", -800 * 10000, "February rent")),
             std::string::npos);
 }

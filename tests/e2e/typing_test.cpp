@@ -76,7 +76,7 @@ TEST(Typing, ANoteTypedOverTheSuggestionReplacesItAndRightFirstEditsIt) {
   ASSERT_TRUE(t.waitForText(" 3  " + year + " records for all categories"));
   p.quit();
 
-  const std::string ledger = ReadBytes(p.data() / (year + "CWL.DAT"));
+  const std::string ledger = ReadText(p.data() / (year + "CWL.DAT"));
   ASSERT_EQ(ledger.size(), 3u * 58);
   std::string notes;
   for (int r = 0; r < 3; ++r)
@@ -108,7 +108,7 @@ TEST(Typing, AnImpossibleDateRingsAndStartsAgain) {
   ASSERT_NO_FATAL_FAILURE(Save(t));
   ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
   p.quit();
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes("12-31-" + year.substr(2), "FO", -10000, "year end"));
 }
 
@@ -127,7 +127,7 @@ TEST(Typing, TheEuroWithCodePage858FromSetupThroughARestartIntoAUtf8Report) {
   t.sendKeys({"Down", "Down", "Down", "Enter"});
   t.typeLine("€");
   ASSERT_TRUE(t.waitForText("Currency Character = €"));
-  EXPECT_EQ(static_cast<unsigned char>(ReadBytes(p.data() / "PERSONAL.DAT")[94]), 0xD5);
+  EXPECT_EQ(static_cast<unsigned char>(ReadText(p.data() / "PERSONAL.DAT")[94]), 0xD5);
   t.sendKey("Escape");
   ASSERT_TRUE(t.waitForText("(Totaling €          0.00)"));
 
@@ -136,7 +136,7 @@ TEST(Typing, TheEuroWithCodePage858FromSetupThroughARestartIntoAUtf8Report) {
   ASSERT_NO_FATAL_FAILURE(Save(t));
   ASSERT_TRUE(t.waitForText(" 1  " + year + " records for all categories"));
   p.quit();
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes(TodayInLedger(), "FO", -5 * 10000, "Caf\x82 5\xD5"));
 
   p.start();
@@ -146,7 +146,7 @@ TEST(Typing, TheEuroWithCodePage858FromSetupThroughARestartIntoAUtf8Report) {
 
   // A full report into a file: UTF-8, LF ends, the euro sign.
   FullYearReportIntoFile(t, "report.txt");
-  const std::string report = ReadBytes(p.data() / "report.txt");
+  const std::string report = ReadText(p.data() / "report.txt");
   EXPECT_NE(report.find("Café 5€"), std::string::npos) << report;
   EXPECT_NE(report.find("€"), std::string::npos);
   EXPECT_EQ(report.find('\r'), std::string::npos);
@@ -214,13 +214,13 @@ TEST(Typing, TheSignChangeIsToldAndAKeyTypedMeanwhileOnlyEndsIt) {
   t.sendKey("F2");
   ASSERT_TRUE(t.waitForTextGone("Amount is now an income"));
   EXPECT_EQ(t.screen().find("Saving changes..."), std::string::npos);
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes("03-09-" + yy, "FO", -10000, "bread"));
   t.sendKey("F2");
   ASSERT_TRUE(t.waitForText("Saving changes..."));
   ASSERT_TRUE(t.waitForTextGone("<F2>SAVE CHANGES"));
   p.quit();
-  EXPECT_EQ(ReadBytes(p.data() / (year + "CWL.DAT")),
+  EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")),
             LedgerBytes("03-09-" + yy, "FO", 45 * 10000, "bread"));
 }
 

@@ -12,6 +12,7 @@
 
 #include "import/csv_rules.h"
 #include "import/statement_csv.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace coinspring::test {
@@ -19,9 +20,8 @@ namespace {
 
 // Reads the rules file `file` of `dir` as cwl does: named by its path.
 CsvRules RulesFile(const std::filesystem::path& file, std::vector<StatementProblem>& problems) {
-  std::ostringstream text;
-  text << std::ifstream(file).rdbuf();
-  return CsvRules::Parse(SystemFileOps(), text.str(), file.string(), file.parent_path(), problems);
+  return CsvRules::Parse(SystemFileOps(), test::ReadText(file), file.string(), file.parent_path(),
+                         problems);
 }
 
 const char* const kStatement = "2024-01-02,Rent,-700\n2024-01-03,Coffee,-3\n";

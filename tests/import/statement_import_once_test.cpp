@@ -8,8 +8,8 @@
 #include "import/statement_import.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
-#include "texts/entries_text.h"
 #include "support/temp_dir.h"
+#include "texts/entries_text.h"
 
 namespace coinspring::test {
 namespace {

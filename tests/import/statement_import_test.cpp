@@ -14,10 +14,10 @@
 #include "import/statement_csv.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
-#include "texts/entries_text.h"
 #include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
 #include "support/zone_scope.h"
+#include "texts/entries_text.h"
 
 namespace coinspring::test {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ledger/conventions_file.h"
-#include "ledger/record_file.h"
 #include "ledger/books.h"
 #include "ledger/books_lock.h"
-#include "texts/report_destination.h"
+#include "ledger/conventions_file.h"
+#include "ledger/record_file.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "texts/report_destination.h"
 
 namespace coinspring {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ledger/category_change.h"
 #include "ledger/data_lock.h"
 #include "ledger/record_file.h"
-#include "ledger/category_change.h"
 #include "support/temp_dir.h"
 #include "support/test_session.h"
 

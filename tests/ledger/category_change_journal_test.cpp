@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/record_file.h"
 #include "ledger/category_change.h"
+#include "ledger/record_file.h"
 #include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
 

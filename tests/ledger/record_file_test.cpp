@@ -25,17 +25,6 @@ namespace fs = std::filesystem;
 using test::FileOp;
 using test::TempDir;
 
-std::vector<std::uint8_t> FileContent(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteContent(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
 LedgerRecord Entry(int i) {
   return {"03-0" + std::to_string(i % 10) + "-97", "FO", -10000 * i, "entry " + std::to_string(i)};
 }
@@ -132,9 +121,9 @@ TEST_F(RecordFileTest, ReadersTakeAMissingFileOrADanglingLinkAsEmptyAndCreateNot
 TEST_F(RecordFileTest, EnsureFileCreatesMissingAndKeepsExisting) {
   EnsureFile(files, ledger);
   EXPECT_EQ(fs::file_size(ledger), 0u);
-  WriteContent(ledger, {1, 2, 3});
+  test::WriteBytes(ledger, {1, 2, 3});
   EnsureFile(files, ledger);
-  EXPECT_EQ(FileContent(ledger), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(test::ReadBytes(ledger), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_F(RecordFileTest, CountRoundsToNearestWithHalfARecordCounting) {
@@ -148,13 +137,13 @@ TEST_F(RecordFileTest, CountRoundsToNearestWithHalfARecordCounting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.length << " bytes / " << c.recordLength);
-    WriteContent(ledger, std::vector<std::uint8_t>(c.length, 'x'));
+    test::WriteBytes(ledger, std::vector<std::uint8_t>(c.length, 'x'));
     EXPECT_EQ(CountRecords(files, ledger, c.recordLength), c.expected);
   }
 }
 
 TEST_F(RecordFileTest, CountIsClampedToSixteenBits) {
-  WriteContent(ledger, {});
+  test::WriteBytes(ledger, {});
   fs::resize_file(ledger, 58u * 40000u);
   EXPECT_EQ(CountRecords(files, ledger, kLedgerRecordLength), kMaxRecordCount);
   fs::resize_file(ledger, 58u * 32767u);
@@ -175,7 +164,7 @@ TEST_F(RecordFileTest, WritesInPlaceAndAppends) {
   WriteLedgerRecord(files, ledger, 2, Entry(2));
   WriteLedgerRecord(files, ledger, 3, Entry(3));
   WriteLedgerRecord(files, ledger, 2, Entry(7));
-  EXPECT_EQ(FileContent(ledger), Packed({Entry(1), Entry(7), Entry(3)}));
+  EXPECT_EQ(test::ReadBytes(ledger), Packed({Entry(1), Entry(7), Entry(3)}));
   EXPECT_EQ(ReadLedgerRecord(files, ledger, 2), Stored(Entry(7)));
   EXPECT_EQ(ReadLedger(files, ledger),
             (std::vector<LedgerRecord>{Stored(Entry(1)), Stored(Entry(7)), Stored(Entry(3))}));
@@ -208,7 +197,7 @@ TEST_F(RecordFileTest, AnInPlaceWriteChecksWhatItOverwrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(ledger);
-    if (!c.content.empty()) WriteContent(ledger, c.content);
+    if (!c.content.empty()) test::WriteBytes(ledger, c.content);
     EXPECT_EQ(WriteLedgerRecordIfUnchanged(files, ledger, c.n, third, Entry(9)), c.written);
     if (c.content.empty()) {
       EXPECT_FALSE(fs::exists(ledger));
@@ -219,12 +208,12 @@ TEST_F(RecordFileTest, AnInPlaceWriteChecksWhatItOverwrites) {
       const LedgerBytes nine = PackLedger(Entry(9));
       std::copy(nine.begin(), nine.end(), expected.begin() + 2 * kLedgerRecordLength);
     }
-    EXPECT_EQ(FileContent(ledger), expected);
+    EXPECT_EQ(test::ReadBytes(ledger), expected);
   }
 }
 
 TEST_F(RecordFileTest, TheCheckedWriteReadsComparesAndWritesThroughOneDescriptor) {
-  WriteContent(ledger, Packed(Entries(3)));
+  test::WriteBytes(ledger, Packed(Entries(3)));
   test::FaultyFileOps traced;
   ASSERT_TRUE(WriteLedgerRecordIfUnchanged(traced, ledger, 2,
                                            ReadLedgerRecordBytes(files, ledger, 2), Entry(8)));
@@ -232,7 +221,7 @@ TEST_F(RecordFileTest, TheCheckedWriteReadsComparesAndWritesThroughOneDescriptor
                                       FileOp::Close}),
             (std::vector<std::string>{"Open 1997CWL.DAT", "PRead 1997CWL.DAT", "PWrite 1997CWL.DAT",
                                       "FSync 1997CWL.DAT", "Close 1997CWL.DAT"}));
-  EXPECT_EQ(FileContent(ledger), Packed({Entry(1), Entry(8), Entry(3)}));
+  EXPECT_EQ(test::ReadBytes(ledger), Packed({Entry(1), Entry(8), Entry(3)}));
 
   // A failing write is told; a failing read writes nothing.
   traced.Fail(FileOp::PWrite, 1, ENOSPC);
@@ -247,18 +236,18 @@ TEST_F(RecordFileTest, TheCheckedWriteReadsComparesAndWritesThroughOneDescriptor
   EXPECT_THROW(WriteLedgerRecordIfUnchanged(traced, ledger, 2, PackLedger(Entry(8)), Entry(7)),
                StoreError);
   EXPECT_EQ(traced.Count(FileOp::PWrite), 0);
-  EXPECT_EQ(FileContent(ledger), Packed({Entry(1), Entry(8), Entry(3)}));
+  EXPECT_EQ(test::ReadBytes(ledger), Packed({Entry(1), Entry(8), Entry(3)}));
 }
 
 TEST_F(RecordFileTest, TheCheckedWriteOfACountedPartialRecordKeepsTheDamagedFile) {
   std::vector<std::uint8_t> content = Packed(Entries(2));
   const LedgerBytes third = PackLedger(Entry(3));
   content.insert(content.end(), third.begin(), third.begin() + 40);  // counts as record 3
-  WriteContent(ledger, content);
+  test::WriteBytes(ledger, content);
   const LedgerBytes asRead = ReadLedgerRecordBytes(files, ledger, 3);
   ASSERT_TRUE(WriteLedgerRecordIfUnchanged(files, ledger, 3, asRead, Entry(9)));
-  EXPECT_EQ(FileContent(ledger), Packed({Entry(1), Entry(2), Entry(9)}));
-  EXPECT_EQ(FileContent(dir / "1997CWL.DAT.damaged"), content);
+  EXPECT_EQ(test::ReadBytes(ledger), Packed({Entry(1), Entry(2), Entry(9)}));
+  EXPECT_EQ(test::ReadBytes(dir / "1997CWL.DAT.damaged"), content);
 }
 
 TEST_F(RecordFileTest, ACheckedRemovalTakesOnlyTheRecordRead) {
@@ -274,10 +263,10 @@ TEST_F(RecordFileTest, ACheckedRemovalTakesOnlyTheRecordRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteContent(ledger, Packed(c.before));
+    test::WriteBytes(ledger, Packed(c.before));
     EXPECT_EQ(RemoveLedgerRecordIfUnchanged(files, ledger, c.n, PackLedger(Entry(3)), "temp.$$$"),
               c.before.size() != c.after.size());
-    EXPECT_EQ(FileContent(ledger), Packed(c.after));
+    EXPECT_EQ(test::ReadBytes(ledger), Packed(c.after));
     EXPECT_FALSE(fs::exists(dir / "temp.$$$"));
   }
 }
@@ -327,19 +316,19 @@ TEST_F(RecordFileTest, ReadBeyondTheEndGivesTheZeroRecordAndChangesNothing) {
   EXPECT_FALSE(fs::exists(ledger));
 
   ReplaceLedger(files, ledger, Entries(2), kEntryDeletionWorkFile);
-  const auto before = FileContent(ledger);
+  const auto before = test::ReadBytes(ledger);
   EXPECT_EQ(ReadLedgerRecord(files, ledger, 3), zero);
   EXPECT_EQ(ReadLedgerRecord(files, ledger, 1000), zero);
   EXPECT_EQ(ReadCategoryRecord(files, categories, 5),
             (CategoryRecord{std::string(2, '\0'), std::string(16, '\0')}));
-  EXPECT_EQ(FileContent(ledger), before);
+  EXPECT_EQ(test::ReadBytes(ledger), before);
 }
 
 TEST_F(RecordFileTest, PartialLastRecordReadsAsItsBytesThenZeros) {
   std::vector<std::uint8_t> bytes = Packed(Entries(2));
   const LedgerBytes third = PackLedger(Entry(3));
   bytes.insert(bytes.end(), third.begin(), third.begin() + 30);
-  WriteContent(ledger, bytes);
+  test::WriteBytes(ledger, bytes);
 
   LedgerBytes expected{};
   std::copy(third.begin(), third.begin() + 30, expected.begin());
@@ -352,11 +341,11 @@ TEST_F(RecordFileTest, PartialLastRecordReadsAsItsBytesThenZeros) {
   const std::vector<LedgerRecord> all = ReadLedger(files, ledger);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[2], partial);
-  EXPECT_EQ(FileContent(ledger), bytes);
+  EXPECT_EQ(test::ReadBytes(ledger), bytes);
 
   // 28 bytes do not count.
   bytes.resize(2 * 58 + 28);
-  WriteContent(ledger, bytes);
+  test::WriteBytes(ledger, bytes);
   EXPECT_EQ(ReadLedger(files, ledger).size(), 2u);
 }
 
@@ -369,9 +358,9 @@ TEST_F(RecordFileTest, RangeReadGivesTheRecordsThatExist) {
   EXPECT_TRUE(ReadLedgerRange(files, ledger, 6, 25).empty());
   EXPECT_TRUE(ReadLedgerRange(files, ledger, 3, 2).empty());
   // A counted partial record at the end reads as the whole-file read gives it.
-  std::vector<std::uint8_t> bytes = FileContent(ledger);
+  std::vector<std::uint8_t> bytes = test::ReadBytes(ledger);
   bytes.resize(4 * 58 + 30);
-  WriteContent(ledger, bytes);
+  test::WriteBytes(ledger, bytes);
   EXPECT_EQ(ReadLedgerRange(files, ledger, 5, 5),
             std::vector<LedgerRecord>{ReadLedger(files, ledger)[4]});
 }
@@ -379,7 +368,7 @@ TEST_F(RecordFileTest, RangeReadGivesTheRecordsThatExist) {
 TEST_F(RecordFileTest, ReadFileBytesOfAMissingFileIsEmptyAndCreatesNothing) {
   EXPECT_TRUE(ReadFileBytes(files, ledger).empty());
   EXPECT_FALSE(fs::exists(ledger));
-  WriteContent(ledger, {9, 8, 7});
+  test::WriteBytes(ledger, {9, 8, 7});
   EXPECT_EQ(ReadFileBytes(files, ledger), (std::vector<std::uint8_t>{9, 8, 7}));
 }
 
@@ -416,11 +405,11 @@ TEST_F(RecordFileTest, RemovingEveryRecordLeavesAnEmptyFile) {
 
 TEST_F(RecordFileTest, LeftOverWorkFileIsDiscarded) {
   const fs::path work = dir / "temp.$$$";
-  WriteContent(work, std::vector<std::uint8_t>(1000, 0xAA));
+  test::WriteBytes(work, std::vector<std::uint8_t>(1000, 0xAA));
   fs::permissions(work, fs::perms::owner_read);
   const std::vector<std::uint8_t> content{1, 2, 3, 4};
   ReplaceFileAtomically(files, ledger, content, "temp.$$$");
-  EXPECT_EQ(FileContent(ledger), content);
+  EXPECT_EQ(test::ReadBytes(ledger), content);
   EXPECT_FALSE(fs::exists(work));
 }
 
@@ -444,7 +433,7 @@ class FailedRewriteTest : public RecordFileTest {
  protected:
   void SetUp() override {
     ReplaceLedger(files, ledger, Entries(3), kEntryDeletionWorkFile);
-    original = FileContent(ledger);
+    original = test::ReadBytes(ledger);
   }
   std::string FailureOf(const fs::path& target, std::string_view work = kEntryDeletionWorkFile) {
     try {
@@ -455,7 +444,7 @@ class FailedRewriteTest : public RecordFileTest {
     return "no StoreError";
   }
   void ExpectOriginalKept() {
-    EXPECT_EQ(FileContent(ledger), original);
+    EXPECT_EQ(test::ReadBytes(ledger), original);
     EXPECT_FALSE(fs::exists(dir / "temp.$$$"));
   }
   std::vector<std::uint8_t> original;

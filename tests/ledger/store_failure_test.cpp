@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "ledger/category_change.h"
 #include "ledger/data_lock.h"
 #include "ledger/date_order.h"
 #include "ledger/file_ops.h"
 #include "ledger/record_file.h"
-#include "ledger/category_change.h"
 #include "ledger/work_files.h"
 #include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"

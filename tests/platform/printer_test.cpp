@@ -34,10 +34,7 @@ void MakeFile(const std::filesystem::path& file, const std::string& text, mode_t
 bool ProcessNaming(const std::string& text) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::ostringstream cmdline;
-    cmdline << in.rdbuf();
-    if (cmdline.str().find(text) != std::string::npos) return true;
+    if (test::ReadText(entry.path() / "cmdline").find(text) != std::string::npos) return true;
   }
   return false;
 }

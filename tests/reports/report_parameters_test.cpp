@@ -16,12 +16,12 @@
 #include "reports/snapshot_console.h"
 #include "reports/work_file_names.h"
 #include "reports/worked_example.h"
-#include "texts/report_delivery.h"
-#include "texts/report_destination.h"
-#include "texts/report_text.h"
 #include "support/file_bytes.h"
 #include "support/port_setting.h"
 #include "support/test_session.h"
+#include "texts/report_delivery.h"
+#include "texts/report_destination.h"
+#include "texts/report_text.h"
 
 namespace coinspring {
 namespace {

@@ -1,4 +1,5 @@
-// The bytes of a file, read and written around the code under test.
+// The bytes of a file, read and written around the code under test: the
+// one whole-file reader of the tests.
 #pragma once
 
 #include <algorithm>
@@ -6,14 +7,28 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace coinspring::test {
 
-inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+// The whole file as it is on the disk; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The same as bytes.
+inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  const std::string text = ReadText(path);
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "ledger/record_file.h"
+#include "support/file_bytes.h"
 
 namespace coinspring::test {
 
@@ -23,8 +24,7 @@ void SessionTest::WriteCategories(const std::vector<CategoryRecord>& records) {
 }
 
 std::vector<std::uint8_t> SessionTest::FileBytes(const std::string& name) const {
-  std::ifstream in(dir.path() / name, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return ReadBytes(dir.path() / name);
 }
 
 LedgerRecord Entry(std::string date, std::string code, long long cents, std::string note) {

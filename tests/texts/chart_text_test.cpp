@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "texts/chart_svg.h"
 #include "support/test_session.h"
+#include "texts/chart_svg.h"
 
 namespace coinspring {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ledger/record_file.h"
-#include "texts/report_delivery.h"
 #include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "texts/report_delivery.h"
 
 namespace coinspring {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ledger/record_file.h"
-#include "texts/report_delivery.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
+#include "texts/report_delivery.h"
 
 namespace coinspring {
 namespace {

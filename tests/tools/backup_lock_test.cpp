@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ledger/books_lock.h"
 #include "ledger/data_lock.h"
 #include "ledger/text.h"
-#include "ledger/books_lock.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 #include "tools/backup.h"

@@ -54,49 +54,6 @@ class CategoryRemovalTest : public test::CategoryScreenTest {
   }
 };
 
-TEST_F(CategoryRemovalTest, LayoutOfTheSelection) {
-  Categories(20);
-  ShowFunctionBar(canvas(), BarMode::CategoryPicker, 0, 1, clock);
-  EXPECT_FALSE(Run(RemoveCategory));
-  const ColorTable& colors = session.canvas.colors;
-  EXPECT_EQ(console.cell(2, 61).ch, 201);
-  EXPECT_EQ(Fg(2, 61), colors[kWarningBoxFg]);
-  EXPECT_EQ(Bg(2, 61), colors[kWarningBoxBg]);
-  for (int row : {1, 24})
-    for (int col = 1; col <= 80; ++col) {
-      ASSERT_EQ(console.cell(row, col).ch, 0) << row << "," << col;
-      ASSERT_EQ(Bg(row, col), colors[kWarningBoxBg]);
-    }
-  EXPECT_EQ(console.text(3, 63, 15), " REMOVE WHAT ? ");
-  EXPECT_EQ(Fg(3, 63), colors[kWarningBoxFg]);
-  EXPECT_EQ(Page(), (std::pair{1, 18}));
-  EXPECT_EQ(console.text(22, 63, 16), " (MORE...)      ");
-  EXPECT_EQ(PointerRow(), 4);
-  EXPECT_EQ(Fg(4, 63), colors[kWarningBoxFg]);
-  EXPECT_EQ(Bg(4, 63), colors[kWarningBoxBg]);
-}
-
-TEST_F(CategoryRemovalTest, PagesByEighteen) {
-  const Key pgDn = Ext(scan::PgDn), pgUp = Ext(scan::PgUp);
-  struct Case {
-    int count;
-    std::vector<Key> keys;
-    std::pair<int, int> page;
-  } cases[] = {
-      {20, {pgDn}, {3, 20}},        {20, {pgDn, pgUp}, {1, 18}},       {40, {pgDn}, {19, 36}},
-      {40, {pgDn, pgDn}, {23, 40}}, {40, {pgDn, pgDn, pgUp}, {5, 22}}, {5, {pgDn}, {1, 5}},
-      {0, {pgDn}, {0, 0}},
-  };
-  for (const Case& c : cases) {
-    Categories(c.count);
-    console.clear(7, 0);
-    for (Key k : c.keys) console.press(k);
-    EXPECT_FALSE(Run(RemoveCategory));
-    EXPECT_EQ(Page(), c.page) << c.count << " categories, " << c.keys.size() << " keys";
-    EXPECT_EQ(console.text(3, 63, 15), " REMOVE WHAT ? ");
-  }
-}
-
 TEST_F(CategoryRemovalTest, RemovesTheRecordAtOnceAndAsksAboutItsEntries) {
   ChooseFifth();
   EXPECT_FALSE(Run(RemoveCategory));  // waits for the answer

@@ -1,0 +1,6 @@
+﻿FO
+-12.5
+groceries
+CA
+  +40
+cash back

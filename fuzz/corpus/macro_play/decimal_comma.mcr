@@ -1,0 +1,7 @@
+' standing orders
+SA
+2,845.60
+Pay
+RE
+-14,82
+Rent

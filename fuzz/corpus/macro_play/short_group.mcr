@@ -1,0 +1,4 @@
+'only a code and an amount
+bo
+1e5
+last
