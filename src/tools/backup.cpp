@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ledger/books_files.h"
 #include "ledger/books_lock.h"
 #include "ledger/conventions_file.h"
 #include "ledger/data_lock.h"
@@ -342,6 +343,14 @@ void BackupToFloppy(Session& s, const Environment& env) {
   std::error_code ec;
   if (data.folder && fs::is_regular_file(s.conventionsPath(), ec))
     conventions = CopyCommand(s, out, {kConventionsFileName, true}, letter, env);
+  // So does the note of the last change, the way back of an undo, when
+  // there is one; it is told with the conventions.
+  if (data.folder && fs::is_regular_file(s.dataPath(std::string(kUndoFileName)), ec)) {
+    const CopyOutcome undo = CopyCommand(s, out, {kUndoFileName, true}, letter, env);
+    conventions.found += undo.found;
+    conventions.copied += undo.copied;
+    conventions.listed = conventions.listed && undo.listed;
+  }
   TellOutcome(c, out, data, macros, conventions);
   con.pause(2);
 }
