@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "ledger/conventions.h"
 #include "ledger/currency.h"
@@ -16,12 +17,19 @@ namespace coinspring {
 
 namespace {
 
-// The widest text a one-line box on the screen holds.
-constexpr std::size_t kMostText = 74;
+// The widest text of a one-line box: with its frame, its margins and its
+// shadow it fills the 80 columns.
+constexpr std::size_t kMostText = 72;
+
+// `text` cut to `most` characters, "..." telling where.
+std::string Cut(std::string text, std::size_t most) {
+  if (text.size() > most) text = text.substr(0, most - 3) + "...";
+  return text;
+}
 
 void TellInBox(Session& s, std::string text) {
   Canvas& c = s.canvas;
-  if (text.size() > kMostText) text.resize(kMostText);
+  text = Cut(std::move(text), kMostText);
   const int left = CenteredColumn(text.size() + 4);
   DrawBox(
       c, {.top = 15, .left = left, .bottom = 17, .right = left + static_cast<int>(text.size()) + 3},
@@ -60,10 +68,7 @@ void UndoCommand(Session& s) {
   }
   const std::string ask = offer.kind == UndoOffer::Kind::kUndo ? "Undo: " : "Redo: ";
   const std::string tail = "? (y/N)";
-  std::string what = offer.what;
-  if (ask.size() + what.size() + tail.size() > kMostText)
-    what.resize(kMostText - ask.size() - tail.size());
-  const std::string question = ask + what + tail;
+  const std::string question = ask + Cut(offer.what, kMostText - ask.size() - tail.size()) + tail;
   const int left = CenteredColumn(question.size() + 4);
   DrawBox(c,
           {.top = 15,

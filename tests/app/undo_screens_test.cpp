@@ -63,6 +63,20 @@ TEST_F(UndoScreensTest, AnAddIsNamedAndTakenBack) {
   EXPECT_EQ(FileBytes("2026CWL.DAT"), ledger);
 }
 
+TEST_F(UndoScreensTest, ALongChangeIsCutToTheScreen) {
+  WriteLedger({Entry("03-03-26", "FO", -123456789, std::string(40, 'n'))});
+  console.press({kEnter, Ext(scan::Del), Ch('y'), kCtrlZ});
+  Run();
+  const auto [row, col] = console.find("Undo: delete of 03-03-26 FO 1234567.89 nnn");
+  ASSERT_EQ(row, 16) << console.dump();
+  const std::string line = console.text(16);
+  const std::size_t end = line.find("...? (y/N)");
+  ASSERT_NE(end, std::string::npos) << line;
+  // The question, its frame and its shadow within the 80 columns.
+  EXPECT_LE(end + 10 + 2 + 2, 80u) << line;
+  EXPECT_EQ(end + 10 - (static_cast<std::size_t>(col) - 1), 72u);
+}
+
 TEST_F(UndoScreensTest, AnyOtherAnswerKeepsTheChange) {
   console.press({kEnter, Ext(scan::Del), Ch('y'), kCtrlZ, Ch('n'), kCtrlZ, kEnter});
   Run();
