@@ -77,6 +77,14 @@ TEST_F(UndoScreensTest, ALongChangeIsCutToTheScreen) {
   EXPECT_EQ(end + 10 - (static_cast<std::size_t>(col) - 1), 72u);
 }
 
+TEST_F(UndoScreensTest, TheChangeIsNamedInTheBooksConventions) {
+  session.conventions.dates = DateOrder::DMY;
+  session.conventions.decimalMark = DecimalMark::Comma;
+  console.press({kEnter, Ext(scan::Del), Ch('y'), kCtrlZ});
+  Run();
+  EXPECT_TRUE(Shows("Undo: delete of 03.03.26 FO 12,50 lunch? (y/N)")) << console.dump();
+}
+
 TEST_F(UndoScreensTest, AnyOtherAnswerKeepsTheChange) {
   console.press({kEnter, Ext(scan::Del), Ch('y'), kCtrlZ, Ch('n'), kCtrlZ, kEnter});
   Run();
