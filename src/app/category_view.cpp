@@ -8,6 +8,7 @@
 
 #include "app/list_paging.h"
 #include "app/new_entry_form.h"
+#include "ledger/ledger_queries.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "ledger/work_files.h"

@@ -7,6 +7,7 @@
 #include "app/chart_screen.h"
 #include "app/new_entry_form.h"
 #include "app/year_selection.h"
+#include "ledger/ledger_queries.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "reports/report_parameters.h"
@@ -222,7 +223,7 @@ MainScreenView LoadMainScreen(const Session& s, int first, int pageRows) {
   Try(view, [&] {
     const RecordFileShape shape = InspectRecordFile(s.files, s.ledgerPath(), kLedgerRecordLength);
     NoteShape(view, s.ledgerPath(), shape);
-    view.count = shape.count;
+    view.count = static_cast<int>(ReadableRecordCount(shape.length, kLedgerRecordLength));
   });
   if (view.count) Try(view, [&] { view.total = SumAmounts(s.files, s.ledgerPath()); });
   if (view.count) Try(view, [&] { LoadPage(s, view, first); });

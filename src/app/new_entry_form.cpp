@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ledger/conventions.h"
+#include "ledger/ledger_queries.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "screen/box.h"

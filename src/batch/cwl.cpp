@@ -213,11 +213,7 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
       std::string{static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
   request.kind = opts.has("full") ? 'F' : 'S';
 
-  try {
-    ReadBooksUnlocked(ctx.files, ctx, tallying);
-  } catch (const std::overflow_error& e) {
-    throw StoreError(ctx.ledgerPath(), e.what(), StoreFailure::Damaged);
-  }
+  SummingFile(ctx.ledgerPath(), [&] { ReadBooksUnlocked(ctx.files, ctx, tallying); });
   const PersonalRecord personal = PersonalOf(ctx);
   const ReportOptions options = ReportOptionsFor(
       personal, ctx.today, std::to_string(ctx.year).substr(2, 2), request, note, ctx.conventions);
@@ -262,12 +258,9 @@ int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
 
   const BooksView books = ctx.books();
   const std::vector<CategoryRecord> chosen = ChosenCategories(ctx, opts, books.categories);
-  YearFigures figures;
-  try {
-    figures = ComputeYearFigures(chosen, books.ledger, ctx.year, first, last);
-  } catch (const std::overflow_error& e) {
-    throw StoreError(ctx.ledgerPath(), e.what(), StoreFailure::Damaged);
-  }
+  const YearFigures figures = SummingFile(ctx.ledgerPath(), [&] {
+    return ComputeYearFigures(chosen, books.ledger, ctx.year, first, last);
+  });
   const PersonalRecord personal = PersonalOf(ctx);
   std::string text;
   if (format == "text") {
@@ -737,7 +730,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args, con
     io.err << prefix << e.path().string() << ": " << e.what() << "\n";
     return e.problem() == PendingChangeProblem::kInFlight ? kExitLocked : command.fileErrorStatus;
   } catch (const StoreError& e) {
-    io.err << prefix << e.path().string() << ": " << e.what() << "\n";
+    io.err << prefix << e.path().string() << ": " << FailureLine(e) << "\n";
     return command.fileErrorStatus;
   }
 }

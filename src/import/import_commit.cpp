@@ -90,7 +90,7 @@ void Prepare(FileOps& files, const ImportFileVersion& version, NewVersion& made)
   if (const int err = files.Close(fd); err < 0 && failure == 0) failure = -err;
   if (failure != 0) Throw(files, made.target, failure);
   // A damaged file is kept as it was before it is replaced.
-  if (exists && old.size % version.recordLength != 0) KeepDamagedFileCopy(files, made.file);
+  if (exists && old.size % version.recordLength != 0) KeepDamagedCopy(files, made.file);
 }
 
 void SyncDirectories(FileOps& files, const std::vector<fs::path>& directories,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ledger/books_files.h"
 #include "ledger/conventions_file.h"
 #include "ledger/personal_record.h"
 #include "ledger/records.h"
@@ -17,20 +18,20 @@ int YearOfDate(std::string_view today) {
   return std::clamp(year, kFirstYear, kLastYear);
 }
 
-std::string Books::ledgerFile() const { return LedgerFileName(year); }
+std::string Books::ledgerFile() const { return BooksFileName(BooksFileKind::Ledger, year); }
 
-std::string Books::categoryFile() const { return CategoryFileName(year); }
+std::string Books::categoryFile() const { return BooksFileName(BooksFileKind::Categories, year); }
 
 std::string Books::yearText() const { return std::to_string(year); }
 
 std::string Books::twoDigitYear() const { return yearText().substr(2, 2); }
 
 std::filesystem::path Books::personalPath() const {
-  return dataPath(std::string(kPersonalFileName));
+  return dataPath(BooksFileName(BooksFileKind::Personal));
 }
 
 std::filesystem::path Books::conventionsPath() const {
-  return dataPath(std::string(kConventionsFileName));
+  return dataPath(BooksFileName(BooksFileKind::Conventions));
 }
 
 Conventions LoadConventions(FileOps& files, const std::filesystem::path& dataDir,

@@ -3,10 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "ledger/conventions_file.h"
-#include "ledger/personal_record.h"
-#include "ledger/record_file.h"
-#include "ledger/records.h"
+#include "ledger/durable_rewrite.h"
 
 namespace coinspring {
 
@@ -18,14 +15,28 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
-// "2026CWL.DAT", "2026CATS.DAT": four digits and a year file's ending.
-bool IsYearFileName(std::string_view upper) {
-  if (upper.size() < 4) return false;
-  for (std::size_t i = 0; i < 4; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(upper[i]))) return false;
-  const std::string_view rest = upper.substr(4);
-  return rest == LedgerFileName(kFirstYear).substr(4) ||
-         rest == CategoryFileName(kFirstYear).substr(4);
+// Whether an upper-case name is the name, or one of the names, of `file`.
+bool Names(const BooksFile& file, std::string_view upper) {
+  switch (file.naming) {
+    case BooksFileNaming::PerYear:
+      if (upper.size() < 4) return false;
+      for (std::size_t i = 0; i < 4; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(upper[i]))) return false;
+      return upper.substr(4) == file.name;
+    case BooksFileNaming::PerFolder:
+      return upper == file.name;
+    case BooksFileNaming::Family:
+      return upper.size() > file.name.size() && upper.ends_with(file.name);
+  }
+  return false;
+}
+
+// Whether an upper-case name is a name of an entry named per year or per
+// folder (Family: false) or of a family (Family: true).
+bool NamesAny(std::string_view upper, bool family) {
+  for (const BooksFile& file : kBooksFiles)
+    if ((file.naming == BooksFileNaming::Family) == family && Names(file, upper)) return true;
+  return false;
 }
 
 }  // namespace
@@ -43,8 +54,19 @@ bool IsBooksFileName(std::string_view name) {
     }
     upper.resize(at);
   }
-  return upper == kPersonalFileName || upper == kConventionsFileName || upper == kUndoFileName ||
-         IsYearFileName(upper);
+  return NamesAny(upper, false);
 }
+
+bool IsMacroName(std::string_view name) { return NamesAny(Upper(name), true); }
+
+std::string BooksFileName(BooksFileKind kind, int year) {
+  const BooksFile& file = BooksFileOf(kind);
+  if (file.naming == BooksFileNaming::PerYear) return std::to_string(year) + std::string(file.name);
+  return std::string(file.name);
+}
+
+std::string LedgerFileName(int year) { return BooksFileName(BooksFileKind::Ledger, year); }
+
+std::string CategoryFileName(int year) { return BooksFileName(BooksFileKind::Categories, year); }
 
 }  // namespace coinspring

@@ -1,7 +1,6 @@
 #include "ledger/books_lock.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,16 +14,6 @@ namespace coinspring {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kMacroEnding = ".MCR";
-
-bool IsMacroName(std::string_view name) {
-  if (name.size() <= kMacroEnding.size()) return false;
-  const std::string_view ending = name.substr(name.size() - kMacroEnding.size());
-  return std::equal(ending.begin(), ending.end(), kMacroEnding.begin(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == b;
-  });
-}
 
 struct Folder {
   fs::path path;

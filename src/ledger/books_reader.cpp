@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // The unpacking as function objects, so that the collector inlines them.
-constexpr auto kUnpackLedger = [](const std::uint8_t* bytes) { return UnpackLedger(bytes); };
 constexpr auto kUnpackCategory = [](const std::uint8_t* bytes) { return UnpackCategory(bytes); };
 
 // Data files are never opened as a controlling terminal, and opening one
@@ -76,14 +75,6 @@ class RecordCollector {
   std::uint64_t added_ = 0;  // bytes given to Add
   std::uint64_t made_ = 0;   // records made
 };
-
-template <typename Record, typename Unpack>
-std::vector<Record> RecordsFromBytes(std::span<const std::uint8_t> bytes, std::size_t length,
-                                     Unpack unpack) {
-  RecordCollector<Record, Unpack> collect(length, unpack, bytes.size());
-  collect.Add(bytes);
-  return std::move(collect).Finish();
-}
 
 // A data file held open for a read. What the descriptor reads stays the
 // version the name held when it was opened: every rewrite of a whole file
@@ -194,10 +185,6 @@ struct HeldBooks {
   HeldBooks(FileOps& files, const Books& books)
       : ledger(files, books.ledgerPath()), categories(files, books.categoryPath()) {}
   bool StillNamed() const { return ledger.StillNamed() && categories.StillNamed(); }
-  BooksView Read() const {
-    return {ledger.Records<LedgerRecord>(kLedgerRecordLength, kUnpackLedger),
-            categories.Records<CategoryRecord>(kCategoryRecordLength, kUnpackCategory)};
-  }
   // The categories, and the ledger given to `sink` in parts. Tells whether
   // the pair is a whole state of `change` (when one is noted for this
   // year): nothing of it written yet (the category file comes first) or all
@@ -294,18 +281,6 @@ void LedgerSink::AddBytes(std::span<const std::uint8_t> records) {
   for (std::size_t at = 0; at + kLedgerRecordLength <= records.size(); at += kLedgerRecordLength)
     unpacked.push_back(UnpackLedger(records.data() + at));
   Add(unpacked);
-}
-
-std::vector<LedgerRecord> LedgerFromBytes(std::span<const std::uint8_t> bytes) {
-  return RecordsFromBytes<LedgerRecord>(bytes, kLedgerRecordLength, kUnpackLedger);
-}
-
-std::vector<CategoryRecord> CategoriesFromBytes(std::span<const std::uint8_t> bytes) {
-  return RecordsFromBytes<CategoryRecord>(bytes, kCategoryRecordLength, kUnpackCategory);
-}
-
-BooksView ReadBooksOnce(FileOps& files, const Books& books) {
-  return HeldBooks(files, books).Read();
 }
 
 std::optional<PendingCategoryChange> SettlePendingChange(FileOps& files, const fs::path& dataDir) {

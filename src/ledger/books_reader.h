@@ -65,22 +65,14 @@ inline constexpr std::string_view kChangeInFlight =
     "a category change is under way and another coinspring or cwl has the folder open; try "
     "again once it has finished";
 
-// The records ReadLedger and ReadCategories give for a file of these bytes:
-// the count rounded to the nearest record (halves up), a counted partial
-// record completed with zero bytes, at most kMaxRecordCount.
-std::vector<LedgerRecord> LedgerFromBytes(std::span<const std::uint8_t> bytes);
-std::vector<CategoryRecord> CategoriesFromBytes(std::span<const std::uint8_t> bytes);
-
-// The year's ledger and category file, read without creating either (a
+// The year's ledger and category file, as read without creating either (a
 // missing file, also one at the end of a dangling link, reads as empty).
-// No lock, no look at the note.
 struct BooksView {
   std::vector<LedgerRecord> ledger;
   std::vector<CategoryRecord> categories;
 
   friend bool operator==(const BooksView&, const BooksView&) = default;
 };
-BooksView ReadBooksOnce(FileOps& files, const Books& books);
 
 // Completes a pending category change for a command that holds the
 // directory's lock and is about to read or write the books. A note that is

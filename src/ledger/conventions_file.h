@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/books_files.h"
 #include "ledger/conventions.h"
 #include "ledger/file_ops.h"
 
 namespace coinspring {
 
-inline constexpr std::string_view kConventionsFileName = "COINSPRING.INI";
 // The work file its rewrite goes through, beside it.
 inline constexpr std::string_view kConventionsWorkFile = "tempini.$$$";
 

@@ -270,7 +270,7 @@ int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
                       const LedgerRecord& record) {
   // The records stay bytes: the new one is put in between, and the file
   // gets exactly the bytes InsertRecord and ReplaceLedger would give it.
-  std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, kLedgerRecordLength);
+  std::vector<std::uint8_t> bytes = ReadRecordBytes(files, ledger, kLedgerRecordLength);
   const std::size_t count = bytes.size() / kLedgerRecordLength;
   const double key = LedgerSortKey(record);
   std::size_t at = 0;
@@ -292,7 +292,7 @@ int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
   // keys come from the bytes, and the new file is the records' bytes in
   // their new order, exactly what ReplaceLedger would write.
   constexpr std::size_t L = kLedgerRecordLength;
-  std::vector<std::uint8_t> bytes = ReadRecordFileBytes(files, ledger, L);
+  std::vector<std::uint8_t> bytes = ReadRecordBytes(files, ledger, L);
   const std::size_t count = bytes.size() / L;
   std::vector<double> keys(count);
   for (std::size_t i = 0; i < count; ++i) keys[i] = SortKeyOfBytes(bytes.data() + i * L);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/books_files.h"
 #include "ledger/color_table.h"
 #include "ledger/file_ops.h"
 
@@ -17,7 +18,6 @@ namespace coinspring {
 
 constexpr std::size_t kPersonalRecordLength = 640;
 constexpr int kReminderSlots = 10;
-inline constexpr std::string_view kPersonalFileName = "PERSONAL.DAT";
 
 enum ReminderMode : std::int16_t { kRemindAlways = 0, kRemindNever = 1, kRemindOnNewMonth = 2 };
 

@@ -51,10 +51,6 @@ std::vector<std::uint8_t> PackCategoryRecords(std::span<const CategoryRecord> re
   return PackAll(records, kCategoryRecordLength, PackCategory);
 }
 
-std::string LedgerFileName(int year) { return std::to_string(year) + "CWL.DAT"; }
-
-std::string CategoryFileName(int year) { return std::to_string(year) + "CATS.DAT"; }
-
 bool IsWorkFileName(std::string_view name) { return name.ends_with("$$$"); }
 
 }  // namespace coinspring

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledger/books_files.h"
 #include "ledger/currency.h"
 #include "ledger/fixed_text.h"
 #include "ledger/little_endian.h"
@@ -69,10 +70,6 @@ std::vector<std::uint8_t> PackCategoryRecords(std::span<const CategoryRecord> re
 
 // The years a data file name can hold: four digits.
 inline constexpr int kFirstYear = 1000, kLastYear = 9999;
-
-// A year's data files: 1997 -> "1997CWL.DAT" and "1997CATS.DAT".
-std::string LedgerFileName(int year);
-std::string CategoryFileName(int year);
 
 // Work files. Those that replace a data file live in the data directory.
 inline constexpr std::string_view kEntryDeletionWorkFile = "temp.$$$";         // ledger records

@@ -77,12 +77,8 @@ void BuildReport(Session& s, const ReportRequest& request) {
   InfoBox(s, 15, "Printing report... hold on...");
   const ReportOptions options = ReportOptionsFor(s.personal, s.clock.today(), s.twoDigitYear(),
                                                  request, std::move(note), s.conventions);
-  std::string text;
-  try {
-    text = ReportText(options, categories, sections);
-  } catch (const std::overflow_error& e) {
-    throw StoreError(income.spelled(), e.what(), StoreFailure::Damaged);
-  }
+  const std::string text =
+      SummingFile(income.spelled(), [&] { return ReportText(options, categories, sections); });
   sections = {};
 
   if (!options.forScreen) {

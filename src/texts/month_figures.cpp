@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 12> kMonthNames = {
 
 void Add(Currency& sum, Currency amount) {
   const std::optional<Currency> s = AddCurrency(sum, amount);
-  if (!s) throw std::overflow_error(std::string(kTotalOutOfRange));
+  if (!s) throw TotalOutOfRange();
   sum = *s;
 }
 
@@ -56,8 +56,7 @@ YearFigures ComputeYearFigures(std::span<const CategoryRecord> categories,
       Add(f.totalIn, entry.amount);
       continue;
     }
-    if (entry.amount == std::numeric_limits<Currency>::min())
-      throw std::overflow_error(std::string(kTotalOutOfRange));
+    if (entry.amount == std::numeric_limits<Currency>::min()) throw TotalOutOfRange();
     Add(m.out, -entry.amount);
     Add(f.totalOut, -entry.amount);
     Add(outOf[static_cast<std::size_t>(category)], -entry.amount);
@@ -89,11 +88,9 @@ YearFigures ReadYearFigures(FileOps& files, const std::filesystem::path& ledgerF
                             int lastMonth) {
   // A missing ledger reads as empty and is not created.
   const std::vector<LedgerRecord> ledger = ReadLedger(files, ledgerFile);
-  try {
+  return SummingFile(ledgerFile, [&] {
     return ComputeYearFigures(categories, ledger, year, firstMonth, lastMonth);
-  } catch (const std::overflow_error& e) {
-    throw StoreError(ledgerFile, e.what(), StoreFailure::Damaged);
-  }
+  });
 }
 
 }  // namespace coinspring

@@ -49,7 +49,7 @@ struct YearFigures {
 // category of a code collects it, a later one of the same code nothing) and
 // its month (the number the first two characters of its date begin with,
 // blanks before it skipped) lies in firstMonth..lastMonth. One pass over the
-// ledger. Throws std::overflow_error (kTotalOutOfRange) when a sum leaves
+// ledger. Throws TotalOutOfRange when a sum leaves
 // the Currency range or an expense cannot be made positive.
 YearFigures ComputeYearFigures(std::span<const CategoryRecord> categories,
                                std::span<const LedgerRecord> ledger, int year, int firstMonth,

@@ -202,12 +202,10 @@ ReportOptions ReportOptionsFor(const PersonalRecord& personal, std::string today
 ReportSections SplitForRequest(std::span<const CategoryRecord> categories,
                                std::span<const LedgerRecord> ledger, const ReportRequest& request,
                                const fs::path& ledgerFile) {
-  try {
+  return SummingFile(ledgerFile, [&] {
     return SplitReportEntries(categories, ledger, MonthNumber(request.firstMonth),
                               MonthNumber(request.lastMonth));
-  } catch (const std::overflow_error& e) {
-    throw StoreError(ledgerFile, e.what(), StoreFailure::Damaged);
-  }
+  });
 }
 
 ReportSections SplitLedgerFileForRequest(FileOps& files, std::span<const CategoryRecord> categories,

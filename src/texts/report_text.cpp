@@ -20,9 +20,7 @@ const std::string kColumns = " Category              Sub Total             Graph
 // months, or -1 when the report leaves it out. An amount that cannot be
 // made positive is refused.
 // Out of line, so that the loops over every entry stay small.
-[[noreturn, gnu::cold, gnu::noinline]] void ThrowTotalOutOfRange() {
-  throw std::overflow_error(std::string(kTotalOutOfRange));
-}
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowTotalOutOfRange() { throw TotalOutOfRange(); }
 
 // (The entry given by its CodeIndex, its month and its amount, for a record
 // looked at in place.)
@@ -44,7 +42,7 @@ Currency Total(std::span<const LedgerRecord> records) {
   Currency total = 0;
   for (const LedgerRecord& r : records) {
     const std::optional<Currency> sum = AddCurrency(total, r.amount);
-    if (!sum) throw std::overflow_error(std::string(kTotalOutOfRange));
+    if (!sum) throw TotalOutOfRange();
     total = *sum;
   }
   return total;

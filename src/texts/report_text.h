@@ -36,7 +36,7 @@ struct ReportSections {
 // month (the number the first two characters of the date begin with) lies
 // between firstMonth and lastMonth, both included. Every entry goes in at
 // most once: a category whose code an earlier category of the list already
-// had collects nothing. Throws std::overflow_error (kTotalOutOfRange) for an
+// had collects nothing. Throws TotalOutOfRange for an
 // expense that cannot be made positive.
 ReportSections SplitReportEntries(std::span<const CategoryRecord> categories,
                                   std::span<const LedgerRecord> ledger, int firstMonth,
@@ -76,7 +76,7 @@ int BarLength(Currency share, Currency largest);
 // Every line of the report, each ended by CR LF: the header, the summaries
 // of money out and in with their totals, the surplus or deficit, for a full
 // report the line items, the end, and (not for the screen) a form feed line.
-// Throws std::overflow_error (kTotalOutOfRange) when a total leaves the
+// Throws TotalOutOfRange when a total leaves the
 // Currency range.
 std::string ReportText(const ReportOptions& options, std::span<const CategoryRecord> categories,
                        const ReportSections& sections);
@@ -87,7 +87,7 @@ std::string ReportText(const ReportOptions& options, std::span<const CategoryRec
 // it (for the line items). Text gives the same text as ReportText of
 // SplitReportEntries(categories, ledger, firstMonth, lastMonth) for all the
 // entries added (full or summary as the tally was made, whatever the
-// options say); Add throws std::overflow_error (kTotalOutOfRange) where
+// options say); Add throws TotalOutOfRange where
 // those two would.
 class ReportTally {
  public:

@@ -334,8 +334,12 @@ void BackupToFloppy(Session& s, const Environment& env) {
   Output out(c, row);
   out.Line("");
   out.Line("working...");
-  const CopyOutcome data = CopyCommand(s, out, {".dat"}, letter, env);
-  const CopyOutcome macros = CopyCommand(s, out, {".mcr"}, letter, env);
+  // The books' files, by the endings of the list's copy commands: the .DAT
+  // files (the years' files, PERSONAL.DAT), then the macros.
+  const CopyOutcome data =
+      CopyCommand(s, out, {BooksFileOf(BooksFileKind::Ledger).backupEnding}, letter, env);
+  const CopyOutcome macros =
+      CopyCommand(s, out, {BooksFileOf(BooksFileKind::Macros).backupEnding}, letter, env);
   // The conventions travel with the books, in a third copy when the folder
   // keeps them in a file: a folder without one is copied as it always was.
   CopyOutcome conventions;

@@ -46,7 +46,7 @@ void RemoveCategory(Session& s) {
     removed = *at;
     categories.erase(at);
     change.emplace(YearChange(s));
-    ReplaceByWorkFile(s.files, s.categoryPath(), kCategoryRemovalWorkFile, categories);
+    ReplaceCategories(s.files, s.categoryPath(), categories, kCategoryRemovalWorkFile);
     change->Record(RemovalText(removed.code.str()));
   } catch (const StoreError& e) {
     TellFailure(c, e);
@@ -106,7 +106,7 @@ void RemoveEntries(Session& s, const std::string& name, const std::string& code,
     PrintAt(c, 19, 62, "entries found");
     PrintAt(c, 20, 62, "Please wait...");
     if (!change) change = &own.emplace(YearChange(s));
-    ReplaceByWorkFile(s.files, s.ledgerPath(), kCategoryEntriesWorkFile, keep);
+    ReplaceLedger(s.files, s.ledgerPath(), keep, kCategoryEntriesWorkFile);
     change->Record(RemovalText(code) + " with " + std::to_string(found) +
                    (found == 1 ? " entry" : " entries"));
   } catch (const StoreError& e) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ledger/conventions.h"
+#include "ledger/ledger_queries.h"
 #include "ledger/record_file.h"
 #include "screen/box.h"
 #include "screen/colors.h"

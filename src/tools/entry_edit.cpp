@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/ledger_queries.h"
 #include "ledger/record_file.h"
 #include "screen/box.h"
 #include "screen/colors.h"
@@ -78,7 +79,7 @@ struct Shown {
 bool FollowEntry(Session& s, const std::vector<std::uint8_t>& before, int& n, int& count,
                  Shown& shown, int* follow) {
   const std::vector<std::uint8_t> after =
-      ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
+      ReadRecordBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
   if (after == before) return true;
   if (follow) {
     const FollowedRecord f = FollowLedgerRecord(before, after, *follow);
@@ -121,7 +122,7 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* fol
           break;
         case 10: {
           const std::vector<std::uint8_t> before =
-              ReadRecordFileBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
+              ReadRecordBytes(s.files, s.ledgerPath(), kLedgerRecordLength);
           std::string name, code;
           const bool chosen = SelectCategory(s, name, code);
           if (!FollowEntry(s, before, n, count, shown, follow)) {

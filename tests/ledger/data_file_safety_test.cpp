@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ledger/date_order.h"
+#include "ledger/ledger_queries.h"
 #include "ledger/record_file.h"
 #include "reports/work_file_names.h"
 #include "rewrite_cases.h"
@@ -433,8 +434,7 @@ TEST(RecordFileShapeTest, LengthsDivideIntoRecordsAndStrayBytes) {
     EXPECT_EQ(shape.wholeRecords, c.whole);
     EXPECT_EQ(shape.strayBytes, c.stray);
     EXPECT_EQ(shape.whole(), c.stray == 0);
-    EXPECT_EQ(shape.count, c.count);
-    EXPECT_EQ(shape.count, CountRecords(files, file, c.recordLength));
+    EXPECT_EQ(CountRecords(files, file, c.recordLength), c.count);
     EXPECT_EQ(shape.tooManyRecords, c.tooMany);
   }
   // A missing file is of length 0, and no reader creates it.
@@ -544,8 +544,8 @@ TEST_F(DamagedLengthTest, CategoryFileAndLinkedFileAreKeptToo) {
   std::vector<std::uint8_t> cats = test::PackedCategories({{"AU", "Auto"}, {"FO", "Food"}});
   cats.push_back('I');
   test::WriteBytes(categories, cats);
-  ReplaceByWorkFile(files, categories, kCategoryRemovalWorkFile,
-                    std::vector<CategoryRecord>{{"AU", "Auto"}});
+  ReplaceCategories(files, categories, std::vector<CategoryRecord>{{"AU", "Auto"}},
+                    kCategoryRemovalWorkFile);
   EXPECT_EQ(test::ReadBytes(dir / "1997CATS.DAT.damaged"), cats);
 
   // Behind a link the copy is made beside the real file.
@@ -691,7 +691,7 @@ TEST_F(LongLedgerTest, RewritesRefuseAndLoseNothing) {
        [&] {
          std::vector<LedgerRecord> keep = ReadLedger(files, ledger);
          keep.erase(keep.begin());
-         ReplaceByWorkFile(files, ledger, kEntryDeletionWorkFile, keep);
+         ReplaceLedger(files, ledger, keep, kEntryDeletionWorkFile);
        }},
       {"replace", [&] { ReplaceLedger(files, ledger, ReadLedger(files, ledger), kSortWorkFile); }},
   };

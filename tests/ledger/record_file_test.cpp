@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 
+#include "ledger/ledger_queries.h"
 #include "support/child_process.h"
 #include "support/faulty_file_ops.h"
 #include "support/file_bytes.h"
@@ -66,7 +67,7 @@ std::vector<Reader> Readers() {
       {"InspectRecordFile",
        [](FileOps& f, const fs::path& p) {
          const RecordFileShape shape = InspectRecordFile(f, p, kLedgerRecordLength);
-         return shape.length == 0 && shape.count == 0 && shape.whole();
+         return shape.length == 0 && shape.wholeRecords == 0 && shape.whole();
        }},
       {"ReadLedgerRecord",
        [=](FileOps& f, const fs::path& p) { return ReadLedgerRecord(f, p, 1) == zeroEntry; }},
@@ -81,9 +82,9 @@ std::vector<Reader> Readers() {
        [](FileOps& f, const fs::path& p) { return ReadLedgerRange(f, p, 1, 20).empty(); }},
       {"ReadCategories",
        [](FileOps& f, const fs::path& p) { return ReadCategories(f, p).empty(); }},
-      {"ReadRecordFileBytes",
+      {"ReadRecordBytes",
        [](FileOps& f, const fs::path& p) {
-         return ReadRecordFileBytes(f, p, kCategoryRecordLength).empty();
+         return ReadRecordBytes(f, p, kCategoryRecordLength).empty();
        }},
       {"ReadFileBytes", [](FileOps& f, const fs::path& p) { return ReadFileBytes(f, p).empty(); }},
       {"SumAmounts", [](FileOps& f, const fs::path& p) { return SumAmounts(f, p, 125) == 125; }},
@@ -377,7 +378,7 @@ TEST_F(RecordFileTest, RemovingRecordThreeOfFiveRenumbersTheRest) {
   ReplaceLedger(files, ledger, five, kEntryDeletionWorkFile);
   std::vector<LedgerRecord> keep = ReadLedger(files, ledger);
   keep.erase(keep.begin() + 2);
-  ReplaceByWorkFile(files, ledger, kEntryDeletionWorkFile, keep);
+  ReplaceLedger(files, ledger, keep, kEntryDeletionWorkFile);
 
   EXPECT_EQ(fs::file_size(ledger), 4 * kLedgerRecordLength);
   EXPECT_EQ(ReadLedgerRecord(files, ledger, 3), five[3]);
@@ -390,7 +391,7 @@ TEST_F(RecordFileTest, RemovingRecordThreeOfFiveRenumbersTheRest) {
 TEST_F(RecordFileTest, RemovingCategoriesGoesThroughTheirWorkFile) {
   const std::vector<CategoryRecord> cats{{"AU", "Auto            "}, {"FO", "Food            "}};
   ReplaceCategories(files, categories, cats, kCategoryRemovalWorkFile);
-  ReplaceByWorkFile(files, categories, kCategoryRemovalWorkFile, std::span(cats).subspan(1));
+  ReplaceCategories(files, categories, std::span(cats).subspan(1), kCategoryRemovalWorkFile);
   EXPECT_EQ(ReadCategories(files, categories), (std::vector<CategoryRecord>{cats[1]}));
   EXPECT_EQ(fs::file_size(categories), kCategoryRecordLength);
   EXPECT_FALSE(fs::exists(dir / "tempkeys.$$$"));
@@ -398,7 +399,7 @@ TEST_F(RecordFileTest, RemovingCategoriesGoesThroughTheirWorkFile) {
 
 TEST_F(RecordFileTest, RemovingEveryRecordLeavesAnEmptyFile) {
   ReplaceLedger(files, ledger, Entries(3), kCategoryEntriesWorkFile);
-  ReplaceByWorkFile(files, ledger, kCategoryEntriesWorkFile, std::span<const LedgerRecord>());
+  ReplaceLedger(files, ledger, std::span<const LedgerRecord>(), kCategoryEntriesWorkFile);
   EXPECT_TRUE(fs::exists(ledger));
   EXPECT_EQ(fs::file_size(ledger), 0u);
 }

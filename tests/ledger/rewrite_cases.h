@@ -59,12 +59,12 @@ inline std::vector<RewriteCase> RewriteCases() {
       {"EntryDeletion", "1997CWL.DAT", "temp.$$$", PackedLedger({d9, d5, d1}),
        PackedLedger({d9, d1}),
        [=](FileOps& f, const std::filesystem::path& p) {
-         ReplaceByWorkFile(f, p, kEntryDeletionWorkFile, std::vector<LedgerRecord>{d9, d1});
+         ReplaceLedger(f, p, std::vector<LedgerRecord>{d9, d1}, kEntryDeletionWorkFile);
        }},
       {"CategoryRemoval", "1997CATS.DAT", "tempkeys.$$$", PackedCategories({au, fo, in}),
        PackedCategories({au, in}),
        [=](FileOps& f, const std::filesystem::path& p) {
-         ReplaceByWorkFile(f, p, kCategoryRemovalWorkFile, std::vector<CategoryRecord>{au, in});
+         ReplaceCategories(f, p, std::vector<CategoryRecord>{au, in}, kCategoryRemovalWorkFile);
        }},
       {"SettingsFile", "PERSONAL.DAT", "tempset.$$$", settingsBefore, settingsAfter,
        [=](FileOps& f, const std::filesystem::path& p) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ledger/date_order.h"
+#include "ledger/ledger_queries.h"
 #include "ledger/record_file.h"
 #include "rewrite_cases.h"
 #include "support/faulty_file_ops.h"

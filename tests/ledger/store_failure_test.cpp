@@ -16,6 +16,7 @@
 #include "ledger/data_lock.h"
 #include "ledger/date_order.h"
 #include "ledger/file_ops.h"
+#include "ledger/ledger_queries.h"
 #include "ledger/record_file.h"
 #include "ledger/work_files.h"
 #include "support/faulty_file_ops.h"
@@ -149,6 +150,27 @@ TEST(StoreFailure, EveryFailureTellsItsErrnoAndWhatItLeftBehind) {
       EXPECT_EQ(std::string(e.what()), c.text);
     }
     EXPECT_EQ(test::ReadBytes(dir / "1997CWL.DAT") != before, c.changed);
+  }
+}
+
+// A change that went in but was not confirmed is told as made, so that
+// nobody makes it again; a refusal is told by its text alone.
+TEST(StoreFailure, TheLineOfAChangeNotConfirmedSaysItWasMade) {
+  for (const FailureCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::WriteBytes(dir / "1997CWL.DAT", OneEntry());
+    FaultyFileOps files;
+    c.prepare(files, dir.path());
+    try {
+      c.run(files, dir.path());
+      ADD_FAILURE() << "no StoreError";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(FailureLine(e),
+                c.kind == StoreFailure::NotDurable
+                    ? c.text + " (the change was made, but the disk did not confirm it)"
+                    : c.text);
+    }
   }
 }
 
