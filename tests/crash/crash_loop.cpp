@@ -506,6 +506,15 @@ std::unique_ptr<TmuxSession> Start(const fs::path& dir,
       return it->second;
     };
     const auto o = get(old), c = get(now), n = get(neu);
+    if (name == kUndoFileName) {
+      // The note of the last change tells the change as far as it went (a
+      // category removed before its entries, a part of a macro): any whole
+      // note will do.
+      if (c && c != o &&
+          !UnpackUndoRecord(std::span(reinterpret_cast<const std::uint8_t*>(c->data()), c->size())))
+        return ::testing::AssertionFailure() << name << " is not a whole note";
+      continue;
+    }
     if (!o && !n) {
       ++*strays;
       continue;
