@@ -27,6 +27,7 @@
 #include "app/category_view.h"
 #include "app/main_screen.h"
 #include "app/startup.h"
+#include "import/category_guess.h"
 #include "import/statement_import.h"
 #include "ledger/date_order.h"
 #include "ledger/personal_record.h"
@@ -340,6 +341,78 @@ void ImportStatementsBench(benchmark::State& state, ImportRules kind) {
   state.SetComplexityN(n);
 }
 
+// A year of bank notes as statements write them: 300 payees in 40
+// categories, each note the payee's name among the bank's words (SEPA,
+// Lastschrift, Kartenzahlung), a reference and a date. The guesser learns
+// from `history` such entries and guesses 1,000 notes of the same payees
+// (and of 30 never seen, whose words others share), from building it to
+// the last guess. The counter "right" is the share of the seen payees'
+// notes guessed as their category.
+std::string BankNote(std::uint32_t& seed, int payee) {
+  seed = seed * 1664525u + 1013904223u;
+  const std::uint32_t form = (seed >> 8) % 5;
+  seed = seed * 1664525u + 1013904223u;
+  const std::string reference = std::to_string((seed >> 8) % 100000);
+  static const char* const kNames[] = {"Rewe",   "Edeka", "Stadtwerke", "Allianz", "Telekom",
+                                       "Amazon", "Aral",  "Thalia",     "Ikea",    "Lidl"};
+  const std::string name =
+      std::string(kNames[payee % 10]) + " " + static_cast<char>('A' + payee / 10 % 26) +
+      static_cast<char>('a' + payee % 7) + static_cast<char>('a' + payee / 7 % 26);
+  switch (form) {
+    case 0:
+      return "SEPA Lastschrift " + name + " REF" + reference;
+    case 1:
+      return "Kartenzahlung " + name + " " + reference;
+    case 2:
+      return name + " SAGT DANKE " + reference;
+    case 3:
+      return name + " Mktp DE*" + reference;
+    default:
+      return "Dauerauftrag " + name + " Nr " + reference;
+  }
+}
+
+void GuessCategories(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  auto codeOf = [](int payee) {
+    return std::string{static_cast<char>('A' + payee % 40 / 26),
+                       static_cast<char>('A' + payee % 40 % 26)};
+  };
+  std::uint32_t seed = 7;
+  std::vector<LedgerRecord> history;
+  for (int i = 0; i < n; ++i) {
+    const int payee = static_cast<int>((seed = seed * 69069u + 1u) >> 8) % 300;
+    LedgerRecord r;
+    r.date = "03-15-26";
+    r.code = codeOf(payee);
+    r.amount = -100000;
+    r.note = BankNote(seed, payee).substr(0, kNoteWidth);
+    history.push_back(r);
+  }
+  std::vector<std::pair<std::string, int>> notes;  // the note, its payee
+  for (int i = 0; i < 1000; ++i) {
+    const int payee = (i * 37) % 330;
+    notes.emplace_back(BankNote(seed, payee), payee);
+  }
+  int guessed = 0, right = 0, seen = 0;
+  for (auto _ : state) {
+    const CategoryGuesser guesser(history, CodePage::Cp437);
+    guessed = right = seen = 0;
+    for (const auto& [note, payee] : notes) {
+      const auto guess = guesser.Guess(note);
+      guessed += guess.has_value();
+      if (payee < 300) {
+        ++seen;
+        right += guess && guess->str() == codeOf(payee);
+      }
+    }
+    benchmark::DoNotOptimize(guessed);
+  }
+  if (guessed < 900) Fail(state, "only " + std::to_string(guessed) + " of 1000 notes guessed");
+  state.counters["guessed"] = guessed;
+  state.counters["right"] = seen > 0 ? static_cast<double>(right) / seen : 0;
+}
+
 // ---------------------------------------------------------------- targets
 
 struct Target {
@@ -361,6 +434,7 @@ const std::vector<Target>& Targets() {
       {"StartUp/32767", "start-up to the first main screen", 50},
       {"ImportStatements/10000", "import 10,000 rows into 20,000", 100},
       {"ImportStatementsRules/10000", "import 10,000, usual rules", 100},
+      {"GuessCategories/5000", "guess 1,000 notes from 5,000", 20},
   };
   return targets;
 }
@@ -475,6 +549,10 @@ void RegisterAll() {
   add("FindInNotes", FindInNotesBench);
   add("CategoryView", CategoryView);
   add("StartUp", StartUp);
+  benchmark::RegisterBenchmark("GuessCategories", GuessCategories)
+      ->Arg(5000)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   // The scaling of the import: n rows into 2n entries, fitted to n log n.
   for (const auto& [label, kind] : {std::pair{"ImportStatements", ImportRules::OneLiteral},
                                     std::pair{"ImportStatementsRules", ImportRules::Usual}}) {

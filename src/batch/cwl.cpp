@@ -360,6 +360,7 @@ int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   request.dryRun = dryRun;
   request.matchDays = matchDays;
   request.strictText = opts.has("strict");
+  request.guess = opts.has("guess");
   request.page = ctx.page;
   const ImportOutcome outcome = ImportStatements(ctx.files, *ctx.lock, request, io.in);
   for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.conventions))
@@ -500,7 +501,7 @@ const std::vector<Command>& Commands() {
        .synopsis =
            "cwl import [--year YYYY] [--dry-run] [--rules FILE] [--format csv|bank-csv|ofx|qif]\n"
            "           [--new-categories] [--default-category NAME] [--match-days N] [--strict]\n"
-           "           [--data-dir DIR] FILE...",
+           "           [--guess] [--data-dir DIR] FILE...",
        .help = "Adds the entries of a CSV file (columns date, code, amount, note, as export\n"
                "writes them; \"-\" reads standard input; a relative name is taken from the\n"
                "current directory) to the year's ledger, each at its place in date order,\n"
@@ -525,6 +526,10 @@ const std::vector<Command>& Commands() {
                "  --new-categories         add each missing category (with a code no\n"
                "                           category or entry of the year has)\n"
                "  --default-category NAME  the category of a transaction no rule places\n"
+               "  --guess                  a transaction no rule places gets the category\n"
+               "                           of the entries (of the year and the year\n"
+               "                           before) whose notes have the most words of its\n"
+               "                           own, when any has; each guess is told\n"
                "  --strict                 a bank's note with a character the code page\n"
                "                           lacks is a bad row (default: the letter\n"
                "                           without its accent, else \"?\", and told)\n"
@@ -537,7 +542,8 @@ const std::vector<Command>& Commands() {
                         {"rules", true},
                         {"format", true},
                         {"new-categories", false},
-                        {"default-category", true}}),
+                        {"default-category", true},
+                        {"guess", false}}),
        .run = Import,
        .takesFile = true,
        .writes = true},

@@ -34,6 +34,7 @@ struct StatementRow {
   std::string description;  // UTF-8: what becomes the note
   std::string account;      // UTF-8 account whose last part names the category
   std::string code;         // UTF-8 category code, or empty (the rules never set it)
+  bool byDefault = false;   // `account` is the default's: no rule gave the row one
 };
 
 // A record that cannot become an entry, or a rule that cannot be read.

@@ -40,6 +40,22 @@ ImportBooks::ImportBooks(FileOps& files, const ImportRequest& request)
       request_(request),
       given_(CategoriesOf(files, request.dataDir, request.year)) {}
 
+std::vector<LedgerRecord> ImportBooks::History() {
+  std::vector<LedgerRecord> history;
+  for (const int year : {request_.year, request_.year - 1}) {
+    if (year < kFirstYear || year > kLastYear) continue;
+    if (const auto read = years_.find(year); read != years_.end()) {
+      history.insert(history.end(), read->second.ledger.begin(), read->second.ledger.end());
+      continue;
+    }
+    const fs::path ledger = request_.dataDir / LedgerFileName(year);
+    if (!Exists(files_, ledger)) continue;
+    const std::vector<LedgerRecord> entries = ReadLedger(files_, ledger);
+    history.insert(history.end(), entries.begin(), entries.end());
+  }
+  return history;
+}
+
 YearBooks& ImportBooks::Of(int year) {
   const auto found = years_.find(year);
   if (found != years_.end()) return found->second;

@@ -59,6 +59,9 @@ class ImportBooks {
   YearBooks& Of(int year);
   std::map<int, YearBooks>& years() { return years_; }
   const std::vector<CategoryRecord>& givenCategories() const { return given_; }
+  // The entries of the year given and of the year before, what a guess of a
+  // category learns from; a year not otherwise read is read for it alone.
+  std::vector<LedgerRecord> History();
 
  private:
   FileOps& files_;

@@ -33,6 +33,10 @@ struct ImportRequest {
   // A note with a character the code page lacks is a bad row; otherwise the
   // character is spelt with the nearest letters the code page has, or "?".
   bool strictText = false;
+  // A row that no rule places (it would get the default category) gets the
+  // category that the entries of the year given and the year before with
+  // the most similar notes have, when there is evidence for one.
+  bool guess = false;
   CodePage page = CodePageOfEnvironment();  // of the notes, codes and names stored
 };
 
@@ -42,6 +46,15 @@ struct NoteChange {
   int line = 0;          // the row's
   std::string original;  // UTF-8, as the statement has it
   LedgerRecord entry;    // with the note as it is written
+};
+
+// A row whose category was guessed from the notes of earlier entries.
+struct GuessedRow {
+  std::string file;  // the statement, as the request names it
+  int line = 0;      // the row's
+  std::string note;  // UTF-8, as the statement has it
+  CategoryRecord category;
+  double score = 0;  // the guess's confidence, 0 to 1
 };
 
 struct YearImport {
@@ -56,6 +69,7 @@ struct YearImport {
   std::vector<TypedMatch> matches;            // rows that are typed entries, in their order
   std::vector<NoteChange> changedNotes;       // of the entries added, spelt otherwise
   int cutNotes = 0;                           // of the entries added, cut to 40 characters
+  std::vector<GuessedRow> guesses;            // of the year's rows, in statement order
 };
 
 struct ImportOutcome {

@@ -46,6 +46,10 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
       lines.push_back("new category " + ToUtf8(page, c.code.view()) + " " +
                       ToUtf8(page, c.name.trimmed()) +
                       (dryRun ? " would be added to " : " added to ") + categories);
+    for (const GuessedRow& g : y.guesses)
+      lines.push_back("  guessed " + ToUtf8(page, g.category.code.view()) + " " +
+                      ToUtf8(page, g.category.name.trimmed()) + " for \"" + g.note + "\" (" +
+                      g.file + " line " + std::to_string(g.line) + ")");
     // A dry run shows the entries it would add after the categories they
     // need, with the year the short date leaves out.
     if (dryRun)

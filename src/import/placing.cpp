@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "import/category_guess.h"
 #include "import/entries_csv.h"
 #include "import/import_books.h"
 #include "import/statement_import.h"
@@ -73,10 +74,33 @@ std::optional<FixedText<kCodeWidth>> CategoryOfRow(const StatementRow& row,
   return code;
 }
 
+// Whether no rule placed the row: it has no account, or the one a row gets
+// when no rule gives it one (the default category, else hledger's unknown).
+bool PlacedByNoRule(const StatementRow& row) { return row.account.empty() || row.byDefault; }
+
+// The category guessed for the row's note, when its year has one of that code.
+std::optional<FixedText<kCodeWidth>> GuessedCategory(const CategoryGuesser& guesser,
+                                                     const PendingRow& pending,
+                                                     std::string_view description,
+                                                     YearBooks& books) {
+  double score = 0;
+  const std::optional<FixedText<kCodeWidth>> code = guesser.Guess(description, &score);
+  if (!code) return std::nullopt;
+  const auto category = std::find_if(books.categories.begin(), books.categories.end(),
+                                     [&](const CategoryRecord& c) { return c.code == *code; });
+  if (category == books.categories.end()) return std::nullopt;
+  books.import.guesses.push_back(
+      {*pending.file, pending.row.line, std::string(description), *category, score});
+  return code;
+}
+
 }  // namespace
 
 void PlaceRows(const std::vector<PendingRow>& rows, const ImportRequest& request,
                ImportBooks& years, std::vector<StatementProblem>& problems) {
+  // Learnt once, from the books as they are before this import.
+  std::optional<CategoryGuesser> guesser;
+  if (request.guess && !rows.empty()) guesser.emplace(years.History(), request.page);
   for (const PendingRow& pending : rows) {
     const StatementRow& row = pending.row;
     auto bad = [&](std::string reason) {
@@ -97,7 +121,10 @@ void PlaceRows(const std::vector<PendingRow>& rows, const ImportRequest& request
       continue;
     }
     std::string reason;
-    const std::optional<FixedText<kCodeWidth>> code = CategoryOfRow(row, request, books, reason);
+    std::optional<FixedText<kCodeWidth>> code;
+    if (guesser && PlacedByNoRule(row))
+      code = GuessedCategory(*guesser, pending, description, books);
+    if (!code) code = CategoryOfRow(row, request, books, reason);
     if (!code) {
       bad(std::move(reason));
       continue;

@@ -65,6 +65,7 @@ StatementRead ReadStatementCsv(std::string_view text, const std::string& name,
         row.account = !defaultCategory.empty() ? defaultCategory
                       : row.amount < 0         ? "expenses:unknown"
                                                : "income:unknown";
+        row.byDefault = true;
       }
       read.rows.push_back(std::move(row));
     }

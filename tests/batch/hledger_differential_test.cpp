@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "import/learned_rules.h"
 #include "ledger/record_file.h"
 #include "platform/cp437.h"
 #include "support/run_program.h"
@@ -535,6 +536,35 @@ std::string RefusedName(const ::testing::TestParamInfo<RefusedCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HledgerRules, Refused, ::testing::ValuesIn(kRefused), RefusedName);
+
+// A rule learned into a bank's rules file places the payee's rows for
+// hledger as for cwl: the payee's signs are letters, its capitals aside.
+TEST(HledgerLearnedRule, ALearnedRuleIsReadAsHledgerReadsIt) {
+  TempDir dir, scratch;
+  if (!HledgerInstalled(scratch.path())) GTEST_SKIP() << "hledger is not installed";
+  ReplaceCategories(SystemFileOps(), dir / CategoryFileName(2024),
+                    std::vector<CategoryRecord>{{"FO", "Food"}, {"MI", "Misc"}}, "t.$$$");
+  const fs::path csv = scratch / "bank.csv", rules = scratch / "bank.csv.rules";
+  WriteText(rules,
+            "fields date, description, amount\naccount1 assets:bank\naccount2 expenses:Misc");
+  AppendLearnedRule(SystemFileOps(), rules, "Müller & Söhne (Mktp) DE*AB12 [1] 100%",
+                    "expenses:Food");
+  WriteText(csv,
+            "2024-01-02,\"MÜLLER & SÖHNE (MKTP) DE*ab12 [1] 100%\",-3.20\n"
+            "2024-01-03,Müller & Söhne Mktp DEXAB12 1 100,-4.50\n"
+            "2024-01-04,Kiosk,-2.00\n");
+  const RunResult r = RunProgram(CWL_BINARY,
+                                 {"import", "--data-dir", dir.path().string(), "--year", "2024",
+                                  "--match-days", "0", "--rules", rules.string(), csv.string()},
+                                 scratch.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<Seen> cwl = CwlSees(dir.path());
+  const std::vector<Seen> hledger = HledgerSees(csv, rules, scratch.path());
+  ASSERT_EQ(hledger.size(), 3u);
+  EXPECT_EQ(std::get<1>(hledger[0]), "food");
+  EXPECT_EQ(std::get<1>(hledger[1]), "misc");
+  EXPECT_EQ(cwl, hledger) << "cwl:" << Show(cwl) << "\nhledger:" << Show(hledger);
+}
 
 }  // namespace
 }  // namespace coinspring::test
