@@ -27,8 +27,10 @@
 #include "app/category_view.h"
 #include "app/main_screen.h"
 #include "app/startup.h"
+#include "app/statement_import_screen.h"
 #include "import/category_guess.h"
 #include "import/statement_import.h"
+#include "import/statement_review.h"
 #include "ledger/date_order.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
@@ -122,6 +124,12 @@ struct Bench {
 };
 
 void Fail(benchmark::State& state, const std::string& what) { state.SkipWithError(what.c_str()); }
+
+void WriteText(const fs::path& file, const std::string& text) {
+  ReplaceFileAtomically(SystemFileOps(), file,
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                        "t.$$$");
+}
 
 // ---------------------------------------------------------------- the benchmarks
 
@@ -413,6 +421,52 @@ void GuessCategories(benchmark::State& state) {
   state.counters["right"] = seen > 0 ? static_cast<double>(right) / seen : 0;
 }
 
+// A bank statement of 1,000 rows opened for review beside a ledger of
+// `records` entries of the year: read, placed (half by the rules' if
+// blocks, the rest guessed from the ledger's notes), matched against the
+// ledger, and the review list's first page painted on the memory console.
+void ReviewStatement(benchmark::State& state) {
+  const auto& ledger = Ledger(static_cast<int>(state.range(0)), LedgerOrder::Sorted);
+  Bench b(ledger);
+  constexpr int kRows = 1000;
+  std::string csv;
+  for (int i = 0; i < kRows; ++i) {
+    const LedgerRecord& seen =
+        ledger.entries[static_cast<std::size_t>(i * 7) % ledger.entries.size()];
+    const std::string note = i % 2 == 0
+                                 ? "Dauerauftrag Miete " + std::to_string(i)
+                                 : std::string(seen.note.trimmed()) + " " + std::to_string(i);
+    csv += std::to_string(1 + i % 28) + "." + std::to_string(1 + i / 28 % 12) + ".2026;" + note +
+           ";-" + std::to_string(i % 500) + "," + std::to_string(10 + i % 90) + "\n";
+  }
+  const fs::path statement = b.dir.path() / "statement.csv";
+  const std::string rules =
+      "separator ;\nfields date, payee, amount\ndate-format %d.%m.%Y\ndecimal-mark ,\n"
+      "description %payee\nif Miete\n account2 expenses:" +
+      std::string(ledger.categories[3].name.trimmed()) + "\n";
+  WriteText(statement, csv);
+  WriteText(b.dir.path() / "statement.csv.rules", rules);
+  ReviewRequest request;
+  request.dataDir = b.dir.path();
+  request.year = kYear;
+  request.statement = statement;
+  request.rulesFile = RulesBeside(SystemFileOps(), statement);
+  request.page = CodePage::Cp437;
+  int placed = 0;
+  for (auto _ : state) {
+    const StatementReview review = PrepareReview(SystemFileOps(), request);
+    PaintStatementReview(b.session, statement, review, FirstRowNeedingCategory(review).value_or(0));
+    if (!review.problems.empty() || review.rows.size() != kRows) {
+      Fail(state, review.problems.empty() ? "rows missing" : review.problems[0].reason);
+      break;
+    }
+    placed = kRows - RowsNeedingCategory(review);
+  }
+  if (b.console.text(1).find("Review statement.csv") == std::string::npos)
+    Fail(state, "not painted: " + b.console.text(1));
+  state.counters["placed"] = placed;
+}
+
 // ---------------------------------------------------------------- targets
 
 struct Target {
@@ -435,6 +489,7 @@ const std::vector<Target>& Targets() {
       {"ImportStatements/10000", "import 10,000 rows into 20,000", 100},
       {"ImportStatementsRules/10000", "import 10,000, usual rules", 100},
       {"GuessCategories/5000", "guess 1,000 notes from 5,000", 20},
+      {"ReviewStatement/32767", "review 1,000 rows: open, first paint", 50},
   };
   return targets;
 }
@@ -549,6 +604,11 @@ void RegisterAll() {
   add("FindInNotes", FindInNotesBench);
   add("CategoryView", CategoryView);
   add("StartUp", StartUp);
+  benchmark::RegisterBenchmark("ReviewStatement", ReviewStatement)
+      ->Arg(5000)
+      ->Arg(kLargest)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("GuessCategories", GuessCategories)
       ->Arg(5000)
       ->Unit(benchmark::kMillisecond)

@@ -6,6 +6,7 @@
 #include "app/category_view.h"
 #include "app/chart_screen.h"
 #include "app/new_entry_form.h"
+#include "app/statement_import_screen.h"
 #include "app/year_selection.h"
 #include "ledger/ledger_queries.h"
 #include "ledger/record_file.h"
@@ -146,6 +147,9 @@ bool RunCommand(Session& s, Selection choice, const MainScreenView& view) {
     case Action::F1:
       ShowHelp(s);
       return true;
+    case Action::F2:
+      ImportStatementScreen(s);
+      return true;
     case Action::F3:
       MacroMenu(s);
       return true;
@@ -180,7 +184,7 @@ bool RunCommand(Session& s, Selection choice, const MainScreenView& view) {
       UndoCommand(s);
       return true;
     default:
-      // Home, Del, F2 and every other key the pointer hands back rebuild the
+      // Home, Del and every other key the pointer hands back rebuild the
       // screen.
       return true;
   }
