@@ -166,15 +166,25 @@ class RandomKeys : public ::testing::TestWithParam<unsigned> {
       std::ofstream(file).flush();
       ::setenv(port, file.c_str(), 1);
     }
+    // The statement import lists the user's downloads and keeps the folder
+    // of the last import in the user's state: both in a folder of the test.
+    for (const char* name : {"HOME", "XDG_DOWNLOAD_DIR", "XDG_STATE_HOME"}) {
+      if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+      ::setenv(name, home_.path().c_str(), 1);
+    }
   }
   void TearDown() override {
     fs::current_path(previous_);
     for (const char* port : {"COINSPRING_LPT1", "COINSPRING_LPT2", "COINSPRING_LPT3"})
       ::unsetenv(port);
+    for (const char* name : {"HOME", "XDG_DOWNLOAD_DIR", "XDG_STATE_HOME"}) ::unsetenv(name);
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
   }
 
   test::TempDir dir_;
   test::TempDir printed_;
+  test::TempDir home_;
+  std::vector<std::pair<std::string, std::string>> saved_;
   fs::path previous_;
 };
 
