@@ -23,6 +23,7 @@
 #include "settings/quicksum.h"
 #include "tools/entry_edit.h"
 #include "tools/help.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -186,7 +187,7 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
       if (shownWidth == c.console.width() && shownHeight == c.console.height()) {
         Console::ResizeReports reports(c.console);
         choice = PointAndSelect(c, 3, 3, 2 + view.pageRows, pointerFg, c.colors[kMainScreenBg], {},
-                                std::exchange(start, 0));
+                                std::exchange(start, 0), /*takesUndo=*/true);
       } else {
         // The terminal changed its size while another screen was up.
         choice = Selection::Of(Action::Resize);
@@ -247,6 +248,10 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
           break;
         case Action::F1:
           ShowHelp(s);
+          rebuild = true;
+          break;
+        case Action::Undo:
+          UndoCommand(s);
           rebuild = true;
           break;
         case Action::Escape:

@@ -30,6 +30,7 @@
 #include "tools/help.h"
 #include "tools/macros.h"
 #include "tools/note_search.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -179,6 +180,9 @@ bool RunCommand(Session& s, Selection choice, const MainScreenView& view) {
     case Action::F10:
       SetupScreen(s);
       return true;
+    case Action::Undo:
+      UndoCommand(s);
+      return true;
     default:
       // Home, Del and every other key the pointer hands back rebuild the
       // screen.
@@ -286,7 +290,8 @@ void MainScreen(Session& s) {
       if (shownWidth == c.console.width() && shownHeight == c.console.height()) {
         Console::ResizeReports reports(c.console);
         choice = PointAndSelect(c, 3, 3, 2 + view.pageRows, c.colors[kSecondaryHighlight],
-                                c.colors[kMainScreenBg], {}, std::exchange(start, 0));
+                                c.colors[kMainScreenBg], {}, std::exchange(start, 0),
+                                /*takesUndo=*/true);
       } else {
         // The terminal changed its size while another screen was up.
         choice = Selection::Of(Action::Resize);

@@ -16,6 +16,7 @@
 #include "screen/text.h"
 #include "tools/category_picker.h"
 #include "tools/date_order_screens.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -123,7 +124,9 @@ void TakeNewEntry(Session& s) {
            .shadow = true});
   PrintAt(c, 16, 22, "SAVE? (Y/n)");
   if (ReadAnswer(c) == 'N') return;
+  UndoableChange change = YearChange(s);
   InsertInOrder(s, entry);
+  change.Record("add of " + EntryText(s, entry));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "batch/options.h"
 #include "import/import_commit.h"
 #include "import/statement_import.h"
+#include "import/undo_record.h"
 #include "ledger/books.h"
 #include "ledger/books_lock.h"
 #include "ledger/books_reader.h"
@@ -57,6 +58,7 @@ constexpr std::string_view kUsage =
     "  export   the entries as CSV or as a ledger/hledger journal\n"
     "  import   add the entries of a CSV file in date order\n"
     "  check    look for damage in a year's files\n"
+    "  undo     undo the last change of the books (or redo it once undone)\n"
     "\n"
     "Every command takes --data-dir DIR (default: the current directory),\n"
     "--year YYYY (default: this year), --codepage 437|858 (default:\n"
@@ -67,7 +69,7 @@ constexpr std::string_view kUsage =
     "that does not read), 3 the directory is in use by another coinspring or\n"
     "cwl. A relative FILE is taken from the current directory.\n"
     "report, chart, list, export and check only read the books and run while\n"
-    "coinspring has the folder open; import is refused then.\n"
+    "coinspring has the folder open; import and undo are refused then.\n"
     "cwl --version (-V) shows the version.\n";
 
 constexpr std::string_view kCommonHelp =
@@ -371,6 +373,31 @@ int Check(const Context& ctx, const ParsedOptions&, const Streams& io) {
   return findings.empty() && !ctx.conventionsFault ? 0 : kExitFailure;
 }
 
+int Undo(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
+  // A category change an interruption left is completed first: the files
+  // are then as the last change left them.
+  if (!opts.has("dry-run")) SettlePendingChange(ctx.files, ctx.dataDir);
+  const UndoOffer offer = LookAtUndo(ctx.files, ctx.dataDir);
+  const bool undo = offer.kind == UndoOffer::Kind::kUndo;
+  if (!undo && offer.kind != UndoOffer::Kind::kRedo) {
+    io.err << "cwl undo: " << RefusalText(offer) << "\n";
+    return kExitFailure;
+  }
+  const std::string what = ToUtf8(ctx.page, offer.what);
+  if (opts.has("dry-run")) {
+    io.out << (undo ? "Would undo: " : "Would redo: ") << what << "\n";
+    return 0;
+  }
+  try {
+    UndoLastChange(ctx.files, ctx.dataDir);
+  } catch (const UndoRefused& e) {
+    io.err << "cwl undo: " << e.what() << "\n";
+    return kExitFailure;
+  }
+  io.out << (undo ? "Undid: " : "Redid: ") << what << "\n";
+  return 0;
+}
+
 using RunFunction = int (*)(const Context&, const ParsedOptions&, const Streams&);
 
 struct Command {
@@ -512,6 +539,18 @@ const std::vector<Command>& Commands() {
                         {"guess", false}}),
        .run = Import,
        .takesFile = true,
+       .writes = true},
+      {.name = "undo",
+       .synopsis = "cwl undo [--dry-run] [--data-dir DIR]",
+       .help = "Undoes the last change of the books, made by coinspring or by cwl import:\n"
+               "the files it changed get back the bytes they had before it, all at once.\n"
+               "Run again, it makes the change again (redo). Refused when a file was\n"
+               "changed since by another program, and while coinspring has the folder\n"
+               "open. Tells what it undid.\n"
+               "\n"
+               "  --dry-run   tell what would be undone (or redone), change nothing\n",
+       .options = With({{"dry-run", false}}),
+       .run = Undo,
        .writes = true},
       {.name = "check",
        .synopsis = "cwl check [--year YYYY] [--data-dir DIR]",

@@ -4,6 +4,7 @@
 
 #include "import/import_books.h"
 #include "import/import_commit.h"
+#include "import/undo_record.h"
 #include "ledger/record_file.h"
 
 namespace coinspring {
@@ -34,8 +35,21 @@ bool WriteImport(FileOps& files, const fs::path& dataDir, const std::map<int, Ye
     versions.push_back(
         {LedgerFileName(year), PackLedgerRecords(books.merged), kLedgerRecordLength});
   }
+  if (versions.empty()) return false;
+  // Both files of every year written, so that an undo puts each year back
+  // whole.
+  std::vector<UndoableChange::File> touched;
+  std::size_t added = 0;
+  for (const auto& [year, books] : years) {
+    if (books.import.added == 0) continue;
+    added += static_cast<std::size_t>(books.import.added);
+    touched.push_back({CategoryFileName(year), kCategoryRecordLength});
+    touched.push_back({LedgerFileName(year), kLedgerRecordLength});
+  }
+  UndoableChange change(files, dataDir, std::move(touched));
   CommitImport(files, dataDir, versions);
-  return !versions.empty();
+  change.Record("import of " + std::to_string(added) + (added == 1 ? " entry" : " entries"));
+  return true;
 }
 
 ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,

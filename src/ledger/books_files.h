@@ -9,7 +9,7 @@
 
 namespace coinspring {
 
-enum class BooksFileKind { Ledger, Categories, Personal, Conventions, Macros };
+enum class BooksFileKind { Ledger, Categories, Personal, Conventions, Undo, Macros };
 
 // How the names of an entry are made.
 enum class BooksFileNaming {
@@ -27,11 +27,14 @@ struct BooksFile {
   std::string_view backupEnding;
 };
 
-inline constexpr std::array<BooksFile, 5> kBooksFiles = {{
+inline constexpr std::array<BooksFile, 6> kBooksFiles = {{
     {BooksFileKind::Ledger, BooksFileNaming::PerYear, "CWL.DAT", ".dat"},
     {BooksFileKind::Categories, BooksFileNaming::PerYear, "CATS.DAT", ".dat"},
     {BooksFileKind::Personal, BooksFileNaming::PerFolder, "PERSONAL.DAT", ".dat"},
     {BooksFileKind::Conventions, BooksFileNaming::PerFolder, "COINSPRING.INI", ""},
+    // The note of the last change, the way back of an undo
+    // (import/undo_record.h).
+    {BooksFileKind::Undo, BooksFileNaming::PerFolder, "COINSPRING.UND", ""},
     {BooksFileKind::Macros, BooksFileNaming::Family, ".MCR", ".mcr"},
 }};
 
@@ -45,6 +48,7 @@ constexpr const BooksFile& BooksFileOf(BooksFileKind kind) {
 inline constexpr std::string_view kPersonalFileName = BooksFileOf(BooksFileKind::Personal).name;
 inline constexpr std::string_view kConventionsFileName =
     BooksFileOf(BooksFileKind::Conventions).name;
+inline constexpr std::string_view kUndoFileName = BooksFileOf(BooksFileKind::Undo).name;
 
 // The name of the file of `kind` (a per-year one for `year`; not for a
 // family): 1997 -> "1997CWL.DAT", "1997CATS.DAT"; "PERSONAL.DAT".
@@ -56,7 +60,7 @@ std::string CategoryFileName(int year);
 
 // Whether a bare file name is one of the books' data files (upper or lower
 // case alike): an entry named per year or per folder ("2026CWL.DAT",
-// "2026CATS.DAT", "PERSONAL.DAT", "COINSPRING.INI"), or a kept damaged copy
+// "2026CATS.DAT", "PERSONAL.DAT", "COINSPRING.INI", "COINSPRING.UND"), or a kept damaged copy
 // of one of them ("2026CWL.DAT.damaged", "...damaged.2"). Families (the
 // macros) are not data files.
 bool IsBooksFileName(std::string_view name);

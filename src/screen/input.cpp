@@ -53,7 +53,7 @@ std::optional<Action> ActionOfKey(Key key) {
 }
 
 Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg,
-                         const PointerKeys& listKeys, int start) {
+                         const PointerKeys& listKeys, int start, bool takesUndo) {
   SetColor(c, fg, bg);
   int row = start >= top && start <= bottom ? start : top;
   auto draw = [&](std::uint8_t ch) { c.console.put(row, col, ch, fg, bg); };
@@ -81,6 +81,8 @@ Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg
       }
     }
     if (!key.extended && key.code == keys::Enter) return Selection::OfRow(row);
+    if (takesUndo && !key.extended && key.code == static_cast<int>(Action::Undo))
+      return Selection::Of(Action::Undo);
     if (const std::optional<Action> action = ActionOfKey(key)) {
       Selection chosen = Selection::Of(*action);
       if (*action == Action::Resize) chosen.row = row;

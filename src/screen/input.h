@@ -35,6 +35,9 @@ enum class Action : int {
   Tab = 999,
   Space = 1000,
   Hide = 10000,
+  // Ctrl+Z, from PointAndSelect only when asked for (the main screen and
+  // the category ledger view); nothing of the standard keys.
+  Undo = 26,
   // The terminal changed its size (only while resize reports are on); the
   // selection's row is the pointer's.
   Resize = 20000,
@@ -69,9 +72,10 @@ using PointerKeys = std::function<std::optional<int>(Key key, int row)>;
 // and bottom, wrapping at both ends, and returns the row chosen with Enter or
 // the action of a command key. `listKeys`, when given, sees every key first
 // but Up and Down. The pointer starts at row `start` (top when 0 or off the
-// rows). Leaves the pointer colours current.
+// rows). With `takesUndo`, Ctrl+Z is Action::Undo. Leaves the pointer
+// colours current.
 Selection PointAndSelect(Canvas& c, int top, int col, int bottom, int fg, int bg,
-                         const PointerKeys& listKeys = {}, int start = 0);
+                         const PointerKeys& listKeys = {}, int start = 0, bool takesUndo = false);
 
 // How EditField ended, with the exit codes as values. Other: a key that is
 // no exit key (Tab, a function key, ...) left the field.

@@ -348,6 +348,14 @@ void BackupToFloppy(Session& s, const Environment& env) {
   std::error_code ec;
   if (data.folder && fs::is_regular_file(s.conventionsPath(), ec))
     conventions = CopyCommand(s, out, {kConventionsFileName, true}, letter, env);
+  // So does the note of the last change, the way back of an undo, when
+  // there is one; it is told with the conventions.
+  if (data.folder && fs::is_regular_file(s.dataPath(std::string(kUndoFileName)), ec)) {
+    const CopyOutcome undo = CopyCommand(s, out, {kUndoFileName, true}, letter, env);
+    conventions.found += undo.found;
+    conventions.copied += undo.copied;
+    conventions.listed = conventions.listed && undo.listed;
+  }
   TellOutcome(c, out, data, macros, conventions);
   con.pause(2);
 }

@@ -1,6 +1,7 @@
 #include "tools/category_edit.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "ledger/record_file.h"
@@ -13,6 +14,7 @@
 #include "screen/text.h"
 #include "tools/category_change.h"
 #include "tools/category_pointing.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -93,7 +95,9 @@ void ChangeCategory(Session& s, int record) {
       .year = s.year, .record = record, .before = before, .after = after, .categories = changed};
 
   int carried = 0;  // entries of the old code before the change
+  std::optional<UndoableChange> undoable;
   try {
+    undoable.emplace(YearChange(s));
     carried = EntriesOf(ReadLedger(s.files, s.ledgerPath()), before.code);
     NotePendingChange(s.files, s.dataDir, change);
   } catch (const StoreError& e) {
@@ -120,6 +124,13 @@ void ChangeCategory(Session& s, int record) {
     ClearPendingChange(s.files, s.dataDir);
   } catch (const StoreError&) {
   }
+  try {
+    undoable->Record("rename of category " + Trim(before.code.str()) + " " +
+                     Trim(before.name.str()) + " to " + Trim(after.code.str()) + " " +
+                     Trim(after.name.str()));
+  } catch (const StoreError& e) {
+    TellFailure(c, e);
+  }
 }
 
 }  // namespace
@@ -141,7 +152,9 @@ bool AddCategory(Session& s) {
     std::vector<CategoryRecord> categories = ReadCategories(s.files, s.categoryPath());
     categories.push_back(added);
     SortByCode(categories);
+    UndoableChange change = YearChange(s);
     ReplaceCategories(s.files, s.categoryPath(), categories, kCategoryRemovalWorkFile);
+    change.Record("new category " + Trim(added.code.str()) + " " + Trim(added.name.str()));
     return true;
   } catch (const StoreError& e) {
     TellFailure(c, e);

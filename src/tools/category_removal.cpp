@@ -1,5 +1,6 @@
 #include "tools/category_removal.h"
 
+#include <optional>
 #include <vector>
 
 #include "ledger/record_file.h"
@@ -11,6 +12,7 @@
 #include "screen/text.h"
 #include "tools/category_change.h"
 #include "tools/category_pointing.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -20,12 +22,20 @@ void TellFailure(Canvas& c, const StoreError& e) {
   ShowFailure(c, e.what(), e.path().filename().string());
 }
 
+std::string RemovalText(const std::string& code) { return "removal of category " + Trim(code); }
+
+// RemoveCategoryEntries; with `change`, the removal of the category
+// before it is recorded with its entries as one change.
+void RemoveEntries(Session& s, const std::string& name, const std::string& code,
+                   UndoableChange* change);
+
 }  // namespace
 
 void RemoveCategory(Session& s) {
   Canvas& c = s.canvas;
   if (!CompletePendingCategoryChange(s)) return;
   CategoryRecord removed;
+  std::optional<UndoableChange> change;
   try {
     const int record =
         PointAtCategory(s, c.colors[kWarningBoxFg], c.colors[kWarningBoxBg], " REMOVE WHAT ? ");
@@ -35,7 +45,9 @@ void RemoveCategory(Session& s) {
     const auto at = categories.begin() + (record - 1);
     removed = *at;
     categories.erase(at);
+    change.emplace(YearChange(s));
     ReplaceCategories(s.files, s.categoryPath(), categories, kCategoryRemovalWorkFile);
+    change->Record(RemovalText(removed.code.str()));
   } catch (const StoreError& e) {
     TellFailure(c, e);
     return;
@@ -63,11 +75,19 @@ void RemoveCategory(Session& s) {
   if (ReadAnswer(c) != 'Y') return;  // the category is gone, its entries stay
   PrintAt(c, 15, 62, "ARE YOU SURE? (y/N)");
   if (ReadAnswer(c) != 'Y') return;
-  RemoveCategoryEntries(s, removed.name.str(), removed.code.str());
+  RemoveEntries(s, removed.name.str(), removed.code.str(), &*change);
 }
 
 void RemoveCategoryEntries(Session& s, const std::string& name, const std::string& code) {
+  RemoveEntries(s, name, code, nullptr);
+}
+
+namespace {
+
+void RemoveEntries(Session& s, const std::string& name, const std::string& code,
+                   UndoableChange* change) {
   Canvas& c = s.canvas;
+  std::optional<UndoableChange> own;
   const FixedText<kCodeWidth> removed(code);
   try {
     const std::vector<LedgerRecord> entries = ReadLedger(s.files, s.ledgerPath());
@@ -85,7 +105,10 @@ void RemoveCategoryEntries(Session& s, const std::string& name, const std::strin
     PrintAt(c, 18, 62, RunningNumber(static_cast<long long>(found)));
     PrintAt(c, 19, 62, "entries found");
     PrintAt(c, 20, 62, "Please wait...");
+    if (!change) change = &own.emplace(YearChange(s));
     ReplaceLedger(s.files, s.ledgerPath(), keep, kCategoryEntriesWorkFile);
+    change->Record(RemovalText(code) + " with " + std::to_string(found) +
+                   (found == 1 ? " entry" : " entries"));
   } catch (const StoreError& e) {
     TellFailure(c, e);
     return;
@@ -94,5 +117,7 @@ void RemoveCategoryEntries(Session& s, const std::string& name, const std::strin
   c.console.beep();
   c.console.pause(2);
 }
+
+}  // namespace
 
 }  // namespace coinspring

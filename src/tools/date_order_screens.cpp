@@ -9,6 +9,7 @@
 #include "screen/colors.h"
 #include "screen/count_line.h"
 #include "screen/text.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -31,6 +32,7 @@ void ResortLedger(Session& s) {
 
   bool stopped = false;
   std::optional<CountLine> counter;
+  UndoableChange change = YearChange(s);
   ResortLedgerFile(s.files, s.ledgerPath(), [&](int pass, int passes) {
     // A key pressed between passes is taken; only Esc stops the re-sort.
     if (std::optional<Key> key = c.console.poll();
@@ -44,6 +46,7 @@ void ResortLedger(Session& s) {
     }
     return true;
   });
+  change.Record("re-sort of the ledger");
   if (stopped) return;
   PrintAt(c, 20, 37, " DONE! ");
   c.console.beep();

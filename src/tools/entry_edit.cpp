@@ -15,6 +15,7 @@
 #include "screen/text.h"
 #include "tools/category_picker.h"
 #include "tools/entry_card.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -165,8 +166,13 @@ Outcome EditOne(Session& s, int& n, int count, std::string& amountText, int* fol
         PrintAt(c, 16, 22, "Saving changes...");
         c.console.pause(1);
         // Only over the record the panel read.
-        if (!WriteLedgerRecordIfUnchanged(s.files, s.ledgerPath(), n, shown.stored, entry))
-          ShowRefusal(s, kLedgerChangedMeanwhile);
+        {
+          UndoableChange change = YearChange(s);
+          if (!WriteLedgerRecordIfUnchanged(s.files, s.ledgerPath(), n, shown.stored, entry))
+            ShowRefusal(s, kLedgerChangedMeanwhile);
+          else
+            change.Record("edit of " + EntryText(s, UnpackLedger(shown.stored.data())));
+        }
         return Outcome::Done;
       case Action::Del:
       case Action::F10:
@@ -224,8 +230,11 @@ bool DeleteEntry(Session& s, int n, const LedgerBytes& shown) {
   // The records stay bytes: the file gets exactly the records it had, in
   // their order, without record n, as long as record n is the one shown.
   if (n < 1) return false;
-  if (RemoveLedgerRecordIfUnchanged(s.files, s.ledgerPath(), n, shown, kEntryDeletionWorkFile))
+  UndoableChange change = YearChange(s);
+  if (RemoveLedgerRecordIfUnchanged(s.files, s.ledgerPath(), n, shown, kEntryDeletionWorkFile)) {
+    change.Record("delete of " + EntryText(s, UnpackLedger(shown.data())));
     return true;
+  }
   ShowRefusal(s, kLedgerChangedMeanwhile);
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "screen/text.h"
 #include "tools/date_order_screens.h"
 #include "tools/help.h"
+#include "tools/undo_command.h"
 
 namespace coinspring {
 
@@ -174,7 +176,23 @@ void PlayMacro(Session& s, const fs::path& file) {
 
   // In the data directory; however the play ends, its work file goes.
   WorkFile work(s.files, s.dataDir, s.dataPath(std::string(kMacroWorkFile)));
+  // The entries posted are one change, also when the play stops part way.
+  std::optional<UndoableChange> change;
+  int posted = 0;
+  const auto record = [&] {
+    if (change && posted > 0)
+      change->Record("play of " + file.filename().string() + " (" + std::to_string(posted) +
+                     (posted == 1 ? " entry)" : " entries)"));
+  };
+  const auto recordAfterFailure = [&] {
+    try {
+      record();
+    } catch (const StoreError&) {
+      // The play's own failure is the one told.
+    }
+  };
   try {
+    change.emplace(YearChange(s));
     const std::string records =
         ReadMacroRecords(s.files, file, s.canvas.console.codePage(), s.conventions.decimalMark);
     work.Write(TextBytes(records));
@@ -195,13 +213,17 @@ void PlayMacro(Session& s, const fs::path& file) {
                   PrintedNumber(entry.amount, s.conventions.decimalMark) + " " + entry.note.str());
       EndLine(c);
       InsertInOrder(s, entry);
+      ++posted;
       if (count <= line) break;
     }
+    record();
   } catch (const MacroAmountError& e) {
+    recordAfterFailure();
     // The file was read: its line is named, and saying it was not found
     // would send the user looking for the wrong fault.
     TellPlayFailure(c, e.what(), nullptr);
   } catch (const std::exception& e) {
+    recordAfterFailure();
     TellPlayFailure(c, e.what(), &file);
   }
 }

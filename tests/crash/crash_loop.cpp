@@ -36,6 +36,8 @@
 
 #include "e2e/program_harness.h"
 #include "e2e/tmux_session.h"
+#include "import/undo_record.h"
+#include "ledger/record_file.h"
 #include "support/built_in_colors.h"
 #include "support/temp_dir.h"
 
@@ -187,6 +189,9 @@ enum class Outcome {
   CategoryChange,  // that, and without the note of the change the category and
                    // ledger files are old together or new together
   MacroPrefix,     // the ledger holds the old entries and a prefix of the macro's
+  Undo,            // every file old or new, and once the next start completed the
+                   // undo's note (an import's) the data files are old together or
+                   // new together
 };
 
 // How a refused write is told: the failure box, the macro play's lines at
@@ -237,6 +242,23 @@ void WriteBackupFolder(const fs::path& dir) {
   WriteStartingFolder(dir);
   fs::create_directory(dir / kStick);
   WriteFile(dir / kStick / (Year() + "CWL.DAT"), LedgerBytes("01-02-" + Yy(), "FO", -1, "old"));
+}
+
+// The starting folder with the category FO and its entry removed as one
+// change that the note of the last change records: its undo writes both
+// files back.
+void WriteUndoFolder(const fs::path& dir) {
+  WriteStartingFolder(dir);
+  FileOps& files = SystemFileOps();
+  const int year = std::stoi(Year());
+  UndoableChange change = UndoableChange::OfYear(files, dir, year);
+  std::vector<CategoryRecord> cats = ReadCategories(files, dir / CategoryFileName(year));
+  std::erase_if(cats, [](const CategoryRecord& c) { return c.code.str() == "FO"; });
+  ReplaceCategories(files, dir / CategoryFileName(year), cats, "tempkeys.$$$");
+  std::vector<LedgerRecord> entries = ReadLedger(files, dir / LedgerFileName(year));
+  std::erase_if(entries, [](const LedgerRecord& e) { return e.code.str() == "FO"; });
+  ReplaceLedger(files, dir / LedgerFileName(year), entries, "tempfile.$$$");
+  change.Record("removal of category FO with 1 entry");
 }
 
 std::vector<Command> Commands() {
@@ -307,6 +329,12 @@ std::vector<Command> Commands() {
        {},
        {{"COINSPRING_DRIVE_A", kStick}}},
   };
+  // Ctrl+Z puts back the category and its entry: both files in one commit.
+  commands.push_back(
+      {"Undo",
+       {{{"C-z"}, "Undo: removal of category FO with 1 entry? (y/N)"}, {{"y"}, Records(3)}},
+       Outcome::Undo,
+       WriteUndoFolder});
   // The macro play: F3, Play a Macro, the default name "standard", today's
   // date, go on.
   const Command play{"MacroPlay",
@@ -478,6 +506,15 @@ std::unique_ptr<TmuxSession> Start(const fs::path& dir,
       return it->second;
     };
     const auto o = get(old), c = get(now), n = get(neu);
+    if (name == kUndoFileName) {
+      // The note of the last change tells the change as far as it went (a
+      // category removed before its entries, a part of a macro): any whole
+      // note will do.
+      if (c && c != o &&
+          !UnpackUndoRecord(std::span(reinterpret_cast<const std::uint8_t*>(c->data()), c->size())))
+        return ::testing::AssertionFailure() << name << " is not a whole note";
+      continue;
+    }
     if (!o && !n) {
       ++*strays;
       continue;
@@ -525,6 +562,8 @@ std::vector<std::string> LedgerRecords(const std::string& bytes) {
 }
 
 const std::string kNote = "tempcode.$$$";
+// The note of a commit of several files (an import's, an undo's).
+const std::string kCommitNote = "tempimpt.$$$";
 
 // What a kill or a refused write may leave, by the command's outcome.
 ::testing::AssertionResult Acceptable(const Command& c, const Snapshot& old, const Snapshot& now,
@@ -653,21 +692,30 @@ TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
     EXPECT_TRUE(check);
     // A change whose note is left is completed by the next start, which says
     // so when a file still lacked it.
-    const bool noted = command.outcome == Outcome::CategoryChange && now.count(kNote) > 0;
+    const bool undo = command.outcome == Outcome::Undo;
+    const bool noted = (command.outcome == Outcome::CategoryChange && now.count(kNote) > 0) ||
+                       (undo && now.count(kCommitNote) > 0);
     if (noted) {
       ++withNote;
-      if (!note) note = now.at(kNote);
-      EXPECT_EQ(now.at(kNote), *note) << "the note is not whole";
+      // The undo's note names new versions with unique parts: no two alike.
+      if (!undo) {
+        if (!note) note = now.at(kNote);
+        EXPECT_EQ(now.at(kNote), *note) << "the note is not whole";
+      }
     }
+    const char* completed = undo ? "An interrupted import has been completed"
+                                 : "An interrupted category change has been completed";
     const auto next =
-        NextStartWorks(dir.path(), noted && DataOf(now) != DataOf(neu)
-                                       ? "An interrupted category change has been completed"
-                                       : "");
+        NextStartWorks(dir.path(), noted && DataOf(now) != DataOf(neu) ? completed : "");
     EXPECT_TRUE(next);
     const Snapshot after = Take(dir.path());
     int ignored = 0;
     auto settled = Acceptable(command, old, after, neu, &ignored);
-    if (settled && noted && (DataOf(after) != DataOf(neu) || after.count(kNote)))
+    if (settled && undo && DataOf(after) != DataOf(old) && DataOf(after) != DataOf(neu))
+      settled = ::testing::AssertionFailure()
+                << "after the next start the files are not old together or new together";
+    if (settled && noted &&
+        (DataOf(after) != DataOf(neu) || after.count(undo ? kCommitNote : kNote)))
       settled = ::testing::AssertionFailure()
                 << "the next start did not complete the change of the note left";
     if (settled && !noted && DataOf(after) != DataOf(now))
@@ -694,7 +742,7 @@ TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
   std::cout << "crash: " << CaseName(command) << ": " << survived << " kills survived of " << tried
             << " tried (" << strays << " work files left by a kill, the command run again after "
             << runAgain;
-  if (command.outcome == Outcome::CategoryChange)
+  if (command.outcome == Outcome::CategoryChange || command.outcome == Outcome::Undo)
     std::cout << ", " << withNote << " kills left the note of the change";
   std::cout << ")\n";
   RecordProperty("kills_tried", tried);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "import/undo_record.h"
 #include "ledger/file_ops.h"
 #include "ledger/records.h"
 #include "platform/terminal_console.h"
@@ -954,6 +955,12 @@ void ExpectFiles(const Case& c, const Journey& j, const std::map<std::string, By
       // The kept copy of a ledger of a damaged length that was rewritten.
       EXPECT_TRUE(rewritten && ledgerBefore.size() % kLedgerLen != 0) << where << name;
       EXPECT_EQ(is->second, ledgerBefore) << where << name;
+      continue;
+    }
+    if (name == kUndoFileName) {
+      // The note of the last change that a journey which changed the books
+      // leaves: a whole one.
+      EXPECT_TRUE(UnpackUndoRecord(is->second)) << where << name;
       continue;
     }
     if (was == before.end()) {

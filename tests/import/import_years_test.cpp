@@ -166,7 +166,11 @@ TEST_F(ImportYearsTest, AFailureAfterTheNoteIsCompletedByTheNextStart) {
     }
     EXPECT_TRUE(fs::exists(fresh.dir.path() / kPendingImportFile));
     EXPECT_EQ(CompletePendingImport(SystemFileOps(), fresh.dir.path()), c.renamedLater);
-    EXPECT_EQ(fresh.Snapshot(), after);
+    // As the import left them, but for the note of the last change, which
+    // only an import that ends writes.
+    Files completed = after;
+    completed.erase("COINSPRING.UND");
+    EXPECT_EQ(fresh.Snapshot(), completed);
     // Completing again finds nothing to do.
     EXPECT_EQ(CompletePendingImport(SystemFileOps(), fresh.dir.path()), std::vector<std::string>{});
   }

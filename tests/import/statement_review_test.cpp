@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "import/undo_record.h"
 #include "ledger/record_file.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -229,6 +230,22 @@ TEST(RulesFilesIn, ListsTheFoldersRulesFilesByName) {
   fs::create_directory(dir / "d.rules");
   EXPECT_EQ(RulesFilesIn(dir.path()), (std::vector<fs::path>{dir / "a.rules", dir / "b.rules"}));
   EXPECT_FALSE(RulesBeside(SystemFileOps(), dir / "c").has_value());
+}
+
+// The import of the review is the last change of the books: undone, every
+// year it wrote is as before, new files empty again.
+TEST_F(StatementReviewTest, AReviewedImportIsUndoneWhole) {
+  const std::vector<std::uint8_t> before = ReadBytes(dir / "2024CWL.DAT");
+  StatementReview review = PrepareReview(SystemFileOps(), Request());
+  for (ReviewRow& row : review.rows)
+    if (!row.hasCategory()) row.entry.code = "TR";
+  ASSERT_TRUE(WriteReview(SystemFileOps(), Request(), review).written);
+  const UndoOffer offer = LookAtUndo(SystemFileOps(), dir.path());
+  EXPECT_EQ(offer.kind, UndoOffer::Kind::kUndo);
+  EXPECT_TRUE(offer.what.starts_with("import of ")) << offer.what;
+  UndoLastChange(SystemFileOps(), dir.path());
+  EXPECT_EQ(ReadBytes(dir / "2024CWL.DAT"), before);
+  EXPECT_TRUE(ReadBytes(dir / "2023CWL.DAT").empty());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(BooksFilesTest, EveryKindHasExactlyOneEntry) {
   for (const BooksFile& file : kBooksFiles) EXPECT_TRUE(kinds.insert(file.kind).second);
   for (const BooksFileKind kind :
        {BooksFileKind::Ledger, BooksFileKind::Categories, BooksFileKind::Personal,
-        BooksFileKind::Conventions, BooksFileKind::Macros})
+        BooksFileKind::Conventions, BooksFileKind::Undo, BooksFileKind::Macros})
     EXPECT_EQ(BooksFileOf(kind).kind, kind);
 }
 

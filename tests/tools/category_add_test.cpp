@@ -91,7 +91,7 @@ TEST_F(CategoryAddTest, TheRecordIsStoredAsTypedInCodeOrder) {
     EXPECT_EQ(FileBytes("2026CATS.DAT"), CategoryFileBytes(With(c.stored, c.at))) << c.name;
   }
   EXPECT_EQ(FileBytes("2026CWL.DAT"), LedgerFileBytes(ledger));
-  EXPECT_EQ(test::Names(dir.path()), (std::vector<std::string>{"2026CATS.DAT", "2026CWL.DAT"}));
+  ExpectOnlyDataFiles();
 }
 
 TEST_F(CategoryAddTest, AnyKeyThatEndsAFieldStillAddsTheRecord) {

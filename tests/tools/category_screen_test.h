@@ -71,8 +71,11 @@ class CategoryScreenTest : public SessionTest {
 
   // Only the year's two data files are in the directory: no note of a
   // pending change, no work file.
+  // No work file is left; the note of the last change may stand beside them.
   void ExpectOnlyDataFiles() {
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"2026CATS.DAT", "2026CWL.DAT"}));
+    std::vector<std::string> names = Names(dir.path());
+    std::erase(names, "COINSPRING.UND");
+    EXPECT_EQ(names, (std::vector<std::string>{"2026CATS.DAT", "2026CWL.DAT"}));
   }
 
   // The year's files as a test writes them, for the expected bytes.
