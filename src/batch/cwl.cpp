@@ -648,7 +648,7 @@ void CompleteInterruptedImport(const Context& ctx, const BooksLock& held, const 
     renamed = CompletePendingImport(ctx.files, ctx.dataDir);
   }
   if (renamed.empty()) return;
-  io.err << prefix << "an interrupted import has been completed:";
+  io.err << prefix << "an interrupted import or undo has been completed:";
   for (const std::string& name : renamed) io.err << " " << name;
   io.err << "\n";
 }

@@ -19,7 +19,7 @@ void CompletePendingImportAtStart(Session& s) {
     if (renamed.empty()) return;
     DrawBox(c, {.top = 10, .left = 13, .bottom = 14, .right = 67},
             {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
-    const std::string title = "An interrupted import has been completed:";
+    const std::string title = "An interrupted import or undo has been completed:";
     PrintAt(c, 11, CenteredColumn(title.size()), title);
     std::string what;
     for (const std::string& name : renamed) what += (what.empty() ? "" : " ") + name;

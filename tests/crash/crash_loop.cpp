@@ -703,7 +703,7 @@ TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
         EXPECT_EQ(now.at(kNote), *note) << "the note is not whole";
       }
     }
-    const char* completed = undo ? "An interrupted import has been completed"
+    const char* completed = undo ? "An interrupted import or undo has been completed"
                                  : "An interrupted category change has been completed";
     const auto next =
         NextStartWorks(dir.path(), noted && DataOf(now) != DataOf(neu) ? completed : "");
