@@ -14,7 +14,6 @@
 
 #include "fuzz_support.h"
 #include "ledger/currency.h"
-#include "ledger/export.h"
 
 namespace {
 

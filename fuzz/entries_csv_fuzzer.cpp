@@ -8,7 +8,7 @@
 
 #include "fuzz_support.h"
 #include "import/entries_csv.h"
-#include "ledger/export.h"
+#include "ledger/dates.h"
 #include "texts/entries_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

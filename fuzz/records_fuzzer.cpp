@@ -23,7 +23,7 @@
 #include "fuzz_support.h"
 #include "ledger/check.h"
 #include "ledger/date_order.h"
-#include "ledger/export.h"
+#include "ledger/dates.h"
 #include "ledger/file_ops.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"

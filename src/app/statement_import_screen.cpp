@@ -14,6 +14,7 @@
 #include "import/learned_rules.h"
 #include "import/values.h"
 #include "ledger/record_file.h"
+#include "platform/case_fold.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -152,9 +153,7 @@ struct StatementFile {
 };
 
 bool IsStatementName(const fs::path& p) {
-  std::string ext = p.extension().string();
-  for (char& ch : ext)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  const std::string ext = ToLowerAscii(p.extension().string());
   return ext == ".csv" || ext == ".ofx" || ext == ".qfx" || ext == ".qif";
 }
 
@@ -306,9 +305,7 @@ std::optional<fs::path> ChooseStatement(Session& s) {
 std::optional<fs::path> ChooseRules(Session& s, const fs::path& statement, bool& left) {
   left = false;
   if (auto beside = RulesBeside(s.files, statement)) return beside;
-  std::string ext = statement.extension().string();
-  for (char& ch : ext)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  const std::string ext = ToLowerAscii(statement.extension().string());
   if (ext != ".csv") return std::nullopt;
   const std::vector<fs::path> found = RulesFilesIn(s.dataDir);
   if (found.empty()) return std::nullopt;

@@ -22,7 +22,6 @@
 #include "ledger/check.h"
 #include "ledger/conventions.h"
 #include "ledger/data_lock.h"
-#include "ledger/export.h"
 #include "ledger/file_ops.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
@@ -30,6 +29,7 @@
 #include "ledger/work_files.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/text_basics.h"
 #include "texts/chart_svg.h"
 #include "texts/chart_text.h"
 #include "texts/entries_text.h"
@@ -106,11 +106,6 @@ struct Streams {
   std::ostream& out;
   std::ostream& err;
 };
-
-bool Exists(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  return files.LStat(file, info) == 0;
-}
 
 // --from and --to.
 std::pair<int, int> MonthsOf(const ParsedOptions& opts) {
@@ -205,10 +200,8 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   } tallying(ctx, opts, first, last);
 
   ReportRequest request;
-  request.firstMonth =
-      std::string{static_cast<char>('0' + first / 10), static_cast<char>('0' + first % 10)};
-  request.lastMonth =
-      std::string{static_cast<char>('0' + last / 10), static_cast<char>('0' + last % 10)};
+  request.firstMonth = TwoDigits(first);
+  request.lastMonth = TwoDigits(last);
   request.kind = opts.has("full") ? 'F' : 'S';
 
   SummingFile(ctx.ledgerPath(), [&] { ReadBooksUnlocked(ctx.files, ctx, tallying); });

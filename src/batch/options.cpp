@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text_basics.h"
+
 namespace cwl {
 
 std::optional<std::string> ParsedOptions::get(const std::string& name) const {
@@ -50,9 +52,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
 }
 
 int NumberOption(const std::string& option, const std::string& text, int low, int high) {
-  const bool digits =
-      !text.empty() && text.size() <= 9 &&
-      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits = text.size() <= 9 && coinspring::AllDigits(text);
   const int value = digits ? std::stoi(text) : -1;
   if (!digits || value < low || value > high)
     throw UsageError("--" + option + " takes a number from " + std::to_string(low) + " to " +

@@ -10,7 +10,9 @@
 
 #include "import/text_encoding.h"
 #include "ledger/record_file.h"
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
@@ -22,23 +24,6 @@ constexpr std::size_t kMostIncludeDepth = 8;
 constexpr int kMostIncludedFiles = 100;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // A letter's small form, for the alphabets of Europe: Latin-1, Latin
 // Extended-A, Greek and Cyrillic. Field names are told apart without case,
 // as hledger does over all of Unicode.
@@ -296,7 +281,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
         piece.remove_prefix(e);
         blanks(piece);
       }
-      if (Trim(piece).empty()) {
+      if (Trimmed(piece, kWhiteSpace).empty()) {
         problem(at, m.field.empty() ? std::string("a matcher without a pattern")
                                     : "the matcher %" + ShownText(m.field) + " has no pattern");
       } else {
@@ -317,7 +302,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
   // runs on over line ends until it meets a separator: a line without one
   // (a comment too) joins the line after it. Gives the table's last line.
   auto parseTable = [&](std::size_t at) -> std::size_t {
-    const std::string_view header = Trim(lines[at]);
+    const std::string_view header = Trimmed(lines[at], kWhiteSpace);
     const char sep = header[2];
     std::vector<std::string> names;
     bool good = true;
@@ -385,7 +370,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
 
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string& raw = lines[n];
-    const std::string_view t = Trim(raw);
+    const std::string_view t = Trimmed(raw, kWhiteSpace);
     if (isComment(t)) continue;
     if (IsBlank(raw[0])) {
       problem(n, "an indented rule outside an if block");
@@ -406,14 +391,14 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
       std::size_t k = n + 1;
       // Further matchers: non-indented lines before the first indented rule.
       for (; k < lines.size(); ++k) {
-        const std::string_view mt = Trim(lines[k]);
+        const std::string_view mt = Trimmed(lines[k], kWhiteSpace);
         if (lines[k].empty() || IsBlank(lines[k][0])) break;
         if (isComment(mt)) continue;
         matchersOf(k, mt, block.matchers);
       }
       for (; k < lines.size(); ++k) {
         const std::string& rl = lines[k];
-        const std::string_view rt = Trim(rl);
+        const std::string_view rt = Trimmed(rl, kWhiteSpace);
         if (rl.empty() || !IsBlank(rl[0])) break;
         if (isComment(rt)) continue;
         const auto [f, v] = split(rt);
@@ -451,7 +436,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
           skip_ = *s;
       }
     } else if (word == "separator") {
-      const std::string v = Lower(value);
+      const std::string v = ToLowerAscii(value);
       if (v == "tab" || value == "\\t")
         separator_ = '\t';
       else if (v == "space")
@@ -465,7 +450,7 @@ void CsvRules::ParseInto(FileOps& files, std::string_view text, const std::strin
       std::string_view rest = value;
       for (;;) {
         const std::size_t comma = rest.find(',');
-        fieldNames_.emplace_back(Trim(rest.substr(0, comma)));
+        fieldNames_.emplace_back(Trimmed(rest.substr(0, comma), kWhiteSpace));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
       }
@@ -566,8 +551,7 @@ bool EqualsLowered(std::string_view ref, std::string_view lower) {
     return LowerName(ref) == lower;
   if (ref.size() != lower.size()) return false;
   for (std::size_t i = 0; i < ref.size(); ++i) {
-    const char c = ref[i] >= 'A' && ref[i] <= 'Z' ? static_cast<char>(ref[i] - 'A' + 'a') : ref[i];
-    if (c != lower[i]) return false;
+    if (AsciiLower(ref[i]) != lower[i]) return false;
   }
   return true;
 }
@@ -587,18 +571,19 @@ CsvRules::Outcome CsvRules::Apply(const std::vector<std::string>& fields,
       std::size_t n = 0;
       for (std::size_t k = 0; k < ref.size() && k < 6; ++k)
         n = n * 10 + static_cast<std::size_t>(ref[k] - '0');
-      if (n >= 1 && n <= fields.size()) return Trim(fields[n - 1]);
+      if (n >= 1 && n <= fields.size()) return Trimmed(fields[n - 1], kWhiteSpace);
       if (n >= 1 && !fields.empty() && lacking == 0) lacking = n;
       return std::nullopt;
     }
     for (std::size_t i = 0; i < lowerFieldNames_.size(); ++i)
       if (!lowerFieldNames_[i].empty() && EqualsLowered(ref, lowerFieldNames_[i])) {
-        if (i < fields.size()) return Trim(fields[i]);
+        if (i < fields.size()) return Trimmed(fields[i], kWhiteSpace);
         if (!fields.empty() && lacking == 0) lacking = i + 1;
         return std::string_view();
       }
     if (named.empty()) return std::nullopt;
-    if (const auto it = named.find(LowerName(ref)); it != named.end()) return Trim(it->second);
+    if (const auto it = named.find(LowerName(ref)); it != named.end())
+      return Trimmed(it->second, kWhiteSpace);
     return std::nullopt;
   };
   auto interpolate = [&](std::string_view value) {
@@ -797,7 +782,7 @@ bool RowsOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
     const std::string number = std::to_string(n);
     Posting p;
     p.number = n;
-    p.account = std::string(Trim(o.view("account" + number)));
+    p.account = std::string(Trimmed(o.view("account" + number), kWhiteSpace));
     bool empty = false;
     const std::string amountField = "amount" + number;
     const bool amountSet =
@@ -916,7 +901,7 @@ bool ApplyRulesToRow(const CsvRules& rules,
   const CsvRules::Outcome o = rules.Apply({}, byName, record);
   if (o.skip || o.end) return false;
   if (o.has("account2")) {
-    const std::string_view account = Trim(o.view("account2"));
+    const std::string_view account = Trimmed(o.view("account2"), kWhiteSpace);
     if (IsVirtualAccount(account)) {
       reason = VirtualPostingReason(account);
       return false;
@@ -927,8 +912,8 @@ bool ApplyRulesToRow(const CsvRules& rules,
   // a posting beyond it would be lost without a word.
   for (const auto& [field, value] : o.values) {
     const std::optional<PostingField> f = PostingFieldOf(field);
-    if (f && f->account && f->number >= 3 && !Trim(value).empty()) {
-      reason = field + " \"" + ShownText(Trim(value)) +
+    if (f && f->account && f->number >= 3 && !Trimmed(value, kWhiteSpace).empty()) {
+      reason = field + " \"" + ShownText(Trimmed(value, kWhiteSpace)) +
                "\": a transaction of this statement has account2 alone besides account1";
       return false;
     }

@@ -5,17 +5,14 @@
 
 #include "import/separated_values.h"
 #include "import/values.h"
-#include "ledger/export.h"
+#include "ledger/dates.h"
 #include "ledger/record_file.h"
+#include "platform/case_fold.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace {
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-}
 
 // "U+20AC" for a code point.
 std::string CodePoint(char32_t cp) {
@@ -23,14 +20,6 @@ std::string CodePoint(char32_t cp) {
   std::string digits;
   for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(digits.begin(), kHex[cp & 0xF]);
   return "U+" + digits;
-}
-
-// A header name as it is matched: ASCII letters in lower case.
-std::string Folded(std::string_view name) {
-  std::string out(name);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
 }
 
 // A signed decimal with at most four decimals, exactly: [-+]digits[.digits].
@@ -104,7 +93,7 @@ CsvImport ReadEntriesCsv(std::string_view csv, std::span<const CategoryRecord> c
   std::optional<std::size_t> dateCol, codeCol, amountCol, noteCol;
   const SeparatedRecord& header = records[0];
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
-    const std::string f = Folded(header.fields[i]);
+    const std::string f = ToLowerAscii(header.fields[i]);
     if (f == "date") dateCol = i;
     if (f == "code") codeCol = i;
     if (f == "amount") amountCol = i;

@@ -2,17 +2,13 @@
 
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Exists(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  return files.LStat(file, info) == 0;
-}
 
 // The categories of a year, read without making its file.
 std::vector<CategoryRecord> CategoriesOf(FileOps& files, const fs::path& dir, int year) {
@@ -24,7 +20,7 @@ std::vector<CategoryRecord> CategoriesOf(FileOps& files, const fs::path& dir, in
 }  // namespace
 
 void YearBooks::Index(const CategoryRecord& c, CodePage page) {
-  byName.emplace(ToUpperCase(page, TrimBlanks(c.name.trimmed())), c.code);
+  byName.emplace(ToUpperCase(page, Trimmed(c.name.trimmed(), kWhiteSpace)), c.code);
 }
 
 void YearBooks::AddIncoming(const LedgerRecord& entry, int statement, bool mayMatch,

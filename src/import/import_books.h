@@ -15,12 +15,6 @@
 
 namespace coinspring {
 
-inline std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Where an incoming entry comes from: the statement as the user named it
 // and the line of its row.
 struct RowSource {

@@ -9,8 +9,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "ledger/export.h"
+#include "ledger/date_order.h"
 #include "ledger/record_file.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
@@ -65,10 +66,7 @@ class HeldRecords {
 std::optional<int> DayOf(const LedgerRecord& r, int year) {
   const std::string_view d = r.date.view();
   auto two = [&](std::size_t at) {
-    return d.size() >= at + 2 && d[at] >= '0' && d[at] <= '9' && d[at + 1] >= '0' &&
-                   d[at + 1] <= '9'
-               ? (d[at] - '0') * 10 + (d[at + 1] - '0')
-               : -1;
+    return d.size() >= at + 2 && AllDigits(d.substr(at, 2)) ? DigitsValue(d.substr(at, 2)) : -1;
   };
   const int month = two(0), day = two(3);
   if (month < 1 || day < 1) return std::nullopt;

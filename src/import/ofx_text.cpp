@@ -2,16 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/case_fold.h"
+#include "platform/text_basics.h"
+
 namespace coinspring {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // One tag of the text: `<NAME>` or `</NAME>`, blanks allowed around the
 // name and any case; what follows a start tag up to the next tag is its
@@ -22,10 +18,6 @@ struct Tag {
   std::size_t at = 0;     // where '<' is
   std::size_t after = 0;  // just past '>'
 };
-
-bool Digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 int Number(std::string_view digits) {
   int n = 0;
@@ -61,7 +53,7 @@ std::vector<Tag> ScanTags(std::string_view text) {
     }
     const std::size_t nameBegin = i;
     while (i < text.size() && NameChar(text[i])) ++i;
-    tag.name = Lower(text.substr(nameBegin, i - nameBegin));
+    tag.name = ToLowerAscii(text.substr(nameBegin, i - nameBegin));
     while (i < text.size() && Blank(text[i])) ++i;
     if (tag.name.empty() || i >= text.size() || text[i] != '>') {
       // "<?xml ...?>", "<!DOCTYPE ...>" or a stray '<': no tag of ours.
@@ -92,10 +84,7 @@ std::vector<OfxWrittenTransaction> ScanOfxTransactions(std::string_view text) {
   auto valueOf = [&](std::size_t k) {
     const std::size_t begin = tags[k].after;
     const std::size_t end = k + 1 < tags.size() ? tags[k + 1].at : text.size();
-    std::string_view v = text.substr(begin, end - begin);
-    while (!v.empty() && Blank(v.front())) v.remove_prefix(1);
-    while (!v.empty() && Blank(v.back())) v.remove_suffix(1);
-    return std::string(v);
+    return std::string(Trimmed(text.substr(begin, end - begin), kWhiteSpace));
   };
   // The values are taken from the first DTPOSTED, TRNAMT and FITID of each
   // STMTTRN: none of the aggregates inside one (PAYEE, CURRENCY,
@@ -126,7 +115,7 @@ std::vector<OfxWrittenTransaction> ScanOfxTransactions(std::string_view text) {
 std::optional<StatementDate> ParseOfxDate(std::string_view text, std::string& reason) {
   const std::string shown = "DTPOSTED \"" + ShownText(text) + "\"";
   std::size_t i = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
   const std::string_view digits = text.substr(0, i);
   if (digits.size() != 8 && digits.size() != 12 && digits.size() != 14) {
     reason = shown + " is no date (YYYYMMDD, then the time)";
@@ -148,7 +137,7 @@ std::optional<StatementDate> ParseOfxDate(std::string_view text, std::string& re
     }
     if (digits.size() == 14 && i < text.size() && text[i] == '.') {
       const std::size_t begin = ++i;
-      while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+      while (i < text.size() && IsDigit(text[i])) ++i;
       if (i == begin) {
         reason = shown + " has a point without the fraction of a second";
         return std::nullopt;
@@ -182,7 +171,7 @@ std::optional<StatementDate> ParseOfxDate(std::string_view text, std::string& re
   const std::string_view hours = offset.substr(0, point);
   const std::string_view fraction =
       point == std::string_view::npos ? std::string_view("0") : offset.substr(point + 1);
-  if (!Digits(hours) || hours.size() > 2 || !Digits(fraction) || fraction.size() > 2) {
+  if (!AllDigits(hours) || hours.size() > 2 || !AllDigits(fraction) || fraction.size() > 2) {
     reason = shown + " has a zone offset that is no number of hours";
     return std::nullopt;
   }
@@ -204,8 +193,8 @@ std::optional<Currency> ParseOfxAmount(std::string_view text, std::string& reaso
   const std::string_view whole = s.substr(0, point);
   const std::string_view decimals =
       point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
-  const bool wholeOk = whole.empty() || Digits(whole);
-  const bool decimalsOk = decimals.empty() || Digits(decimals);
+  const bool wholeOk = whole.empty() || AllDigits(whole);
+  const bool decimalsOk = decimals.empty() || AllDigits(decimals);
   if (!wholeOk || !decimalsOk || (whole.empty() && decimals.empty())) {
     reason = text.empty() ? "TRNAMT is empty" : shown + " is no amount";
     return std::nullopt;
@@ -247,7 +236,7 @@ OfxValues ReadOfxValues(const OfxWrittenTransaction& transaction) {
 }
 
 bool LooksLikeOfx(std::string_view text) {
-  const std::string head = Lower(text.substr(0, 4096));
+  const std::string head = ToLowerAscii(text.substr(0, 4096));
   if (head.find("ofxheader") != std::string::npos) return true;
   return head.find("<?xml") != std::string::npos && head.find("<ofx>") != std::string::npos;
 }

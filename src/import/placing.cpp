@@ -6,17 +6,12 @@
 #include "import/statement_import.h"
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
+#include "platform/text_basics.h"
 #include "platform/transliteration.h"
 
 namespace coinspring {
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string TwoDigits(int n) {
-  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
 
 // The category of a row's account (or of the default category): the
 // account's last part matched against the year's category names, else made
@@ -32,9 +27,10 @@ std::optional<FixedText<kCodeWidth>> CategoryOfRow(const StatementRow& row,
   if (const auto known = books.byAccount.find(account); known != books.byAccount.end())
     return known->second;
   const std::size_t colon = account.rfind(':');
-  const std::string part(TrimBlanks(colon == std::string::npos
-                                        ? std::string_view(account)
-                                        : std::string_view(account).substr(colon + 1)));
+  const std::string part(Trimmed(colon == std::string::npos
+                                     ? std::string_view(account)
+                                     : std::string_view(account).substr(colon + 1),
+                                 kWhiteSpace));
   const StrictCp437 name = FromUtf8Strict(request.page, part);
   if (name.fault != TextFault::None) {
     reason = TextFaultReason("the category of the account \"" + ShownText(account) + "\"", name,
@@ -112,7 +108,7 @@ void PlaceRows(const std::vector<PendingRow>& rows, const ImportRequest& request
     }
     YearBooks& books = years.Of(row.year);
 
-    const std::string_view description = TrimBlanks(row.description);
+    const std::string_view description = Trimmed(row.description, kWhiteSpace);
     bool spelt = false;
     const StrictCp437 note = request.strictText ? FromUtf8Strict(request.page, description)
                                                 : FromUtf8Nearest(request.page, description, spelt);
@@ -151,7 +147,7 @@ std::string FreeCategoryCode(std::string_view name, std::span<const CategoryReco
   };
   std::string letters;
   for (char c : name) {
-    const char u = Upper(c);
+    const char u = AsciiUpper(c);
     if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) letters += u;
   }
   for (std::size_t j = 1; j < letters.size(); ++j)

@@ -4,24 +4,12 @@
 #include <optional>
 
 #include "ledger/currency.h"
+#include "platform/case_fold.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // A date as three numbers, before it is known which is the month.
 struct DateParts {
@@ -37,7 +25,7 @@ std::optional<DateParts> SplitDate(std::string_view text) {
   auto number = [&](std::size_t most) -> std::optional<int> {
     std::size_t n = 0;
     int v = 0;
-    while (i < t.size() && n < most && t[i] >= '0' && t[i] <= '9') {
+    while (i < t.size() && n < most && IsDigit(t[i])) {
       v = v * 10 + (t[i++] - '0');
       ++n;
     }
@@ -95,7 +83,7 @@ bool LooksLikeQif(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\r' || text.front() == '\n' ||
                            text.front() == '\t'))
     text.remove_prefix(1);
-  const std::string head = Lower(text.substr(0, 16));
+  const std::string head = ToLowerAscii(text.substr(0, 16));
   return head.rfind("!type:", 0) == 0 || head.rfind("!account", 0) == 0 ||
          head.rfind("!option:", 0) == 0;
 }
@@ -120,12 +108,12 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
         text[start + 1] == '\n')
       ++start;
     if (start < text.size()) ++start;
-    const std::string_view l = Trim(raw);
+    const std::string_view l = Trimmed(raw, kWhiteSpace);
     if (l.empty()) continue;
     if (l[0] == '!') {
-      const std::string header = Lower(l);
+      const std::string header = ToLowerAscii(l);
       if (header.rfind("!type:", 0) == 0) {
-        const std::string type(Trim(std::string_view(header).substr(6)));
+        const std::string type(Trimmed(std::string_view(header).substr(6), kWhiteSpace));
         if (type == "bank" || type == "cash" || type == "ccard") {
           section = Section::Transactions;
         } else {
@@ -161,36 +149,37 @@ StatementRead ReadStatementQif(std::string_view text, const std::string& name,
         open = false;
         break;
       case 'D':
-        current.date = std::string(Trim(value));
+        current.date = std::string(Trimmed(value, kWhiteSpace));
         break;
       case 'T':
-        current.amount = std::string(Trim(value));
+        current.amount = std::string(Trimmed(value, kWhiteSpace));
         current.hasAmount = true;
         break;
       case 'U':
         if (!current.hasAmount) {
-          current.amount = std::string(Trim(value));
+          current.amount = std::string(Trimmed(value, kWhiteSpace));
           current.hasAmount = true;
         }
         break;
       case 'P':
-        current.payee = std::string(Trim(value));
+        current.payee = std::string(Trimmed(value, kWhiteSpace));
         break;
       case 'M':
-        current.memo = std::string(Trim(value));
+        current.memo = std::string(Trimmed(value, kWhiteSpace));
         break;
       case 'L':
-        current.category = std::string(Trim(value));
+        current.category = std::string(Trimmed(value, kWhiteSpace));
         break;
       case 'S':
-        current.splits.push_back({line, std::string(Trim(value)), {}, {}, false});
+        current.splits.push_back({line, std::string(Trimmed(value, kWhiteSpace)), {}, {}, false});
         break;
       case 'E':
-        if (!current.splits.empty()) current.splits.back().memo = std::string(Trim(value));
+        if (!current.splits.empty())
+          current.splits.back().memo = std::string(Trimmed(value, kWhiteSpace));
         break;
       case '$':
         if (!current.splits.empty()) {
-          current.splits.back().amount = std::string(Trim(value));
+          current.splits.back().amount = std::string(Trimmed(value, kWhiteSpace));
           current.splits.back().hasAmount = true;
         }
         break;

@@ -9,6 +9,7 @@
 #include "import/entries_csv.h"
 #include "import/import_books.h"
 #include "ledger/record_file.h"
+#include "platform/text_basics.h"
 #include "platform/transliteration.h"
 
 namespace coinspring {
@@ -16,11 +17,6 @@ namespace coinspring {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Exists(FileOps& files, const fs::path& file) {
-  FileInfo info;
-  return files.LStat(file, info) == 0;
-}
 
 ImportRequest ImportRequestOf(const ReviewRequest& review) {
   ImportRequest request;
@@ -42,16 +38,9 @@ std::optional<CsvRules> ReadRules(FileOps& files, const ImportRequest& request,
                          file.parent_path(), problems);
 }
 
-std::string TwoDigits(int n) {
-  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
 // The number two digits write; 0 for anything else.
 int TwoDigitsOf(std::string_view digits) {
-  if (digits.size() != 2 || digits[0] < '0' || digits[0] > '9' || digits[1] < '0' ||
-      digits[1] > '9')
-    return 0;
-  return (digits[0] - '0') * 10 + (digits[1] - '0');
+  return digits.size() == 2 && AllDigits(digits) ? DigitsValue(digits) : 0;
 }
 
 // The entries of the year in use and the year before, the history guesses
@@ -116,7 +105,7 @@ void FindStates(ImportBooks& books, std::vector<ReviewRow>& rows, int matchDays)
 }  // namespace
 
 std::string PayeeOf(std::string_view description) {
-  description = TrimBlanks(description);
+  description = Trimmed(description, kWhiteSpace);
   std::string payee;
   std::size_t at = 0;
   while (at < description.size()) {
@@ -195,7 +184,7 @@ StatementReview PrepareReview(FileOps& files, const ReviewRequest& request) {
     ReviewRow row;
     row.year = statementRow.year;
     row.line = statementRow.line;
-    const std::string_view description = TrimBlanks(statementRow.description);
+    const std::string_view description = Trimmed(statementRow.description, kWhiteSpace);
     row.payee = PayeeOf(description);
     if (!statementRow.account.empty()) {
       // The rules place it as the import does; an account that names no

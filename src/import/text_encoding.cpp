@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
 
 namespace coinspring {
@@ -64,9 +65,7 @@ iconv_t OpenToUtf8(std::string_view name) {
 }  // namespace
 
 bool NamesUtf8(std::string_view name) {
-  std::string lower;
-  for (const char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower == "utf-8" || lower == "utf8";
+  return EqualIgnoringAsciiCase(name, "utf-8") || EqualIgnoringAsciiCase(name, "utf8");
 }
 
 bool KnownEncoding(std::string_view name) {

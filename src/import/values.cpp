@@ -5,36 +5,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
-  return kDays[month - 1];
-}
-
 // Reads up to `most` digits (at least one) at text[i].
 std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t most) {
   std::size_t n = 0;
@@ -84,13 +63,12 @@ std::string ShownText(std::string_view text) {
 }
 
 bool ValidStatementDate(const StatementDate& d) {
-  return d.year >= 1 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-         d.day <= DaysInMonth(d.year, d.month);
+  return d.year >= 1 && IsDay(d.year, d.month, d.day);
 }
 
 std::optional<StatementDate> ParseStatementDate(std::string_view text,
                                                 const std::optional<std::string>& format) {
-  text = Trim(text);
+  text = Trimmed(text, kWhiteSpace);
   StatementDate date;
   if (!format) {
     std::size_t i = 0;
@@ -155,7 +133,7 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
       case 'b':
       case 'h':
       case 'B': {
-        const std::string rest = Lower(text.substr(i));
+        const std::string rest = ToLowerAscii(text.substr(i));
         bool found = false;
         for (std::size_t m = 0; m < kMonths.size() && !found; ++m) {
           const std::string full = kMonths[m];
@@ -184,7 +162,7 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
         break;
       case 'p':
       case 'P': {
-        const std::string ampm = Lower(text.substr(i, 2));
+        const std::string ampm = ToLowerAscii(text.substr(i, 2));
         if (ampm != "am" && ampm != "pm") return std::nullopt;
         pm = ampm == "pm";
         i += 2;
@@ -208,7 +186,7 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
                                              std::string& reason) {
   reason.clear();
   // How the reasons quote the text, made only for a reason.
-  const auto shown = [text] { return "amount \"" + ShownText(Trim(text)) + "\""; };
+  const auto shown = [text] { return "amount \"" + ShownText(Trimmed(text, kWhiteSpace)) + "\""; };
   int minus = 0;
   bool parens = false;
   std::string number;  // digits and the marks '.' and ','
@@ -243,7 +221,8 @@ std::optional<Currency> ParseStatementAmount(std::string_view text, std::optiona
     }
   }
   if (!digitsSeen) {
-    if (!Trim(text).empty() && Trim(text).find_first_not_of("+-() ") != std::string_view::npos)
+    if (!Trimmed(text, kWhiteSpace).empty() &&
+        Trimmed(text, kWhiteSpace).find_first_not_of("+-() ") != std::string_view::npos)
       reason = shown() + " is not a number";
     return std::nullopt;
   }

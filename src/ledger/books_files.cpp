@@ -1,19 +1,14 @@
 #include "ledger/books_files.h"
 
-#include <cctype>
 #include <string>
 
 #include "ledger/durable_rewrite.h"
+#include "platform/case_fold.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return upper;
-}
 
 // Whether an upper-case name is the name, or one of the names, of `file`.
 bool Names(const BooksFile& file, std::string_view upper) {
@@ -21,7 +16,7 @@ bool Names(const BooksFile& file, std::string_view upper) {
     case BooksFileNaming::PerYear:
       if (upper.size() < 4) return false;
       for (std::size_t i = 0; i < 4; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(upper[i]))) return false;
+        if (!IsDigit(upper[i])) return false;
       return upper.substr(4) == file.name;
     case BooksFileNaming::PerFolder:
       return upper == file.name;
@@ -42,22 +37,22 @@ bool NamesAny(std::string_view upper, bool family) {
 }  // namespace
 
 bool IsBooksFileName(std::string_view name) {
-  std::string upper = Upper(name);
+  std::string upper = ToUpperAscii(name);
   // A kept copy: the data file's name, ".DAMAGED" and maybe "." and digits.
-  const std::string damaged = Upper(kDamagedCopySuffix);
+  const std::string damaged = ToUpperAscii(kDamagedCopySuffix);
   if (const std::size_t at = upper.find(damaged); at != std::string::npos) {
     std::string_view rest = std::string_view(upper).substr(at + damaged.size());
     if (!rest.empty()) {
       if (rest.front() != '.' || rest.size() == 1) return false;
       for (const char ch : rest.substr(1))
-        if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+        if (!IsDigit(ch)) return false;
     }
     upper.resize(at);
   }
   return NamesAny(upper, false);
 }
 
-bool IsMacroName(std::string_view name) { return NamesAny(Upper(name), true); }
+bool IsMacroName(std::string_view name) { return NamesAny(ToUpperAscii(name), true); }
 
 std::string BooksFileName(BooksFileKind kind, int year) {
   const BooksFile& file = BooksFileOf(kind);

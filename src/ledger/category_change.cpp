@@ -8,6 +8,7 @@
 
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "platform/case_fold.h"
 
 namespace coinspring {
 
@@ -30,8 +31,7 @@ constexpr std::string_view kDamagedNote = "Damaged note of a category change";
 std::array<std::uint8_t, kCodeWidth> SortKey(const CategoryRecord& r) {
   std::array<std::uint8_t, kCodeWidth> key{};
   for (std::size_t i = 0; i < kCodeWidth; ++i) {
-    const auto ch = static_cast<std::uint8_t>(r.code[i]);
-    key[i] = ch >= 'a' && ch <= 'z' ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch;
+    key[i] = static_cast<std::uint8_t>(AsciiUpper(r.code[i]));
   }
   return key;
 }

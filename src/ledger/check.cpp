@@ -4,7 +4,7 @@
 #include <map>
 
 #include "ledger/date_order.h"
-#include "ledger/export.h"
+#include "ledger/dates.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/records.h"

@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ledger/export.h"
+#include "platform/case_fold.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
 namespace {
-
-char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Upper(x) == Upper(y); });
-}
 
 std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
@@ -44,7 +36,7 @@ struct Locale {
 Locale ParseLocale(std::string_view name) {
   Locale locale;
   if (const std::size_t at = name.find('@'); at != std::string_view::npos) {
-    locale.euroModifier = EqualsIgnoringCase(name.substr(at + 1), "euro");
+    locale.euroModifier = EqualIgnoringAsciiCase(name.substr(at + 1), "euro");
     name = name.substr(0, at);
   }
   name = name.substr(0, name.find('.'));
@@ -59,8 +51,8 @@ Locale ParseLocale(std::string_view name) {
   };
   if (language.size() < 2 || language.size() > 3 || !letters(language)) return {};
   if (!territory.empty() && (territory.size() != 2 || !letters(territory))) return {};
-  for (char ch : language) locale.language += Lower(ch);
-  for (char ch : territory) locale.territory += Upper(ch);
+  for (char ch : language) locale.language += AsciiLower(ch);
+  for (char ch : territory) locale.territory += AsciiUpper(ch);
   if (locale.language == "c") return {};  // "C", "C.UTF-8"
   return locale;
 }
@@ -135,8 +127,8 @@ bool EuroLocale(const Locale& l) {
 }  // namespace
 
 std::optional<DateOrder> ParseDateOrder(std::string_view text) {
-  if (EqualsIgnoringCase(text, "MDY")) return DateOrder::MDY;
-  if (EqualsIgnoringCase(text, "DMY")) return DateOrder::DMY;
+  if (EqualIgnoringAsciiCase(text, "MDY")) return DateOrder::MDY;
+  if (EqualIgnoringAsciiCase(text, "DMY")) return DateOrder::DMY;
   return std::nullopt;
 }
 
@@ -190,14 +182,13 @@ std::optional<std::string> StoredDate(std::string_view typed, int year, DateOrde
   const std::string_view first = typed.substr(0, 2), second = typed.substr(2, 2);
   const std::string_view mm = order == DateOrder::DMY ? second : first;
   const std::string_view dd = order == DateOrder::DMY ? first : second;
-  const int month = (mm[0] - '0') * 10 + (mm[1] - '0');
-  const int day = (dd[0] - '0') * 10 + (dd[1] - '0');
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+  const int month = DigitsValue(mm);
+  const int day = DigitsValue(dd);
+  if (!IsDay(year, month, day)) return std::nullopt;
   const int yy = (year % 100 + 100) % 100;
   std::string stored(mm);
   stored.append("-").append(dd).append("-");
-  stored += static_cast<char>('0' + yy / 10);
-  stored += static_cast<char>('0' + yy % 10);
+  stored += TwoDigits(yy);
   return stored;
 }
 

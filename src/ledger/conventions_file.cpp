@@ -8,6 +8,7 @@
 
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "platform/case_fold.h"
 
 namespace coinspring {
 
@@ -34,15 +35,6 @@ bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
 void TrimSpan(std::string_view text, std::size_t& begin, std::size_t& end) {
   while (begin < end && IsBlank(text[begin])) ++begin;
   while (end > begin && IsBlank(text[end - 1])) --end;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
 }
 
 // A text quoted for a message, its control characters as \xNN so that the
@@ -127,7 +119,7 @@ ReadText Read(std::string_view text, std::string_view name) {
     TrimSpan(text, keyBegin, keyEnd);
     const std::string_view keyText = text.substr(keyBegin, keyEnd - keyBegin);
     std::size_t k = 0;
-    while (k < kKeyCount && !EqualsIgnoringCase(keyText, kKeyNames[k])) ++k;
+    while (k < kKeyCount && !EqualIgnoringAsciiCase(keyText, kKeyNames[k])) ++k;
     if (k == kKeyCount) {
       throw fault("unknown key " + Quoted(keyText) +
                   " (the keys are codepage, dates and decimal-mark)");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/text_basics.h"
+
 namespace coinspring {
 
 namespace {
@@ -10,8 +12,6 @@ namespace {
 constexpr std::uint64_t kMaxPositive =
     static_cast<std::uint64_t>(std::numeric_limits<Currency>::max());
 constexpr std::uint64_t kMaxNegative = kMaxPositive + 1;  // |INT64_MIN|
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Writes a magnitude given in ten-thousandths, with an optional minus sign,
 // right-aligned in `width` (or whole with "%" in front when wider) at `out`,
@@ -187,6 +187,17 @@ std::string PrintedNumber(Currency amount, DecimalMark mark) {
     text += DecimalChar(mark) + digits;
   }
   return text;
+}
+
+std::string PlainAmount(Currency amount) {
+  const bool negative = amount < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+  const std::uint64_t scale = static_cast<std::uint64_t>(kCurrencyScale);
+  std::string fraction = std::to_string(magnitude % scale);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
+  return (negative ? "-" : "") + std::to_string(magnitude / scale) + "." + fraction;
 }
 
 }  // namespace coinspring

@@ -89,4 +89,9 @@ inline constexpr int kFormattedNumberRoom = 48;
 // DecimalMark::Comma).
 std::string PrintedNumber(Currency amount, DecimalMark mark = DecimalMark::Point);
 
+// A signed amount with two decimals and no grouping ("-1250.50", "0.00");
+// more decimals (up to four) only when the amount has them, so that no
+// digit is lost. Works for every Currency value.
+std::string PlainAmount(Currency amount);
+
 }  // namespace coinspring

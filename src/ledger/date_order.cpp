@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ledger/record_file.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
@@ -18,8 +19,6 @@ char* PutCode(char* p, char c) {
   *p++ = static_cast<char>('0' + code % 10);
   return p;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The leading decimal number of [begin, end), 0 when there is none.
 double LeadingNumber(const char* begin, const char* end) {
@@ -225,6 +224,45 @@ int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
   PermuteRecords(bytes, order);
   ReplaceRecordFile(files, ledger, bytes, L, kSortWorkFile);
   return done;
+}
+
+std::vector<LedgerRecord> MergeInDateOrder(std::span<const LedgerRecord> ledger,
+                                           std::span<const LedgerRecord> additions) {
+  // Inserting the additions one by one, the last first, at the first entry
+  // whose key is not greater: an addition goes in front of the entry of the
+  // old ledger where InsertInOrderFile puts it, and additions meeting at one
+  // place stand by key, highest first, equal ones in their order. So the
+  // place in the old ledger is found once per addition, by binary search on
+  // the running minimum of its keys (the first key <= k is the first place
+  // where that minimum is <= k).
+  const std::vector<double> keys = SortKeys(ledger);
+  std::vector<double> runningMin(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    runningMin[i] = i == 0 ? keys[i] : std::min(runningMin[i - 1], keys[i]);
+
+  struct Addition {
+    double key;
+    std::size_t index;
+  };
+  std::vector<Addition> order;
+  order.reserve(additions.size());
+  for (std::size_t i = 0; i < additions.size(); ++i)
+    order.push_back({LedgerSortKey(additions[i]), i});
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Addition& a, const Addition& b) { return a.key > b.key; });
+
+  std::vector<LedgerRecord> merged;
+  merged.reserve(ledger.size() + additions.size());
+  std::size_t next = 0;
+  for (const Addition& a : order) {
+    const auto place = std::partition_point(runningMin.begin(), runningMin.end(),
+                                            [&](double m) { return m > a.key; });
+    const auto at = static_cast<std::size_t>(place - runningMin.begin());
+    while (next < at) merged.push_back(ledger[next++]);
+    merged.push_back(additions[a.index]);
+  }
+  while (next < ledger.size()) merged.push_back(ledger[next++]);
+  return merged;
 }
 
 }  // namespace coinspring

@@ -1,7 +1,7 @@
 // The descending date order of the ledger: the sort key of an entry, the
-// order the passes of the full re-sort reach, and the two file operations,
-// which read the ledger once as bytes, put the records in their place and
-// rewrite it once through the atomic helper.
+// order the passes of the full re-sort reach, the merge of many new entries,
+// and the two file operations, which read the ledger once as bytes, put the
+// records in their place and rewrite it once through the atomic helper.
 #pragma once
 
 #include <cstddef>
@@ -67,5 +67,12 @@ int InsertInOrderFile(FileOps& files, const std::filesystem::path& ledger,
 // pass (StoreError kTooManyRecords).
 int ResortLedgerFile(FileOps& files, const std::filesystem::path& ledger,
                      const std::function<bool(int pass, int passes)>& beforePass);
+
+// The ledger with `additions` put in as if each were inserted at its place
+// in date order (as InsertInOrderFile does), the last one first: so
+// additions with equal keys keep their order, in front of equal entries
+// already there.
+std::vector<LedgerRecord> MergeInDateOrder(std::span<const LedgerRecord> ledger,
+                                           std::span<const LedgerRecord> additions);
 
 }  // namespace coinspring

@@ -16,6 +16,11 @@ bool FileInfo::regular() const { return S_ISREG(mode); }
 bool FileInfo::directory() const { return S_ISDIR(mode); }
 bool FileInfo::symlink() const { return S_ISLNK(mode); }
 
+bool Exists(FileOps& files, const std::filesystem::path& file) {
+  FileInfo info;
+  return files.LStat(file, info) == 0;
+}
+
 int FileOps::FTruncate(int fd, std::uint64_t length) {
   for (;;) {
     if (::ftruncate(fd, static_cast<off_t>(length)) == 0) return 0;

@@ -63,6 +63,10 @@ class FileOps {
   virtual int SyncDirectory(const std::filesystem::path& directory) = 0;
 };
 
+// Whether the path names anything (a file, a folder, even a dangling link):
+// whether lstat succeeds.
+bool Exists(FileOps& files, const std::filesystem::path& file);
+
 // The real operating system. Stateless; the same object for the whole run.
 FileOps& SystemFileOps();
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_basics.h"
+
 namespace coinspring {
 
 template <std::size_t N>
@@ -37,11 +39,7 @@ class FixedText {
   std::string_view view() const { return {bytes_.data(), N}; }
   std::string str() const { return std::string(view()); }
   // Without the blanks at its right end (only char 32 counts as a blank).
-  std::string trimmed() const {
-    std::string_view v = view();
-    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-    return std::string(v);
-  }
+  std::string trimmed() const { return TrimRight(view()); }
 
   friend bool operator==(const FixedText&, const FixedText&) = default;
   friend std::ostream& operator<<(std::ostream& out, const FixedText& t) {

@@ -7,6 +7,7 @@
 #include "ledger/browsed_text.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "platform/case_fold.h"
 
 namespace coinspring {
 

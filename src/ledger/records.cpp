@@ -53,4 +53,11 @@ std::vector<std::uint8_t> PackCategoryRecords(std::span<const CategoryRecord> re
 
 bool IsWorkFileName(std::string_view name) { return name.ends_with("$$$"); }
 
+std::optional<std::string> CategoryNameOf(std::span<const CategoryRecord> categories,
+                                          const FixedText<kCodeWidth>& code) {
+  for (const CategoryRecord& c : categories)
+    if (c.code == code) return c.name.trimmed();
+  return std::nullopt;
+}
+
 }  // namespace coinspring

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,5 +88,10 @@ inline constexpr std::string_view kSortWorkFile = "tempsort.$$$";
 
 // Whether a file name is a work file's (ends in "$$$").
 bool IsWorkFileName(std::string_view name);
+
+// The name of the first category with the entry's code (trailing blanks
+// cut), or nothing.
+std::optional<std::string> CategoryNameOf(std::span<const CategoryRecord> categories,
+                                          const FixedText<kCodeWidth>& code);
 
 }  // namespace coinspring

@@ -8,26 +8,6 @@ std::string PadField(std::string_view text, std::size_t width) {
   return field;
 }
 
-std::string TrimRight(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
-}
-
-std::string TrimLeft(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
-
-std::string ToUpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 std::string RunningNumber(long long n) {
   // std::to_string already writes the minus sign of a negative number.
   return (n < 0 ? "" : " ") + std::to_string(n) + " ";

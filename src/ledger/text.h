@@ -9,22 +9,12 @@
 #include <string_view>
 
 #include "ledger/little_endian.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
 // `text` padded on the right with blanks to `width`, or cut to `width`.
 std::string PadField(std::string_view text, std::size_t width);
-
-// Remove blanks (char 32) at the right, left or both ends. Only the blank
-// counts: zero bytes, tabs and other control characters are kept, so a field
-// of zero bytes (an unwritten record) stays visibly different from blanks.
-std::string TrimRight(std::string_view text);
-std::string TrimLeft(std::string_view text);
-std::string Trim(std::string_view text);
-
-// Folds a-z to A-Z; every other byte (including code page 437 letters) is
-// left as it is.
-std::string ToUpperAscii(std::string_view text);
 
 // A number as printed in running text: a blank in place of a plus sign (or
 // "-"), the digits, one trailing blank. 45 -> " 45 ", -3 -> "-3 ".

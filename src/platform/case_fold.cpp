@@ -1,5 +1,6 @@
 #include "platform/case_fold.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace coinspring {
@@ -89,6 +90,24 @@ bool EqualIgnoringCase(CodePage page, std::string_view a, std::string_view b) {
 bool IsLetterOrDigit(CodePage page, std::uint8_t code) {
   if (code >= '0' && code <= '9') return true;
   return code >= 32 && IsLatinLetter(ToUnicode(page, code));
+}
+
+std::string ToUpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = AsciiUpper(c);
+  return upper;
+}
+
+std::string ToLowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiUpper(x) == AsciiUpper(y);
+         });
 }
 
 }  // namespace coinspring

@@ -50,6 +50,20 @@ std::string ToUpperCaseUtf8(CodePage page, std::string_view utf8);
 // Whether two texts hold the same letters, case aside.
 bool EqualIgnoringCase(CodePage page, std::string_view a, std::string_view b);
 
+// ASCII's letters alone, A-Z with a-z; every other byte stays as it is. For
+// the program's own words (keywords of the files it reads, file names,
+// drive letters, answer keys) and for stored category codes, which must
+// read the same in every code page.
+inline char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string ToUpperAscii(std::string_view text);
+std::string ToLowerAscii(std::string_view text);
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Whether the byte is a digit or a letter of the code page (of either case,
 // or one without a partner, such as ß): ASCII's and Latin-1's letters.
 bool IsLetterOrDigit(CodePage page, std::uint8_t code);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/case_fold.h"
+
 namespace coinspring {
 
 namespace fs = std::filesystem;
@@ -48,7 +50,7 @@ Environment ProcessEnvironment() {
 }
 
 std::string DriveVariable(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = AsciiUpper(letter);
   if (letter < 'A' || letter > 'Z') return {};
   return std::string("COINSPRING_DRIVE_") + letter;
 }

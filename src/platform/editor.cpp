@@ -5,17 +5,13 @@
 
 #include <cstdlib>
 
+#include "platform/text_basics.h"
+
 namespace coinspring {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-bool Blank(const char* value) { return value == nullptr || TrimBlanks(value).empty(); }
+bool Blank(const char* value) { return value == nullptr || Trimmed(value).empty(); }
 
 // Whether a directory of PATH holds an executable file of this name (an
 // empty entry is the current directory).
@@ -51,7 +47,7 @@ std::string ShellQuote(std::string_view text) {
 }
 
 bool IsDefaultEditorCommand(std::string_view command) {
-  return TrimBlanks(command) == kDefaultEditorCommand;
+  return Trimmed(command) == kDefaultEditorCommand;
 }
 
 std::string UserEditor(const char* visual, const char* editor, const char* path) {

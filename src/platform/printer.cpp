@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/case_fold.h"
 #include "platform/child_signals.h"
 
 namespace coinspring {
@@ -114,8 +115,7 @@ std::string PrinterFailure::told() const {
 std::optional<int> PrinterPortOf(std::string_view name) {
   if (name.size() == 5 && name[4] == ':') name.remove_suffix(1);
   if (name.size() != 4) return std::nullopt;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  if (upper(name[0]) != 'L' || upper(name[1]) != 'P' || upper(name[2]) != 'T') return std::nullopt;
+  if (!EqualIgnoringAsciiCase(name.substr(0, 3), "LPT")) return std::nullopt;
   if (name[3] < '1' || name[3] > '0' + kPrinterPorts) return std::nullopt;
   return name[3] - '0';
 }

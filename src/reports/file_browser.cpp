@@ -7,6 +7,7 @@
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "ledger/work_files.h"
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "platform/editor.h"
 #include "platform/printer.h"
@@ -186,7 +187,7 @@ class Browser {
         }
       }
       const std::uint8_t ch = key.code;
-      switch (ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch) {
+      switch (AsciiUpper(static_cast<char>(ch))) {
         case 'P':
           if (!print()) return Next::Leave;
           return std::nullopt;

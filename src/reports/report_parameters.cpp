@@ -8,6 +8,7 @@
 #include "ledger/record_file.h"
 #include "ledger/records.h"
 #include "ledger/work_files.h"
+#include "platform/text_basics.h"
 #include "reports/report_builder.h"
 #include "screen/box.h"
 #include "screen/category_list.h"
@@ -54,10 +55,6 @@ std::optional<int> MonthValue(const std::string& text) {
   const std::optional<Currency> value = ParseCurrency(text);
   if (!value || *value < 1 * kCurrencyScale || *value > 12 * kCurrencyScale) return std::nullopt;
   return static_cast<int>(*value / kCurrencyScale);
-}
-
-std::string TwoDigits(int month) {
-  return std::string(1, static_cast<char>('0' + month / 10)) + static_cast<char>('0' + month % 10);
 }
 
 struct Months {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "ledger/export.h"
 #include "ledger/text.h"
+#include "platform/case_fold.h"
+#include "platform/text_basics.h"
 #include "screen/text.h"
 
 namespace coinspring {
@@ -227,10 +228,6 @@ namespace {
 bool IsDigit(Key k) { return !k.extended && k.code >= '0' && k.code <= '9'; }
 
 // The two digits of a number below 100.
-std::string TwoDigits(int n) {
-  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
 }  // namespace
 
 std::string OfferedDate(const std::string& today, int year) {
@@ -303,7 +300,7 @@ std::string EnterDate(Canvas& c, const Clock& clock, int year, int row, int col,
     const int m = (mm[0] - '0') * 10 + (mm[1] - '0');
     const int d = (dd[0] - '0') * 10 + (dd[1] - '0');
     // Only a day the month has in the year in use (02-29 in leap years only).
-    if (wrongKey || m < 1 || m > 12 || d < 1 || d > DaysInMonth(year, m)) {
+    if (wrongKey || !IsDay(year, m, d)) {
       c.console.beep();
       def = fresh();
       continue;
@@ -316,8 +313,7 @@ char ReadAnswer(Canvas& c) {
   // A character that cannot be stored is no answer either way.
   const Key k = WaitStorable(c.console);
   if (k.extended) return 0;
-  char ch = static_cast<char>(k.code);
-  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+  return AsciiUpper(static_cast<char>(k.code));
 }
 
 }  // namespace coinspring

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/text_basics.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -33,8 +34,6 @@ Wide DivideHalfEven(Wide value, Wide divisor) {
   if (twice > divisor || (twice == divisor && quotient % 2 != 0)) quotient += value < 0 ? -1 : 1;
   return quotient;
 }
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // Whether the digits after the fourth decimal of the text's leading number
 // (its whole part grouped by `group` or not) are exactly one half of the

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "ledger/currency.h"
+#include "ledger/dates.h"
+#include "ledger/records.h"
 #include "platform/cp437.h"
 
 namespace coinspring {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ledger/conventions.h"
-#include "ledger/export.h"
 #include "ledger/records.h"
 #include "platform/cp437.h"
 

@@ -22,6 +22,7 @@
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "ledger/work_files.h"
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "screen/text.h"
 

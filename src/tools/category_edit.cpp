@@ -5,6 +5,7 @@
 
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "platform/case_fold.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"

@@ -13,6 +13,7 @@
 #include "ledger/record_file.h"
 #include "ledger/text.h"
 #include "ledger/work_files.h"
+#include "platform/case_fold.h"
 #include "platform/cp437.h"
 #include "platform/editor.h"
 #include "platform/program_files.h"

@@ -21,6 +21,7 @@
 #include "ledger/books_reader.h"
 #include "ledger/category_change.h"
 #include "ledger/data_lock.h"
+#include "ledger/dates.h"
 #include "ledger/ledger_queries.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "ledger/export.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 namespace {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/case_fold.h"
+
 namespace coinspring {
 namespace {
 

@@ -11,6 +11,7 @@
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "ledger/text.h"
+#include "platform/case_fold.h"
 #include "support/file_bytes.h"
 #include "support/test_session.h"
 
