@@ -41,26 +41,6 @@ void WriteInPlace(FileOps& files, Fd& file, const fs::path& path, const std::uin
   if (const int err = file.Close(); err != 0) Fail(files, path, err, StoreFailure::NotDurable);
 }
 
-void WriteRecord(FileOps& files, const fs::path& path, int n, const std::uint8_t* data,
-                 std::size_t recordLength) {
-  if (n < 1) throw std::invalid_argument("record number below 1");
-  if (n > kMaxRecordCount) Fail(path, kFileFull);
-  const int fd = files.Open(path, O_WRONLY | O_CREAT | kDataOpenFlags, kNewFileMode);
-  if (fd < 0) Fail(files, path, -fd);
-  Fd file(files, fd);
-  const FileInfo info = InfoOf(files, file, path);
-  if ((info.mode & 0222) == 0) Fail(files, path, EACCES);
-
-  // A write that reaches the stray bytes after the last whole record would
-  // make them part of a record: keep the file as it was first.
-  const std::uint64_t whole = info.size / recordLength;
-  if (info.size % recordLength != 0 && static_cast<std::uint64_t>(n) > whole)
-    KeepDamagedCopy(files, ResolveLinks(files, path));
-
-  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordLength;
-  WriteInPlace(files, file, path, data, recordLength, offset);
-}
-
 // The in-place write of a record that must still hold `expected`: read,
 // compare and write through one descriptor.
 bool WriteRecordIfUnchanged(FileOps& files, const fs::path& path, int n,
@@ -241,17 +221,6 @@ std::uint64_t ReadRecordFilePart(FileOps& files, const fs::path& file, std::size
 std::vector<CategoryRecord> ReadCategories(FileOps& files, const fs::path& file) {
   return UnpackAll<CategoryRecord>(ReadRecordBytes(files, file, kCategoryRecordLength),
                                    kCategoryRecordLength, UnpackCategory);
-}
-
-void WriteLedgerRecord(FileOps& files, const fs::path& file, int n, const LedgerRecord& record) {
-  const LedgerBytes bytes = PackLedger(record);
-  WriteRecord(files, file, n, bytes.data(), bytes.size());
-}
-
-void WriteCategoryRecord(FileOps& files, const fs::path& file, int n,
-                         const CategoryRecord& record) {
-  const CategoryBytes bytes = PackCategory(record);
-  WriteRecord(files, file, n, bytes.data(), bytes.size());
 }
 
 LedgerBytes ReadLedgerRecordBytes(FileOps& files, const fs::path& file, int n) {

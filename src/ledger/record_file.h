@@ -12,9 +12,9 @@
 // replaces the file the link points to and the link stays.
 //
 // Readers never create a file: a missing file, and a dangling link, read as
-// empty and leave nothing behind. A write (and EnsureFile, for a screen that
-// wants the file to be there) creates a missing file, at the end of a
-// dangling link too.
+// empty and leave nothing behind. A rewrite (and EnsureFile, for a screen
+// that wants the file to be there) creates a missing file, at the end of a
+// dangling link too; the in-place write of one record never does.
 #pragma once
 
 #include <cstddef>
@@ -110,28 +110,20 @@ std::uint64_t ReadRecordFilePart(FileOps& files, const std::filesystem::path& fi
                                  std::size_t recordLength, std::uint64_t first, std::size_t most,
                                  std::vector<std::uint8_t>& bytes);
 
-// Overwrites record n (1-based) in place with one write followed by fsync;
-// n = count + 1 appends. A missing file is created. Writing further past the
-// end leaves zero records in between. A file without any write permission
-// bit is refused ("Permission denied"), as is n > kMaxRecordCount
-// (kFileFull). A write that would take up stray bytes after the last whole
-// record first keeps the damaged file (kDamagedCopySuffix). A failure once
-// bytes went in (the fsync too) is StoreFailure::NotDurable.
-void WriteLedgerRecord(FileOps& files, const std::filesystem::path& file, int n,
-                       const LedgerRecord& record);
-void WriteCategoryRecord(FileOps& files, const std::filesystem::path& file, int n,
-                         const CategoryRecord& record);
-
 // Record n (1-based) as the bytes ReadLedgerRecord unpacks: zero bytes past
 // the end of the file (or of a missing one), like the other reads.
 LedgerBytes ReadLedgerRecordBytes(FileOps& files, const std::filesystem::path& file, int n);
 
-// WriteLedgerRecord for a screen that read record n earlier: record n is
-// read, compared with `expected` (the bytes the screen read) and overwritten
-// with `record` under one open descriptor, then fsynced. When record n is
-// not among the file's records any more (n beyond the count, or the file
-// gone) or holds other bytes, nothing is written and the result is false.
-// Refusals of the file itself are StoreErrors as with WriteLedgerRecord.
+// The in-place write of an entry, for a screen that read record n earlier:
+// record n is read, compared with `expected` (the bytes the screen read)
+// and overwritten with `record` under one open descriptor, then fsynced.
+// When record n is not among the file's records any more (n beyond the
+// count or kMaxRecordCount, or the file gone) or holds other bytes, nothing
+// is written and the result is false; a missing file is not created. A file
+// without any write permission bit is refused ("Permission denied"). A
+// write into a counted partial record at the end (stray bytes after the
+// last whole record) first keeps the damaged file (kDamagedCopySuffix). A
+// failure once bytes went in (the fsync too) is StoreFailure::NotDurable.
 bool WriteLedgerRecordIfUnchanged(FileOps& files, const std::filesystem::path& file, int n,
                                   const LedgerBytes& expected, const LedgerRecord& record);
 

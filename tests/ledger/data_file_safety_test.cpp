@@ -168,11 +168,15 @@ TEST_F(LinkTest, LoopOfLinksFails) {
 
 TEST_F(LinkTest, RecordWriteThroughALinkWritesTheFile) {
   fs::create_directory(dir / "sync");
+  test::WriteBytes(dir / "sync" / "1997CWL.DAT",
+                   test::PackedLedger({Dated(9, "a"), Dated(5, "b")}));
   fs::create_symlink(fs::path("sync") / "1997CWL.DAT", dir / "1997CWL.DAT");
-  WriteLedgerRecord(files, dir / "1997CWL.DAT", 1, Dated(4, "in place"));
+  ASSERT_TRUE(WriteLedgerRecordIfUnchanged(files, dir / "1997CWL.DAT", 2, PackLedger(Dated(5, "b")),
+                                           Dated(4, "in place")));
   EXPECT_TRUE(fs::is_symlink(dir / "1997CWL.DAT"));
   EXPECT_EQ(test::ReadBytes(dir / "sync" / "1997CWL.DAT"),
-            test::PackedLedger({Dated(4, "in place")}));
+            test::PackedLedger({Dated(9, "a"), Dated(4, "in place")}));
+  EXPECT_EQ(test::Names(dir / "sync"), std::vector<std::string>{"1997CWL.DAT"});
 }
 
 // ---------------------------------------------------------------------------
@@ -259,8 +263,11 @@ TEST(ReadOnlyRecordWrite, FileWithoutWriteBitsIsRefused) {
   const std::vector<std::uint8_t> before = test::PackedLedger({Dated(9, "a")});
   test::WriteBytes(ledger, before);
   ::chmod(ledger.c_str(), 0444);
+  // Refused before record n is looked at, also where n is beyond the end.
   for (const int n : {1, 2}) {
-    const auto failure = Failure([&] { WriteLedgerRecord(files, ledger, n, Dated(1, "b")); });
+    const auto failure = Failure([&] {
+      WriteLedgerRecordIfUnchanged(files, ledger, n, PackLedger(Dated(9, "a")), Dated(1, "b"));
+    });
     ASSERT_TRUE(failure.has_value());
     EXPECT_STREQ(failure->what(), "Permission denied");
   }
@@ -322,11 +329,17 @@ std::vector<FileOperation> EveryOperation() {
          std::string name;
          LookUpCategoryName(f, p, "FO", name);
        }},
-      {"WriteLedgerRecord",
-       [](FileOps& f, const fs::path& p) { WriteLedgerRecord(f, p, 1, Dated(1, "x")); }},
-      {"WriteCategoryRecord",
+      {"WriteLedgerRecordIfUnchanged",
        [](FileOps& f, const fs::path& p) {
-         WriteCategoryRecord(f, p, 1, {"FO", "Food"});
+         WriteLedgerRecordIfUnchanged(f, p, 1, LedgerBytes{}, Dated(1, "x"));
+       }},
+      {"RemoveLedgerRecordIfUnchanged",
+       [](FileOps& f, const fs::path& p) {
+         RemoveLedgerRecordIfUnchanged(f, p, 1, LedgerBytes{}, kEntryDeletionWorkFile);
+       }},
+      {"ReplaceCategories",
+       [](FileOps& f, const fs::path& p) {
+         ReplaceCategories(f, p, std::vector<CategoryRecord>{{"FO", "Food"}}, "tempkeys.$$$");
        }},
       {"ReplaceLedger",
        [two](FileOps& f, const fs::path& p) { ReplaceLedger(f, p, two, kSortWorkFile); }},
@@ -392,7 +405,9 @@ TEST(SpecialFileTest, FifoWithAWriterIsRefusedToo) {
   ASSERT_EQ(::write(writer, "abc", 3), 3);
   EXPECT_EQ(FailureInChild([&] { ReadFileBytes(files, fifo); }),
             "Path/File access error | " + fifo.string());
-  EXPECT_EQ(FailureInChild([&] { WriteLedgerRecord(files, fifo, 1, Dated(1, "x")); }),
+  EXPECT_EQ(FailureInChild([&] {
+              WriteLedgerRecordIfUnchanged(files, fifo, 1, LedgerBytes{}, Dated(1, "x"));
+            }),
             "Path/File access error | " + fifo.string());
   ::close(writer);
   ::close(reader);
@@ -580,19 +595,31 @@ TEST_F(DamagedLengthTest, SettingsFileIsNotARecordFile) {
 }
 
 TEST_F(DamagedLengthTest, RecordWriteIntoTheStrayBytesKeepsTheFile) {
-  const std::vector<std::uint8_t> original = Damaged(10);
+  // 40 stray bytes count as record 4.
+  const std::vector<std::uint8_t> original = Damaged(40);
   test::WriteBytes(ledger, original);
   // Record 1 leaves the stray bytes where they are: no copy.
-  WriteLedgerRecord(files, ledger, 1, Dated(9, "A"));
+  ASSERT_TRUE(
+      WriteLedgerRecordIfUnchanged(files, ledger, 1, PackLedger(Dated(9, "a")), Dated(9, "A")));
   EXPECT_EQ(test::Names(dir.path()), std::vector<std::string>{"1997CWL.DAT"});
   std::vector<std::uint8_t> changed = original;
   const LedgerBytes first = PackLedger(Dated(9, "A"));
   std::copy(first.begin(), first.end(), changed.begin());
   EXPECT_EQ(test::ReadBytes(ledger), changed);
   // Record 4 overwrites them: the file as it was is kept first.
-  WriteLedgerRecord(files, ledger, 4, Dated(1, "D"));
+  ASSERT_TRUE(WriteLedgerRecordIfUnchanged(files, ledger, 4,
+                                           ReadLedgerRecordBytes(files, ledger, 4), Dated(1, "D")));
   EXPECT_EQ(test::ReadBytes(Copy()), changed);
   EXPECT_EQ(fs::file_size(ledger), 4 * kLedgerRecordLength);
+}
+
+TEST_F(DamagedLengthTest, StrayBytesThatDoNotCountAreNoRecordToWrite) {
+  const std::vector<std::uint8_t> original = Damaged(10);
+  test::WriteBytes(ledger, original);
+  EXPECT_FALSE(WriteLedgerRecordIfUnchanged(
+      files, ledger, 4, ReadLedgerRecordBytes(files, ledger, 4), Dated(1, "D")));
+  EXPECT_EQ(test::ReadBytes(ledger), original);
+  EXPECT_EQ(test::Names(dir.path()), std::vector<std::string>{"1997CWL.DAT"});
 }
 
 // ---------------------------------------------------------------------------
@@ -732,17 +759,18 @@ TEST_F(LongLedgerTest, HalfARecordPastTheLimitCountsAsOneMore) {
 
 TEST_F(LongLedgerTest, FullLedgerTakesNoMoreRecords) {
   MakeSparse(kMaxBytes);
-  for (const auto& write : std::vector<std::function<void()>>{
-           [&] { InsertInOrderFile(files, ledger, Dated(1, "new")); },
-           [&] { WriteLedgerRecord(files, ledger, kMaxRecordCount + 1, Dated(1, "new")); }}) {
-    const auto failure = Failure(write);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_STREQ(failure->what(), "File is full (32767 records)");
-    EXPECT_EQ(failure->path(), ledger);
-    ExpectUnchanged(kMaxBytes);
-  }
+  const auto failure = Failure([&] { InsertInOrderFile(files, ledger, Dated(1, "new")); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_STREQ(failure->what(), "File is full (32767 records)");
+  EXPECT_EQ(failure->path(), ledger);
+  ExpectUnchanged(kMaxBytes);
+  // No record past the last one is there to be overwritten.
+  EXPECT_FALSE(WriteLedgerRecordIfUnchanged(files, ledger, kMaxRecordCount + 1, LedgerBytes{},
+                                            Dated(1, "new")));
+  ExpectUnchanged(kMaxBytes);
   // The last record can still be changed in place.
-  WriteLedgerRecord(files, ledger, kMaxRecordCount, Dated(1, "last"));
+  ASSERT_TRUE(WriteLedgerRecordIfUnchanged(files, ledger, kMaxRecordCount, LedgerBytes{},
+                                           Dated(1, "last")));
   EXPECT_EQ(ReadLedgerRecord(files, ledger, kMaxRecordCount), Dated(1, "last"));
   ExpectUnchanged(kMaxBytes);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/date_order.h"
 #include "ledger/personal_record.h"
 #include "ledger/record_file.h"
 #include "support/file_bytes.h"
@@ -58,8 +59,8 @@ std::vector<Creator> Creators() {
   return {
       {"a ledger made empty at the start", "2026CWL.DAT",
        [](FileOps& f, const fs::path& p) { EnsureFile(f, p); }, false},
-      {"a ledger whose first entry is written", "2027CWL.DAT",
-       [](FileOps& f, const fs::path& p) { WriteLedgerRecord(f, p, 1, kEntry); }, false},
+      {"a ledger whose first entry is added", "2027CWL.DAT",
+       [](FileOps& f, const fs::path& p) { InsertInOrderFile(f, p, kEntry); }},
       {"a category file made by a rewrite", "2026CATS.DAT",
        [](FileOps& f, const fs::path& p) {
          const std::vector<CategoryRecord> cats = {{"FO", "Food"}};

@@ -160,19 +160,19 @@ TEST_F(RecordFileTest, CountOfADirectoryFails) {
   }
 }
 
-TEST_F(RecordFileTest, WritesInPlaceAndAppends) {
-  WriteLedgerRecord(files, ledger, 1, Entry(1));
-  WriteLedgerRecord(files, ledger, 2, Entry(2));
-  WriteLedgerRecord(files, ledger, 3, Entry(3));
-  WriteLedgerRecord(files, ledger, 2, Entry(7));
+TEST_F(RecordFileTest, ARecordOverwrittenInPlaceReadsBack) {
+  test::WriteBytes(ledger, Packed(Entries(3)));
+  ASSERT_TRUE(WriteLedgerRecordIfUnchanged(files, ledger, 2, PackLedger(Entry(2)), Entry(7)));
   EXPECT_EQ(test::ReadBytes(ledger), Packed({Entry(1), Entry(7), Entry(3)}));
   EXPECT_EQ(ReadLedgerRecord(files, ledger, 2), Stored(Entry(7)));
   EXPECT_EQ(ReadLedger(files, ledger),
             (std::vector<LedgerRecord>{Stored(Entry(1)), Stored(Entry(7)), Stored(Entry(3))}));
 
-  WriteCategoryRecord(files, categories, 1, {"FO", "Food"});
-  WriteCategoryRecord(files, categories, 2, {"CA", "Car"});
-  WriteCategoryRecord(files, categories, 1, {"AU", "Auto"});
+  // The category file is rewritten whole; its records read back at full width.
+  ReplaceCategories(files, categories, std::vector<CategoryRecord>{{"FO", "Food"}, {"CA", "Car"}},
+                    "tempkeys.$$$");
+  ReplaceCategories(files, categories, std::vector<CategoryRecord>{{"AU", "Auto"}, {"CA", "Car"}},
+                    "tempkeys.$$$");
   EXPECT_EQ(fs::file_size(categories), 2 * kCategoryRecordLength);
   EXPECT_EQ(ReadCategories(files, categories),
             (std::vector<CategoryRecord>{{"AU", "Auto            "}, {"CA", "Car             "}}));
@@ -307,8 +307,12 @@ TEST(FollowLedgerRecord, FindsTheRecordAfterARecodingOrARemovalOrItsBytes) {
 
 TEST_F(RecordFileTest, RecordNumberBelowOneIsRejected) {
   EXPECT_THROW(ReadLedgerRecord(files, ledger, 0), std::invalid_argument);
-  EXPECT_THROW(WriteLedgerRecord(files, ledger, 0, Entry(1)), std::invalid_argument);
-  EXPECT_THROW(WriteCategoryRecord(files, categories, -1, {"FO", "Food"}), std::invalid_argument);
+  EXPECT_THROW(ReadCategoryRecord(files, categories, -1), std::invalid_argument);
+  EXPECT_THROW(WriteLedgerRecordIfUnchanged(files, ledger, 0, LedgerBytes{}, Entry(1)),
+               std::invalid_argument);
+  EXPECT_THROW(RemoveLedgerRecordIfUnchanged(files, ledger, -1, LedgerBytes{}, "temp.$$$"),
+               std::invalid_argument);
+  EXPECT_FALSE(fs::exists(ledger));
 }
 
 TEST_F(RecordFileTest, ReadBeyondTheEndGivesTheZeroRecordAndChangesNothing) {

@@ -200,6 +200,7 @@ class InPlaceFaultTest : public ::testing::Test {
 };
 
 TEST_F(InPlaceFaultTest, RecordWriteFailures) {
+  const std::vector<std::uint8_t> after = test::PackedLedger({Dated(9, "a"), Dated(1, "c")});
   const Fault faults[] = {
       {"open", FileOp::Open, EACCES, false, "Permission denied", false},
       {"write", FileOp::PWrite, ENOSPC, false, "Disk full", false},
@@ -209,30 +210,30 @@ TEST_F(InPlaceFaultTest, RecordWriteFailures) {
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.step + " fails with " + fault.text);
+    test::WriteBytes(ledger, before);
     FaultyFileOps files;
     files.Fail(fault.op, 1, fault.errnum);
     try {
-      WriteLedgerRecord(files, ledger, 3, Dated(1, "c"));
+      WriteLedgerRecordIfUnchanged(files, ledger, 2, PackLedger(Dated(5, "b")), Dated(1, "c"));
       ADD_FAILURE() << "no StoreError";
     } catch (const StoreError& e) {
       EXPECT_EQ(e.what(), fault.text);
       EXPECT_EQ(e.path(), ledger);
     }
-    if (fault.op == FileOp::Open || fault.op == FileOp::PWrite) {
-      EXPECT_EQ(test::ReadBytes(ledger), before);
-    }
+    // A failure once the record went in leaves it there, and says so.
+    EXPECT_EQ(test::ReadBytes(ledger),
+              fault.op == FileOp::Open || fault.op == FileOp::PWrite ? before : after);
     EXPECT_EQ(test::Names(dir.path()), std::vector<std::string>{"1997CWL.DAT"});
   }
   // The record is written, synced and closed (checked above), in this order.
+  test::WriteBytes(ledger, before);
   FaultyFileOps files;
-  WriteLedgerRecord(files, ledger, 3, Dated(1, "c"));
+  ASSERT_TRUE(
+      WriteLedgerRecordIfUnchanged(files, ledger, 2, PackLedger(Dated(5, "b")), Dated(1, "c")));
   EXPECT_EQ(files.Trace(dir.path(), {FileOp::Open, FileOp::PWrite, FileOp::FSync, FileOp::Close}),
             (std::vector<std::string>{"Open 1997CWL.DAT", "PWrite 1997CWL.DAT", "FSync 1997CWL.DAT",
                                       "Close 1997CWL.DAT"}));
-  std::vector<std::uint8_t> expected = before;
-  const LedgerBytes third = PackLedger(Dated(1, "c"));
-  expected.insert(expected.end(), third.begin(), third.end());
-  EXPECT_EQ(test::ReadBytes(ledger), expected);
+  EXPECT_EQ(test::ReadBytes(ledger), after);
 }
 
 TEST_F(InPlaceFaultTest, ReadFailures) {

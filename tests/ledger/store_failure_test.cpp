@@ -31,6 +31,7 @@ using test::FaultyFileOps;
 using test::FileOp;
 
 const LedgerRecord kEntry{"03-15-97", "FO", -125000, "bread"};
+const LedgerRecord kChanged{"03-16-97", "CA", -135000, "petrol"};
 
 std::vector<std::uint8_t> OneEntry() {
   const LedgerBytes bytes = PackLedger(kEntry);
@@ -41,6 +42,10 @@ using DirAction = std::function<void(FaultyFileOps&, const fs::path& dir)>;
 
 // Makes the data directory hold what the case needs besides 1997CWL.DAT.
 void Nothing(FaultyFileOps&, const fs::path&) {}
+
+void Full(FaultyFileOps&, const fs::path& dir) {
+  fs::resize_file(dir / "1997CWL.DAT", kMaxRecordCount * kLedgerRecordLength);
+}
 
 void TooLong(FaultyFileOps&, const fs::path& dir) {
   fs::resize_file(dir / "1997CWL.DAT", (kMaxRecordCount + 1) * kLedgerRecordLength);
@@ -81,18 +86,25 @@ std::vector<FailureCase> Cases() {
       {"a full disk under a record written in place", Nothing,
        [](FaultyFileOps& f, const fs::path& dir) {
          f.Fail(FileOp::PWrite, 1, ENOSPC);
-         WriteLedgerRecord(f, dir / "1997CWL.DAT", 2, kEntry);
+         WriteLedgerRecordIfUnchanged(f, dir / "1997CWL.DAT", 1, PackLedger(kEntry), kChanged);
        },
        ENOSPC, StoreFailure::Refused, "Disk full", false},
+      {"a full disk once part of a record written in place went in", Nothing,
+       [](FaultyFileOps& f, const fs::path& dir) {
+         f.ShortWrite(1, 10);
+         f.Fail(FileOp::PWrite, 2, ENOSPC);
+         WriteLedgerRecordIfUnchanged(f, dir / "1997CWL.DAT", 1, PackLedger(kEntry), kChanged);
+       },
+       ENOSPC, StoreFailure::NotDurable, "Disk full", true},
       {"a failing fsync after a record written in place", Nothing,
        [](FaultyFileOps& f, const fs::path& dir) {
          f.Fail(FileOp::FSync, 1, EIO);
-         WriteLedgerRecord(f, dir / "1997CWL.DAT", 2, kEntry);
+         WriteLedgerRecordIfUnchanged(f, dir / "1997CWL.DAT", 1, PackLedger(kEntry), kChanged);
        },
        EIO, StoreFailure::NotDurable, "Device I/O error", true},
-      {"a record past the last one a file can hold", Nothing,
+      {"an entry added to a file that holds all the records it can", Full,
        [](FaultyFileOps& f, const fs::path& dir) {
-         WriteLedgerRecord(f, dir / "1997CWL.DAT", kMaxRecordCount + 1, kEntry);
+         InsertInOrderFile(f, dir / "1997CWL.DAT", kEntry);
        },
        0, StoreFailure::Refused, std::string(kFileFull), false},
       {"a data file that is a directory", Nothing,
