@@ -30,6 +30,13 @@ LedgerRecord Entry(const char* date, const char* code, Currency amount, const ch
   return r;
 }
 
+// Record n changed in place, as the entry editor saves it.
+void Overwrite(FileOps& files, const std::filesystem::path& ledger, int n,
+               const LedgerRecord& entry) {
+  ASSERT_TRUE(WriteLedgerRecordIfUnchanged(files, ledger, n,
+                                           ReadLedgerRecordBytes(files, ledger, n), entry));
+}
+
 class UndoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,9 +84,8 @@ class UndoTest : public ::testing::Test {
 
 TEST_F(UndoTest, AddEditAndDeleteComeBackByteForByte) {
   UndoAndRedo([&] { InsertInOrderFile(files, ledger(), Entry("02-01-27", "FO", -1000, "tea")); });
-  UndoAndRedo([&] {
-    WriteLedgerRecord(files, ledger(), 2, Entry("03-02-27", "FO", -130000, "lunch with Ann"));
-  });
+  UndoAndRedo(
+      [&] { Overwrite(files, ledger(), 2, Entry("03-02-27", "FO", -130000, "lunch with Ann")); });
   UndoAndRedo([&] {
     ASSERT_TRUE(RemoveLedgerRecordIfUnchanged(
         files, ledger(), 2, ReadLedgerRecordBytes(files, ledger(), 2), "temp.$$$"));
@@ -87,7 +93,7 @@ TEST_F(UndoTest, AddEditAndDeleteComeBackByteForByte) {
 }
 
 TEST_F(UndoTest, AResortAndACategoryRemovalWithEntriesComeBack) {
-  WriteLedgerRecord(files, ledger(), 3, Entry("12-24-27", "RE", -1, "out of order"));
+  Overwrite(files, ledger(), 3, Entry("12-24-27", "RE", -1, "out of order"));
   UndoAndRedo([&] { ResortLedgerFile(files, ledger(), [](int, int) { return true; }); });
   UndoAndRedo([&] {
     ReplaceCategories(files, cats(), std::vector<CategoryRecord>{{"RE", "Rent"}}, "tempkeys.$$$");
@@ -110,7 +116,7 @@ TEST_F(UndoTest, AnEditKeepsTheRecordAndNotTheLedger) {
   std::vector<LedgerRecord> many(500, Entry("01-01-27", "FO", -1, "many"));
   ReplaceLedger(files, ledger(), many, "t.$$$");
   UndoableChange recorder = UndoableChange::OfYear(files, dir.path(), 2027);
-  WriteLedgerRecord(files, ledger(), 250, Entry("01-01-27", "FO", -2, "changed"));
+  Overwrite(files, ledger(), 250, Entry("01-01-27", "FO", -2, "changed"));
   ASSERT_TRUE(recorder.Record("edit"));
   const auto note = UnpackUndoRecord(ReadBytes(dir / std::string(kUndoFileName)));
   ASSERT_TRUE(note);
@@ -123,7 +129,7 @@ TEST_F(UndoTest, AnEditKeepsTheRecordAndNotTheLedger) {
 
 TEST_F(UndoTest, NoChangeLeavesTheLastNote) {
   UndoableChange first = UndoableChange::OfYear(files, dir.path(), 2027);
-  WriteLedgerRecord(files, ledger(), 1, Entry("03-05-27", "RE", -1, "x"));
+  Overwrite(files, ledger(), 1, Entry("03-05-27", "RE", -1, "x"));
   ASSERT_TRUE(first.Record("first"));
   UndoableChange nothing = UndoableChange::OfYear(files, dir.path(), 2027);
   EXPECT_FALSE(nothing.Record("second"));
@@ -132,7 +138,7 @@ TEST_F(UndoTest, NoChangeLeavesTheLastNote) {
 
 TEST_F(UndoTest, AFileChangedOutsideRefusesAndIsLeftAlone) {
   UndoableChange recorder = UndoableChange::OfYear(files, dir.path(), 2027);
-  WriteLedgerRecord(files, ledger(), 1, Entry("03-05-27", "RE", -1, "x"));
+  Overwrite(files, ledger(), 1, Entry("03-05-27", "RE", -1, "x"));
   ASSERT_TRUE(recorder.Record("edit of 03-05-27 RE 0.00 x"));
   auto outside = ReadBytes(ledger());
   outside[20] ^= 1;
@@ -153,7 +159,7 @@ TEST_F(UndoTest, WithoutANoteThereIsNothingToUndo) {
 
 TEST_F(UndoTest, ADamagedNoteIsToldAndChangesNothing) {
   UndoableChange recorder = UndoableChange::OfYear(files, dir.path(), 2027);
-  WriteLedgerRecord(files, ledger(), 1, Entry("03-05-27", "RE", -1, "x"));
+  Overwrite(files, ledger(), 1, Entry("03-05-27", "RE", -1, "x"));
   ASSERT_TRUE(recorder.Record("edit"));
   const auto note = dir / std::string(kUndoFileName);
   const auto good = ReadBytes(note);
