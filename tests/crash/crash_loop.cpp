@@ -627,6 +627,9 @@ class CrashFixture : public ::testing::Test {
                                    const Environment& more = {}) {
     auto t = Launch(dir, at, fault, more);
     EXPECT_TRUE(t->waitForText("records for all categories"));
+    // The main screen shows before the start-up's date stamp is written and
+    // synced: its calls are all counted once the program waits for a key.
+    EXPECT_TRUE(t->waitForKeysTaken());
     if (startAll) *startAll = counter_.all();
     if (startWrites) *startWrites = counter_.writes();
     return t;
@@ -644,6 +647,31 @@ struct Fault {
 };
 const Fault kFaults[] = {
     {"ENOSPC", "Disk full"}, {"EIO", "Device I/O error"}, {"EACCES", "Permission denied"}};
+
+// The harness's own ground: the calls a start makes are all counted before a
+// run reads them, so that the first call after them is the command's. With
+// every sync slowed (a busy disk) the start's date stamp is still on its way
+// when the main screen shows; a kill at the call after the counted ones must
+// then find the program idle, waiting for a key, and the count unchanged.
+class CrashHarnessTest : public CrashFixture {};
+
+TEST_F(CrashHarnessTest, TheStartUpIsCountedWholeOnASlowDisk) {
+  const Environment slow = {{"COINSPRING_CRASH_SLOW_SYNC", "300000"}};
+  TempDir dir{"coinspring-crash-run"};
+  WriteStartingFolder(dir.path());
+  std::uint64_t all0 = 0;
+  {
+    auto t = Run(dir.path(), 0, nullptr, &all0, nullptr, slow);
+    ASSERT_TRUE(QuitCleanly(*t));
+  }
+  // The stamp replaces the settings file: a write, its sync and a rename.
+  ASSERT_GE(all0, 3u);
+  auto t = Run(dir.path(), all0 + 1, nullptr, nullptr, nullptr, slow);
+  ASSERT_TRUE(t->waitForKeysTaken());
+  EXPECT_TRUE(t->running()) << "the start-up went on past the calls counted as its own";
+  EXPECT_EQ(counter_.all(), all0);
+  EXPECT_TRUE(QuitCleanly(*t));
+}
 
 TEST_P(CrashTest, KilledAtEveryCallLosesNothing) {
   const Command& command = GetParam();
@@ -881,6 +909,7 @@ class CompletionTest : public CrashFixture {
     auto t = Launch(dir.path(), 0, nullptr);
     ASSERT_TRUE(t->waitForText("An interrupted category change has been completed"));
     ASSERT_TRUE(t->waitForText("records for all categories"));
+    ASSERT_TRUE(t->waitForKeysTaken());
     calls_ = counter_.all();
     writes_ = counter_.writes();
     ASSERT_TRUE(QuitCleanly(*t));

@@ -15,6 +15,8 @@
 //   COINSPRING_CRASH_SIGNAL   with no fault: this signal (a number) in place
 //                             of SIGKILL, sent to the process itself, so
 //                             that its handlers run there
+//   COINSPRING_CRASH_SLOW_SYNC  microseconds every fsync and fdatasync waits
+//                             before it syncs: a slow or busy disk
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +38,7 @@ struct State {
   std::uint64_t at = 0;
   int fault = 0;  // 0: kill
   int signal = SIGKILL;
+  useconds_t slowSync = 0;
 };
 
 State& Get() {
@@ -51,6 +54,8 @@ State& Get() {
   }
   if (const char* sig = std::getenv("COINSPRING_CRASH_SIGNAL"))
     state.signal = static_cast<int>(std::strtol(sig, nullptr, 10));
+  if (const char* slow = std::getenv("COINSPRING_CRASH_SLOW_SYNC"))
+    state.slowSync = static_cast<useconds_t>(std::strtoul(slow, nullptr, 10));
   if (const char* path = std::getenv("COINSPRING_CRASH_COUNTER")) {
     const int fd = ::open(path, O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
@@ -75,6 +80,12 @@ int Count(bool writeOrRename) {
   if (s.fault == 0 && all == s.at) ::kill(::getpid(), s.signal);
   if (s.fault != 0 && writeOrRename && writes == s.at) return s.fault;
   return 0;
+}
+
+// A sync, counted, then slowed as asked.
+void CountSync() {
+  Count(false);
+  if (const useconds_t slow = Get().slowSync) ::usleep(slow);
 }
 
 bool RegularFile(int fd) {
@@ -122,13 +133,13 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
 
 int fsync(int fd) {
   static auto next = Next<int (*)(int)>("fsync");
-  Count(false);
+  CountSync();
   return next(fd);
 }
 
 int fdatasync(int fd) {
   static auto next = Next<int (*)(int)>("fdatasync");
-  Count(false);
+  CountSync();
   return next(fd);
 }
 

@@ -40,5 +40,16 @@ TEST(HarnessWaits, KeysTakenMeansWhatEachKeyDidIsShown) {
   EXPECT_FALSE(s.running());
 }
 
+// A program that computes a while before it reads (its process running, or
+// ready to run on a busy machine, not blocked anywhere) has not yet taken
+// the keys.
+TEST(HarnessWaits, KeysTakenWaitsForAProgramThatComputesFirst) {
+  COINSPRING_REQUIRE_TMUX();
+  TmuxSession s(
+      "exec sh -c 'i=0; while [ $i -lt 1000000 ]; do i=$((i+1)); done; echo computed; read x'");
+  ASSERT_TRUE(s.waitForKeysTaken(20s));
+  EXPECT_NE(s.screen().find("computed"), std::string::npos) << s.screen();
+}
+
 }  // namespace
 }  // namespace coinspring::e2e

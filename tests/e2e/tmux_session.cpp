@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -413,13 +414,19 @@ int QueuedBytes(const std::string& tty, unsigned long request) {
 }
 
 // Whether process `pid` is blocked in read(2) on the terminal `tty`; nothing
-// when the system does not tell (no /proc/PID/syscall).
+// when the system does not tell (no /proc/PID/syscall). A process that is
+// running, or ready to run (a busy machine), is not blocked: the system says
+// "running" for it.
 std::optional<bool> ReadingTerminal(pid_t pid, const std::string& tty) {
   const std::string proc = "/proc/" + std::to_string(pid);
   std::ifstream in(proc + "/syscall");
+  std::string first;
+  if (!(in >> first)) return std::nullopt;
+  if (first == "running") return false;
   long number = -1;
   std::string fd;
-  if (!(in >> number)) return std::nullopt;  // unreadable, or "running"
+  const auto [end, bad] = std::from_chars(first.data(), first.data() + first.size(), number);
+  if (bad != std::errc{} || end != first.data() + first.size()) return std::nullopt;
   if (number != SYS_read || !(in >> fd)) return false;
   std::error_code ec;
   const auto target =
