@@ -633,25 +633,30 @@ void PaintStatementReview(Session& s, const fs::path& statement, const Statement
 
 void ImportStatementScreen(Session& s) {
   Canvas& c = s.canvas;
-  const std::optional<fs::path> statement = ChooseStatement(s);
-  if (!statement) return;
-  bool left = false;
-  ReviewRequest request;
-  request.dataDir = s.dataDir;
-  request.year = s.year;
-  request.statement = *statement;
-  request.page = s.conventions.codePage;
-  try {
-    request.rulesFile = ChooseRules(s, *statement, left);
-    if (left) return;
-    StatementReview review = PrepareReview(s.files, request);
-    if (!review.problems.empty()) {
-      TellProblems(c, s.conventions.codePage, review.problems);
+  // A statement that cannot be read is told, and the list is offered again
+  // for another one.
+  for (;;) {
+    const std::optional<fs::path> statement = ChooseStatement(s);
+    if (!statement) return;
+    bool left = false;
+    ReviewRequest request;
+    request.dataDir = s.dataDir;
+    request.year = s.year;
+    request.statement = *statement;
+    request.page = s.conventions.codePage;
+    try {
+      request.rulesFile = ChooseRules(s, *statement, left);
+      if (left) return;
+      StatementReview review = PrepareReview(s.files, request);
+      if (!review.problems.empty()) {
+        TellProblems(c, s.conventions.codePage, review.problems);
+        continue;
+      }
+      ReviewStatement(s, request, review);
       return;
+    } catch (const StoreError& e) {
+      ShowFailure(c, e.what(), e.path().filename().string());
     }
-    ReviewStatement(s, request, review);
-  } catch (const StoreError& e) {
-    ShowFailure(c, e.what(), e.path().filename().string());
   }
 }
 

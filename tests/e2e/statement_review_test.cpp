@@ -311,15 +311,19 @@ TEST_F(StatementReviewScreen, ADamagedStatementIsToldWithItsLineAndNothingIsWrit
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitForText("bad.csv line 2")) << t.screen();
   ASSERT_TRUE(t.waitForText("Error:"));
+  // After the message the list is offered again, for another statement.
   t.sendKey("Enter");
-  ASSERT_TRUE(t.waitForText(" 4  " + year + " records for all categories"));
+  ASSERT_TRUE(t.waitForText("Enter take the file")) << t.screen();
+  ASSERT_TRUE(t.waitForTextGone("Error:")) << t.screen();
   // A typed path that is no file is told too.
-  t.sendKeys({"F2", "Tab"});
+  t.sendKey("Tab");
   ASSERT_TRUE(t.waitForText("Path:"));
   t.typeLine((downloads.path() / "missing.csv").string());
   ASSERT_TRUE(t.waitForText("missing.csv")) << t.screen();
   ASSERT_TRUE(t.waitForText("Error:")) << t.screen();
   t.sendKey("Enter");
+  ASSERT_TRUE(t.waitForText("Enter take the file")) << t.screen();
+  t.sendKey("Escape");
   ASSERT_TRUE(t.waitForText(" 4  " + year + " records for all categories"));
   p.quit();
   EXPECT_EQ(ReadText(p.data() / (year + "CWL.DAT")), ledger);
