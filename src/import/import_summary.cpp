@@ -34,8 +34,9 @@ std::vector<std::string> ImportSummaryLines(const ImportOutcome& outcome, bool d
               (y.matches.size() == 1 ? " matched an entry typed by hand"
                                      : " matched entries typed by hand");
     lines.push_back(line);
-    // A year's own new files have no other year to copy categories from.
-    if (y.newFiles && y.added > 0 && y.categoriesFrom == y.year)
+    // A year's own new files, or a given year with no categories, have
+    // nothing to copy.
+    if (y.newFiles && y.added > 0 && (y.categoriesFrom == y.year || y.copiedCategories == 0))
       lines.push_back(categories + (dryRun ? " would be made" : " made"));
     else if (y.newFiles && y.added > 0)
       lines.push_back(categories + (dryRun ? " would be made with the " : " made with the ") +

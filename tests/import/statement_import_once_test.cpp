@@ -191,5 +191,23 @@ TEST_F(ImportOnceTest, ADryRunListsEachEntryItWouldAddOnceInTheOrderTheyGoIn) {
   EXPECT_FALSE(fs::exists(dir / "2023CATS.DAT"));
 }
 
+// A new year's categories copied from a given year that has none: the file
+// is made, and no copy of "0 categories" is told.
+TEST(ImportSummary, NewFilesOfAYearWhoseGivenYearHasNoCategoriesAreJustMade) {
+  ImportOutcome o;
+  YearImport y;
+  y.year = 2025;
+  y.added = 1;
+  y.newFiles = true;
+  y.categoriesFrom = 2026;
+  y.copiedCategories = 0;
+  o.years.push_back(y);
+  EXPECT_EQ(ImportSummaryLines(o, false, CodePage::Cp437),
+            (std::vector<std::string>{"1 entry added to 2025CWL.DAT", "2025CATS.DAT made"}));
+  o.years[0].copiedCategories = 1;
+  EXPECT_EQ(ImportSummaryLines(o, true, CodePage::Cp437)[1],
+            "2025CATS.DAT would be made with the 1 category of 2026");
+}
+
 }  // namespace
 }  // namespace coinspring::test
