@@ -683,18 +683,6 @@ std::string VirtualPostingReason(std::string_view account) {
          "\" is a virtual posting: it does not balance the transaction and names no category";
 }
 
-// An amount as a message shows it: [-]digits.dd, and the third and fourth
-// decimals when they are not zero.
-std::string Shown(Currency amount) {
-  const bool negative = amount < 0;
-  const std::uint64_t units =
-      negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
-  std::string fraction = std::to_string(units % kCurrencyScale);
-  fraction.insert(0, 4 - fraction.size(), '0');
-  while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
-  return (negative ? "-" : "") + std::to_string(units / kCurrencyScale) + "." + fraction;
-}
-
 // One posting of a transaction as the rules build it.
 struct Posting {
   int number = 0;
@@ -850,7 +838,7 @@ bool RowsOfOutcome(const CsvRules::Outcome& o, const CsvRules& rules,
         reason = "the rules set no posting but account1's (give account2)";
       } else {
         reason = std::string(bracket == '\0' ? "the postings" : "the virtual postings [...]") +
-                 " do not balance: their amounts add up to " + Shown(sum);
+                 " do not balance: their amounts add up to " + PlainAmount(sum);
       }
       return false;
     }
