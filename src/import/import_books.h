@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <istream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,6 +64,11 @@ class ImportBooks {
   std::vector<CategoryRecord> given_;  // of the year given
   std::map<int, YearBooks> years_;
 };
+
+// The request's rules file read (it must be there), its problems added to
+// `problems`; nothing when the request names none.
+std::optional<CsvRules> ReadRules(FileOps& files, const ImportRequest& request,
+                                  std::vector<StatementProblem>& problems);
 
 // A statement's row not yet placed in a year.
 struct PendingRow {

@@ -11,16 +11,6 @@ namespace coinspring {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A file that must be there, as text.
-std::string ReadExistingText(FileOps& files, const fs::path& file) {
-  const std::vector<std::uint8_t> bytes = ReadExistingFileBytes(files, file);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-}  // namespace
-
 bool WriteImport(FileOps& files, const fs::path& dataDir, const std::map<int, YearBooks>& years) {
   // Every year's files at once: all of them are written, or none.
   std::vector<ImportFileVersion> versions;
@@ -59,12 +49,7 @@ ImportOutcome ImportStatements(FileOps& files, const DataDirectoryLock& lock,
   ImportOutcome outcome;
   std::vector<StatementProblem>& problems = outcome.problems;
 
-  std::optional<CsvRules> rules;
-  if (request.rulesFile) {
-    const fs::path file = *request.rulesFile;
-    rules = CsvRules::Parse(files, ReadExistingText(files, file), *request.rulesFile,
-                            file.parent_path(), problems);
-  }
+  const std::optional<CsvRules> rules = ReadRules(files, request, problems);
 
   ImportBooks books(files, request);
   const std::vector<PendingRow> rows =

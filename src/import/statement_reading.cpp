@@ -17,6 +17,14 @@ std::string ReadExistingText(FileOps& files, const std::filesystem::path& file) 
 
 }  // namespace
 
+std::optional<CsvRules> ReadRules(FileOps& files, const ImportRequest& request,
+                                  std::vector<StatementProblem>& problems) {
+  if (!request.rulesFile) return std::nullopt;
+  const std::filesystem::path file = *request.rulesFile;
+  return CsvRules::Parse(files, ReadExistingText(files, file), *request.rulesFile,
+                         file.parent_path(), problems);
+}
+
 std::vector<PendingRow> ReadStatements(FileOps& files, const ImportRequest& request,
                                        std::istream& standardInput, const CsvRules* rules,
                                        ImportBooks& books,

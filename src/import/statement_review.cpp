@@ -29,15 +29,6 @@ ImportRequest ImportRequestOf(const ReviewRequest& review) {
   return request;
 }
 
-std::optional<CsvRules> ReadRules(FileOps& files, const ImportRequest& request,
-                                  std::vector<StatementProblem>& problems) {
-  if (!request.rulesFile) return std::nullopt;
-  const fs::path file = *request.rulesFile;
-  const std::vector<std::uint8_t> bytes = ReadExistingFileBytes(files, file);
-  return CsvRules::Parse(files, std::string(bytes.begin(), bytes.end()), *request.rulesFile,
-                         file.parent_path(), problems);
-}
-
 // The number two digits write; 0 for anything else.
 int TwoDigitsOf(std::string_view digits) {
   return digits.size() == 2 && AllDigits(digits) ? DigitsValue(digits) : 0;
