@@ -34,20 +34,6 @@ int TwoDigitsOf(std::string_view digits) {
   return digits.size() == 2 && AllDigits(digits) ? DigitsValue(digits) : 0;
 }
 
-// The entries of the year in use and the year before, the history guesses
-// are made from.
-std::vector<LedgerRecord> History(FileOps& files, const ReviewRequest& request) {
-  std::vector<LedgerRecord> history;
-  for (const int year : {request.year - 1, request.year}) {
-    if (year < kFirstYear) continue;
-    const fs::path ledger = request.dataDir / LedgerFileName(year);
-    if (!Exists(files, ledger)) continue;
-    std::vector<LedgerRecord> entries = ReadLedger(files, ledger);
-    history.insert(history.end(), entries.begin(), entries.end());
-  }
-  return history;
-}
-
 bool HasCategory(const YearBooks& books, const FixedText<kCodeWidth>& code) {
   return std::any_of(books.categories.begin(), books.categories.end(),
                      [&](const CategoryRecord& c) { return c.code == code; });
@@ -168,7 +154,7 @@ StatementReview PrepareReview(FileOps& files, const ReviewRequest& request) {
     }
   }
 
-  const std::vector<LedgerRecord> history = History(files, request);
+  const std::vector<LedgerRecord> history = books.History();
   const CategoryGuesser guesser(history, request.page);
   for (const PendingRow& p : pending) {
     const StatementRow& statementRow = p.row;
