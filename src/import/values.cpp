@@ -87,8 +87,6 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
   }
   const std::string& f = *format;
   std::size_t i = 0;
-  bool pm = false, twelveHour = false;
-  std::optional<int> hour;
   for (std::size_t k = 0; k < f.size(); ++k) {
     if (f[k] != '%') {
       if (IsBlank(f[k])) {
@@ -152,9 +150,7 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
       case 'I':
       case 'l':
         while (i < text.size() && text[i] == ' ') ++i;
-        hour = Digits(text, i, 2);
-        if (!hour) return std::nullopt;
-        twelveHour = c == 'I' || c == 'l';
+        if (!Digits(text, i, 2)) return std::nullopt;
         break;
       case 'M':
       case 'S':
@@ -164,7 +160,6 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
       case 'P': {
         const std::string ampm = ToLowerAscii(text.substr(i, 2));
         if (ampm != "am" && ampm != "pm") return std::nullopt;
-        pm = ampm == "pm";
         i += 2;
         break;
       }
@@ -176,8 +171,6 @@ std::optional<StatementDate> ParseStatementDate(std::string_view text,
         return std::nullopt;
     }
   }
-  (void)pm;
-  (void)twelveHour;
   if (i != text.size()) return std::nullopt;
   return ValidStatementDate(date) ? std::optional(date) : std::nullopt;
 }
