@@ -23,7 +23,6 @@ namespace {
 constexpr std::size_t kMostIncludeDepth = 8;
 constexpr int kMostIncludedFiles = 100;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // A letter's small form, for the alphabets of Europe: Latin-1, Latin
 // Extended-A, Greek and Cyrillic. Field names are told apart without case,
 // as hledger does over all of Unicode.
@@ -116,18 +115,6 @@ std::optional<PostingField> PostingFieldOf(std::string_view name) {
   rest.remove_prefix(digits);
   if (!rest.empty() && (f.account || (rest != "-in" && rest != "-out"))) return std::nullopt;
   return f;
-}
-
-// Reads up to `most` digits (at least one) at text[i].
-std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t most) {
-  std::size_t n = 0;
-  int value = 0;
-  while (i < text.size() && n < most && IsDigit(text[i])) {
-    value = value * 10 + (text[i++] - '0');
-    ++n;
-  }
-  if (n == 0) return std::nullopt;
-  return value;
 }
 
 // An account written (name) or [name]: a virtual posting, which hledger

@@ -1,12 +1,8 @@
 #include "import/separated_values.h"
 
+#include "platform/text_basics.h"
+
 namespace coinspring {
-
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
 
 SeparatedReader::SeparatedReader(std::string_view text, char separator, bool keepQuotedLineBreaks)
     : text_(text), separator_(separator), keepQuotedLineBreaks_(keepQuotedLineBreaks) {

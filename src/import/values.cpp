@@ -11,10 +11,6 @@
 
 namespace coinspring {
 
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-// Reads up to `most` digits (at least one) at text[i].
 std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t most) {
   std::size_t n = 0;
   int value = 0;
@@ -25,6 +21,8 @@ std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t mos
   if (n == 0) return std::nullopt;
   return value;
 }
+
+namespace {
 
 constexpr std::array<const char*, 12> kMonths = {"january",   "february", "march",    "april",
                                                  "may",       "june",     "july",     "august",

@@ -14,6 +14,10 @@ namespace coinspring {
 // are not UTF-8 as \r, \n, \t or \xNN, so that the message stays one line.
 std::string ShownText(std::string_view text);
 
+// The value of the digits at text[i], up to `most` of them and at least
+// one, with i moved past them; nothing (i unmoved) when there is none.
+std::optional<int> Digits(std::string_view text, std::size_t& i, std::size_t most);
+
 // A date of the statement.
 struct StatementDate {
   int year = 0, month = 0, day = 0;

@@ -10,6 +10,9 @@ namespace coinspring {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether the character is a blank within a line: a space or a tab.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 // Whether the text is not empty and holds ASCII digits only.
 bool AllDigits(std::string_view text);
 
