@@ -19,12 +19,6 @@ struct Tag {
   std::size_t after = 0;  // just past '>'
 };
 
-int Number(std::string_view digits) {
-  int n = 0;
-  for (const char c : digits) n = n * 10 + (c - '0');
-  return n;
-}
-
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool NameChar(char c) {
@@ -121,16 +115,16 @@ std::optional<StatementDate> ParseOfxDate(std::string_view text, std::string& re
     reason = shown + " is no date (YYYYMMDD, then the time)";
     return std::nullopt;
   }
-  const StatementDate date{Number(digits.substr(0, 4)), Number(digits.substr(4, 2)),
-                           Number(digits.substr(6, 2))};
+  const StatementDate date{DigitsValue(digits.substr(0, 4)), DigitsValue(digits.substr(4, 2)),
+                           DigitsValue(digits.substr(6, 2))};
   if (!ValidStatementDate(date)) {
     reason = shown + " is no day";
     return std::nullopt;
   }
   if (digits.size() > 8) {
-    const int hour = Number(digits.substr(8, 2));
-    const int minute = Number(digits.substr(10, 2));
-    const int second = digits.size() == 14 ? Number(digits.substr(12, 2)) : 0;
+    const int hour = DigitsValue(digits.substr(8, 2));
+    const int minute = DigitsValue(digits.substr(10, 2));
+    const int second = digits.size() == 14 ? DigitsValue(digits.substr(12, 2)) : 0;
     if (hour > 23 || minute > 59 || second > 60) {
       reason = shown + " is no time of day";
       return std::nullopt;
@@ -175,8 +169,9 @@ std::optional<StatementDate> ParseOfxDate(std::string_view text, std::string& re
     reason = shown + " has a zone offset that is no number of hours";
     return std::nullopt;
   }
-  const int minutes = Number(hours) * 60 +
-                      (fraction.size() == 1 ? Number(fraction) * 6 : Number(fraction) * 60 / 100);
+  const int minutes =
+      DigitsValue(hours) * 60 +
+      (fraction.size() == 1 ? DigitsValue(fraction) * 6 : DigitsValue(fraction) * 60 / 100);
   if (minutes > (negative ? 12 : 14) * 60) {
     reason = shown + " has a zone offset out of range (-12 to +14 hours)";
     return std::nullopt;

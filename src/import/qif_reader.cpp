@@ -80,9 +80,7 @@ struct Record {
 
 bool LooksLikeQif(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\r' || text.front() == '\n' ||
-                           text.front() == '\t'))
-    text.remove_prefix(1);
+  text = TrimmedLeft(text, kWhiteSpace);
   const std::string head = ToLowerAscii(text.substr(0, 16));
   return head.rfind("!type:", 0) == 0 || head.rfind("!account", 0) == 0 ||
          head.rfind("!option:", 0) == 0;
