@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "import/import_commit.h"
+#include "ledger/durable_rewrite.h"
 #include "ledger/little_endian.h"
 #include "ledger/records.h"
 
@@ -68,12 +69,6 @@ struct Reader {
     return std::string(raw.begin(), raw.end());
   }
 };
-
-// A name of the note must be a plain file name of the data directory.
-bool PlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
 
 fs::path NotePath(const fs::path& dataDir) { return dataDir / kUndoFileName; }
 
@@ -157,7 +152,7 @@ std::optional<UndoRecord> UnpackUndoRecord(std::span<const std::uint8_t> bytes) 
     f.after = r.Bytes();
     f.beforePrint = {r.U64(), r.U64()};
     f.afterPrint = {r.U64(), r.U64()};
-    if (!r.ok || !PlainName(f.name) || recordLength == 0 || recordLength > 4096)
+    if (!r.ok || !IsPlainFileName(f.name) || recordLength == 0 || recordLength > 4096)
       return std::nullopt;
     f.recordLength = static_cast<std::uint32_t>(recordLength);
     // The stretches must lie inside the files they were taken from.
