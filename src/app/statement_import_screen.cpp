@@ -1,7 +1,5 @@
 #include "app/statement_import_screen.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -206,9 +204,9 @@ std::vector<StatementFile> StatementFiles(Session& s) {
     if (!seenFolders.insert(ec ? folder : canonical).second) continue;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       if (!IsStatementName(it->path())) continue;
-      struct stat st {};
-      if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      found.push_back({it->path(), st.st_mtime, static_cast<std::uint64_t>(st.st_size)});
+      FileInfo info;
+      if (s.files.Stat(it->path(), info) != 0 || !info.regular()) continue;
+      found.push_back({it->path(), info.modified, info.size});
     }
   }
   std::stable_sort(found.begin(), found.end(), [](const StatementFile& a, const StatementFile& b) {
