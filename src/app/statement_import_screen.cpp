@@ -165,8 +165,7 @@ std::optional<fs::path> DownloadFolder() {
 
 std::optional<fs::path> LastImportFolder(FileOps& files) {
   const std::optional<fs::path> file = LastImportFolderFile();
-  FileInfo info;
-  if (!file || files.Stat(*file, info) != 0 || !info.regular()) return std::nullopt;
+  if (!file) return std::nullopt;
   try {
     const std::vector<std::uint8_t> bytes = ReadExistingFileBytes(files, *file);
     std::string text(bytes.begin(), bytes.end());
