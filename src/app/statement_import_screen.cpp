@@ -13,6 +13,7 @@
 #include "import/values.h"
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
+#include "platform/text_basics.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -453,8 +454,7 @@ void PaintReview(Session& s, const fs::path& statement, const StatementReview& r
 std::string AccountOf(const Session& s, const ReviewRow& row,
                       const std::map<std::string, std::string>& names) {
   const auto name = names.find(row.entry.code.str());
-  std::string part = name != names.end() ? name->second : row.entry.code.str();
-  while (!part.empty() && part.back() == ' ') part.pop_back();
+  const std::string part = TrimRight(name != names.end() ? name->second : row.entry.code.str());
   return std::string(row.entry.amount > 0 ? "income:" : "expenses:") +
          ToUtf8(s.conventions.codePage, part);
 }
@@ -476,7 +476,7 @@ void OfferLearnedRules(Session& s, const ReviewRequest& request, const Statement
     const auto name = names.find(r.entry.code.str());
     std::string category = r.entry.code.str();
     if (name != names.end()) category += " " + name->second;
-    while (!category.empty() && category.back() == ' ') category.pop_back();
+    category = TrimRight(category);
     WideText wide(c);
     if (!Ask(c, "Remember: " + payee + " -> " + category + "? (y/N)", false)) continue;
     try {
