@@ -1,7 +1,5 @@
 #include "app/statement_import_screen.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +13,7 @@
 #include "import/values.h"
 #include "ledger/record_file.h"
 #include "platform/case_fold.h"
+#include "platform/text_basics.h"
 #include "screen/box.h"
 #include "screen/colors.h"
 #include "screen/input.h"
@@ -167,8 +166,7 @@ std::optional<fs::path> DownloadFolder() {
 
 std::optional<fs::path> LastImportFolder(FileOps& files) {
   const std::optional<fs::path> file = LastImportFolderFile();
-  FileInfo info;
-  if (!file || files.Stat(*file, info) != 0 || !info.regular()) return std::nullopt;
+  if (!file) return std::nullopt;
   try {
     const std::vector<std::uint8_t> bytes = ReadExistingFileBytes(files, *file);
     std::string text(bytes.begin(), bytes.end());
@@ -206,9 +204,9 @@ std::vector<StatementFile> StatementFiles(Session& s) {
     if (!seenFolders.insert(ec ? folder : canonical).second) continue;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       if (!IsStatementName(it->path())) continue;
-      struct stat st {};
-      if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      found.push_back({it->path(), st.st_mtime, static_cast<std::uint64_t>(st.st_size)});
+      FileInfo info;
+      if (s.files.Stat(it->path(), info) != 0 || !info.regular()) continue;
+      found.push_back({it->path(), info.modified, info.size});
     }
   }
   std::stable_sort(found.begin(), found.end(), [](const StatementFile& a, const StatementFile& b) {
@@ -456,8 +454,7 @@ void PaintReview(Session& s, const fs::path& statement, const StatementReview& r
 std::string AccountOf(const Session& s, const ReviewRow& row,
                       const std::map<std::string, std::string>& names) {
   const auto name = names.find(row.entry.code.str());
-  std::string part = name != names.end() ? name->second : row.entry.code.str();
-  while (!part.empty() && part.back() == ' ') part.pop_back();
+  const std::string part = TrimRight(name != names.end() ? name->second : row.entry.code.str());
   return std::string(row.entry.amount > 0 ? "income:" : "expenses:") +
          ToUtf8(s.conventions.codePage, part);
 }
@@ -479,7 +476,7 @@ void OfferLearnedRules(Session& s, const ReviewRequest& request, const Statement
     const auto name = names.find(r.entry.code.str());
     std::string category = r.entry.code.str();
     if (name != names.end()) category += " " + name->second;
-    while (!category.empty() && category.back() == ' ') category.pop_back();
+    category = TrimRight(category);
     WideText wide(c);
     if (!Ask(c, "Remember: " + payee + " -> " + category + "? (y/N)", false)) continue;
     try {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 
+#include "ledger/durable_rewrite.h"
 #include "ledger/records.h"
 #include "ledger/text.h"
 #include "platform/interrupt_cleanup.h"
@@ -118,22 +119,6 @@ std::optional<std::string> GetText(std::span<const std::uint8_t> bytes, std::siz
   return text;
 }
 
-// A name of the note must be a plain file name: nothing of it climbs out of
-// its folder.
-bool PlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
-void ClearNote(FileOps& files, const fs::path& dataDir) {
-  const fs::path note = dataDir / kPendingImportFile;
-  if (const int err = files.Unlink(note); err == -ENOENT)
-    return;
-  else if (err < 0)
-    Throw(files, note, -err);
-  if (const int err = files.SyncDirectory(dataDir); err < 0) Throw(files, note, -err);
-}
-
 // New versions that an import interrupted before its note left in the data
 // directory: no note names them, so they are nobody's.
 void RemoveStrayNewVersions(FileOps& files, const fs::path& dataDir) {
@@ -171,9 +156,10 @@ std::optional<PendingImport> UnpackPendingImport(std::span<const std::uint8_t> b
   std::size_t at = kMagicLength + 2;
   for (int i = 0; i < count; ++i) {
     std::optional<std::string> name = GetText(bytes, at);
-    if (!name || !PlainName(*name)) return std::nullopt;
+    if (!name || !IsPlainFileName(*name)) return std::nullopt;
     std::optional<std::string> newVersion = GetText(bytes, at);
-    if (!newVersion || !PlainName(*newVersion) || !IsWorkFileName(*newVersion)) return std::nullopt;
+    if (!newVersion || !IsPlainFileName(*newVersion) || !IsWorkFileName(*newVersion))
+      return std::nullopt;
     import.files.push_back({std::move(*name), std::move(*newVersion)});
   }
   if (at != bytes.size()) return std::nullopt;
@@ -251,7 +237,7 @@ void CommitImport(FileOps& files, const fs::path& dataDir,
     }
     SyncDirectories(files, directories, reported, StoreFailure::NotDurable);
     at = dataDir / versions.front().name;
-    ClearNote(files, dataDir);
+    RemoveNoteDurably(files, dataDir, kPendingImportFile);
   } catch (const StoreError& e) {
     held.reset();
     throw ImportWriteError(at, e, true);
@@ -289,7 +275,7 @@ std::vector<std::string> CompletePendingImport(FileOps& files, const fs::path& d
     renamed.push_back(f.name);
   }
   SyncDirectories(files, directories, reported, StoreFailure::NotDurable);
-  ClearNote(files, dataDir);
+  RemoveNoteDurably(files, dataDir, kPendingImportFile);
   RemoveStrayNewVersions(files, dataDir);
   return renamed;
 }

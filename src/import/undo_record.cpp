@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "import/import_commit.h"
+#include "ledger/durable_rewrite.h"
 #include "ledger/little_endian.h"
 #include "ledger/records.h"
 
@@ -68,12 +69,6 @@ struct Reader {
     return std::string(raw.begin(), raw.end());
   }
 };
-
-// A name of the note must be a plain file name of the data directory.
-bool PlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
 
 fs::path NotePath(const fs::path& dataDir) { return dataDir / kUndoFileName; }
 
@@ -157,7 +152,7 @@ std::optional<UndoRecord> UnpackUndoRecord(std::span<const std::uint8_t> bytes) 
     f.after = r.Bytes();
     f.beforePrint = {r.U64(), r.U64()};
     f.afterPrint = {r.U64(), r.U64()};
-    if (!r.ok || !PlainName(f.name) || recordLength == 0 || recordLength > 4096)
+    if (!r.ok || !IsPlainFileName(f.name) || recordLength == 0 || recordLength > 4096)
       return std::nullopt;
     f.recordLength = static_cast<std::uint32_t>(recordLength);
     // The stretches must lie inside the files they were taken from.
@@ -204,21 +199,32 @@ bool UndoableChange::Record(std::string_view what) {
   }
 }
 
-UndoOffer LookAtUndo(FileOps& files, const fs::path& dataDir) {
+namespace {
+
+// What the note offers, with the note itself and the current bytes of each
+// file it names (in its order); no record when there is no note.
+struct UndoState {
   UndoOffer offer;
+  std::optional<UndoRecord> record;
+  std::vector<std::vector<std::uint8_t>> now;
+};
+
+UndoState Examine(FileOps& files, const fs::path& dataDir) {
+  UndoState state;
+  UndoOffer& offer = state.offer;
   FileInfo info;
   if (const int err = files.LStat(NotePath(dataDir), info); err == -ENOENT)
-    return offer;
+    return state;
   else if (err < 0)
     throw SystemFailure(files, NotePath(dataDir), -err);
-  const std::optional<UndoRecord> record =
-      UnpackUndoRecord(ReadExistingFileBytes(files, NotePath(dataDir)));
-  if (!record)
+  state.record = UnpackUndoRecord(ReadExistingFileBytes(files, NotePath(dataDir)));
+  if (!state.record)
     throw StoreError(NotePath(dataDir), std::string(kDamagedNote), StoreFailure::Damaged);
-  offer.what = record->what;
+  offer.what = state.record->what;
   bool allAfter = true, allBefore = true;
-  for (const UndoFileChange& f : record->files) {
-    const Fingerprint now = FingerprintOf(ReadFileBytes(files, dataDir / f.name));
+  for (const UndoFileChange& f : state.record->files) {
+    state.now.push_back(ReadFileBytes(files, dataDir / f.name));
+    const Fingerprint now = FingerprintOf(state.now.back());
     const bool after = now == f.afterPrint, before = now == f.beforePrint;
     allAfter = allAfter && after;
     allBefore = allBefore && before;
@@ -230,8 +236,14 @@ UndoOffer LookAtUndo(FileOps& files, const fs::path& dataDir) {
   // Files some as before and some as after (no write of this program
   // leaves them so): changed outside as well.
   if (offer.kind == UndoOffer::Kind::kChanged && offer.changed.empty())
-    offer.changed = record->files.front().name;
-  return offer;
+    offer.changed = state.record->files.front().name;
+  return state;
+}
+
+}  // namespace
+
+UndoOffer LookAtUndo(FileOps& files, const fs::path& dataDir) {
+  return Examine(files, dataDir).offer;
 }
 
 std::string RefusalText(const UndoOffer& offer) {
@@ -240,17 +252,15 @@ std::string RefusalText(const UndoOffer& offer) {
 }
 
 UndoOffer UndoLastChange(FileOps& files, const fs::path& dataDir) {
-  const UndoOffer offer = LookAtUndo(files, dataDir);
+  const UndoState state = Examine(files, dataDir);
+  const UndoOffer& offer = state.offer;
   if (offer.kind != UndoOffer::Kind::kUndo && offer.kind != UndoOffer::Kind::kRedo)
     throw UndoRefused(RefusalText(offer));
   const bool undo = offer.kind == UndoOffer::Kind::kUndo;
-  const std::optional<UndoRecord> record =
-      UnpackUndoRecord(ReadExistingFileBytes(files, NotePath(dataDir)));
-  if (!record)
-    throw StoreError(NotePath(dataDir), std::string(kDamagedNote), StoreFailure::Damaged);
   std::vector<ImportFileVersion> versions;
-  for (const UndoFileChange& f : record->files) {
-    const std::vector<std::uint8_t> now = ReadFileBytes(files, dataDir / f.name);
+  for (std::size_t i = 0; i < state.record->files.size(); ++i) {
+    const UndoFileChange& f = state.record->files[i];
+    const std::vector<std::uint8_t>& now = state.now[i];
     const Fingerprint wanted = undo ? f.beforePrint : f.afterPrint;
     // A file the change left as it was needs no write.
     if (FingerprintOf(now) == wanted) continue;

@@ -110,12 +110,7 @@ std::optional<PendingCategoryChange> ReadPendingChange(FileOps& files, const fs:
 }
 
 void ClearPendingChange(FileOps& files, const fs::path& dataDir) {
-  const fs::path note = dataDir / kPendingCategoryChangeFile;
-  if (const int err = files.Unlink(note); err == -ENOENT)
-    return;
-  else if (err < 0)
-    FailWith(files, note, -err);
-  if (const int err = files.SyncDirectory(dataDir); err < 0) FailWith(files, note, -err);
+  RemoveNoteDurably(files, dataDir, kPendingCategoryChangeFile);
 }
 
 bool ApplyCategoryChange(FileOps& files, const fs::path& dataDir,

@@ -227,4 +227,18 @@ void ReplaceRecordFile(FileOps& files, const fs::path& target,
           WorkFileNaming::kFixedInDataDirectory);
 }
 
+void RemoveNoteDurably(FileOps& files, const fs::path& dataDir, std::string_view name) {
+  const fs::path note = dataDir / name;
+  if (const int err = files.Unlink(note); err == -ENOENT)
+    return;
+  else if (err < 0)
+    throw SystemFailure(files, note, -err);
+  if (const int err = files.SyncDirectory(dataDir); err < 0) throw SystemFailure(files, note, -err);
+}
+
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 }  // namespace coinspring

@@ -45,6 +45,15 @@ std::string UniqueWorkFileName(std::string_view name, std::string_view unique);
 // Six lower-case hex digits, fresh from the system's random source.
 std::string NewUniquePart();
 
+// Removes `name` (a note of a change) from the data directory durably: the
+// directory is synced after. No such file is no failure. Throws StoreError
+// naming the note.
+void RemoveNoteDurably(FileOps& files, const std::filesystem::path& dataDir, std::string_view name);
+
+// Whether a name a note gives is a plain file name: nothing of it climbs
+// out of its folder.
+bool IsPlainFileName(std::string_view name);
+
 // How a rewrite names its work file.
 enum class WorkFileNaming {
   // `workFileName` itself where the file lies in the folder that names it

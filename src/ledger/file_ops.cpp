@@ -48,6 +48,7 @@ FileInfo InfoOf(const struct stat& st) {
   info.group = st.st_gid;
   info.dev = st.st_dev;
   info.ino = st.st_ino;
+  info.modified = st.st_mtime;
   return info;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 
 namespace coinspring {
@@ -20,6 +21,7 @@ struct FileInfo {
   // Device and inode: two names with both equal are the same file.
   dev_t dev = 0;
   ino_t ino = 0;
+  std::time_t modified = 0;  // last modification, as st_mtime
 
   bool regular() const;
   bool directory() const;

@@ -30,4 +30,12 @@ void ShowFailure(Canvas& c, std::string_view text, std::string_view fileName) {
   c.console.wait();
 }
 
+void ShowCompletedBox(Canvas& c, std::string_view title, std::string_view what) {
+  DrawBox(c, {.top = 10, .left = 13, .bottom = 14, .right = 67},
+          {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
+  PrintAt(c, 11, CenteredColumn(title.size()), title);
+  PrintAt(c, 13, CenteredColumn(what.size()), what);
+  c.console.pause(2);
+}
+
 }  // namespace coinspring

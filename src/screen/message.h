@@ -11,4 +11,8 @@ namespace coinspring {
 
 void ShowFailure(Canvas& c, std::string_view text, std::string_view fileName = {});
 
+// The box that tells an interrupted change was completed: `title` above
+// `what`, each centred, shown for two seconds.
+void ShowCompletedBox(Canvas& c, std::string_view title, std::string_view what);
+
 }  // namespace coinspring

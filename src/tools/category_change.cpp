@@ -4,10 +4,7 @@
 #include <string>
 
 #include "ledger/record_file.h"
-#include "screen/box.h"
-#include "screen/colors.h"
 #include "screen/message.h"
-#include "screen/text.h"
 
 namespace coinspring {
 
@@ -18,13 +15,8 @@ bool CompletePendingCategoryChange(Session& s) {
     // both were written) need no word.
     const std::optional<PendingCategoryChange> change = CompletePendingChange(s.files, s.dataDir);
     if (change) {
-      DrawBox(c, {.top = 10, .left = 13, .bottom = 14, .right = 67},
-              {.fg = c.colors[kInfoBoxFg], .bg = c.colors[kInfoBoxBg], .shadow = true});
-      const std::string title = "An interrupted category change has been completed:";
-      PrintAt(c, 11, CenteredColumn(title.size()), title);
-      const std::string what = ChangeText(*change) + " (" + std::to_string(change->year) + ")";
-      PrintAt(c, 13, CenteredColumn(what.size()), what);
-      c.console.pause(2);
+      ShowCompletedBox(c, "An interrupted category change has been completed:",
+                       ChangeText(*change) + " (" + std::to_string(change->year) + ")");
     }
     return true;
   } catch (const StoreError& e) {
