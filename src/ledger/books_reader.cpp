@@ -257,11 +257,7 @@ class KeepAll : public LedgerSink {
 }  // namespace
 
 void LedgerSink::AddBytes(std::span<const std::uint8_t> records) {
-  std::vector<LedgerRecord> unpacked;
-  unpacked.reserve(records.size() / kLedgerRecordLength);
-  for (std::size_t at = 0; at + kLedgerRecordLength <= records.size(); at += kLedgerRecordLength)
-    unpacked.push_back(UnpackLedger(records.data() + at));
-  Add(unpacked);
+  Add(UnpackLedgerRecords(records));
 }
 
 std::optional<PendingCategoryChange> SettlePendingChange(FileOps& files, const fs::path& dataDir) {
