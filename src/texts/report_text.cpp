@@ -393,7 +393,7 @@ void ReportTally::AddBytes(std::span<const std::uint8_t> records) {
     const std::uint8_t* r = records.data() + at;
     const Currency amount = GetLE64(r + kAmountOffset);
     const int category = CollectingCategory(
-        categoryOf_, std::size_t{r[kCodeOffset]} << 8 | r[kCodeOffset + 1],
+        categoryOf_, CodeIndex(r + kCodeOffset),
         MonthOfDate(static_cast<char>(r[kDateOffset]), static_cast<char>(r[kDateOffset + 1])),
         amount, firstMonth_, lastMonth_);
     if (category < 0) continue;
