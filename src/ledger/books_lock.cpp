@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "ledger/books_files.h"
+#include "ledger/durable_rewrite.h"
 #include "ledger/record_file.h"
 
 namespace coinspring {
@@ -24,8 +25,6 @@ struct Folder {
 bool Before(const Folder& a, const Folder& b) {
   return std::tie(a.info.dev, a.info.ino) < std::tie(b.info.dev, b.info.ino);
 }
-
-fs::path OrHere(const fs::path& p) { return p.empty() ? fs::path(".") : p; }
 
 // The data directory's linked folders, each once, in the order of their
 // device and inode numbers; the data directory itself is not among them.

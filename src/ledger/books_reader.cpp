@@ -1,6 +1,5 @@
 #include "ledger/books_reader.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "ledger/books_lock.h"
 #include "ledger/data_lock.h"
+#include "ledger/file_handle.h"
 
 namespace coinspring {
 
@@ -19,10 +19,6 @@ namespace {
 
 // The unpacking as function objects, so that the collector inlines them.
 constexpr auto kUnpackCategory = [](const std::uint8_t* bytes) { return UnpackCategory(bytes); };
-
-// Data files are never opened as a controlling terminal, and opening one
-// that is a FIFO or a device must not wait for a partner.
-constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
 
 // Turns records of `length` bytes into Records as the bytes come, as many
 // as ReadableRecordCount gives for all the bytes, kept for Finish.
@@ -82,19 +78,10 @@ class RecordCollector {
 // dangling link) gives no descriptor and reads as empty.
 class HeldFile {
  public:
-  HeldFile(FileOps& files, fs::path path) : files_(files), path_(std::move(path)) {
-    const int fd = files.Open(path_, kReadFlags, 0);
-    if (fd == -ENOENT) return;
-    if (fd < 0) throw SystemFailure(files, path_, -fd);
-    fd_ = fd;
-    if (const int err = files.FStat(fd_, info_); err < 0) throw SystemFailure(files, path_, -err);
-    if (!info_.regular()) throw StoreError(path_, std::string(kAccessError));
-  }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-  ~HeldFile() {
-    if (fd_ >= 0) files_.Close(fd_);
-  }
+  HeldFile(FileOps& files, fs::path path)
+      : files_(files),
+        path_(std::move(path)),
+        fd_(file_handle::OpenForReading(files, path_, info_)) {}
 
   // Whether the name still gives the file opened (or still none). A file
   // renamed over the name is another inode, and the one held open cannot be
@@ -102,9 +89,9 @@ class HeldFile {
   bool StillNamed() const {
     FileInfo now;
     const int err = files_.Stat(path_, now);
-    if (err == -ENOENT) return fd_ < 0;
+    if (err == -ENOENT) return fd_.get() < 0;
     if (err < 0) throw SystemFailure(files_, path_, -err);
-    return fd_ >= 0 && now.sameFile(info_);
+    return fd_.get() >= 0 && now.sameFile(info_);
   }
 
   // The records, read from the descriptor a part at a time, so that the
@@ -122,7 +109,7 @@ class HeldFile {
   // completed with zero bytes.
   void RecordBytesInParts(std::size_t length, std::size_t partRecords,
                           const std::function<void(std::span<const std::uint8_t>)>& each) const {
-    if (fd_ < 0) return;
+    if (fd_.get() < 0) return;
     const std::uint64_t count = std::min<std::uint64_t>(
         ReadableRecordCount(info_.size, length), static_cast<std::uint64_t>(kMaxRecordCount));
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
@@ -132,13 +119,8 @@ class HeldFile {
       const auto records =
           static_cast<std::size_t>(std::min<std::uint64_t>(partRecords, count - done));
       const std::size_t want = records * length;
-      std::size_t got = 0;
-      while (got < want) {
-        const long n = files_.PRead(fd_, buffer.get() + got, want - got, done * length + got);
-        if (n < 0) throw SystemFailure(files_, path_, static_cast<int>(-n));
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-      }
+      const std::size_t got =
+          file_handle::ReadAt(files_, fd_, path_, buffer.get(), want, done * length);
       // A file that ended early gives the records its bytes make.
       std::size_t made = records;
       if (got < want) {
@@ -152,12 +134,12 @@ class HeldFile {
   }
 
   // How many bytes the file held when it was opened.
-  std::uint64_t size() const { return fd_ < 0 ? 0 : info_.size; }
+  std::uint64_t size() const { return fd_.get() < 0 ? 0 : info_.size; }
 
  private:
   template <typename Collector>
   void ReadInto(Collector& collect) const {
-    if (fd_ < 0) return;
+    if (fd_.get() < 0) return;
     // No larger than the file (a category file is a few KiB).
     const auto kPart = static_cast<std::size_t>(
         std::min<std::uint64_t>(std::uint64_t{1} << 17, std::max<std::uint64_t>(info_.size, 1)));
@@ -165,18 +147,17 @@ class HeldFile {
     for (std::uint64_t at = 0; at < info_.size;) {
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::uint64_t>(kPart, info_.size - at));
-      const long got = files_.PRead(fd_, buffer.get(), want, at);
-      if (got < 0) throw SystemFailure(files_, path_, static_cast<int>(-got));
+      const std::size_t got = file_handle::ReadAt(files_, fd_, path_, buffer.get(), want, at);
       if (got == 0) break;
-      collect.Add({buffer.get(), static_cast<std::size_t>(got)});
-      at += static_cast<std::uint64_t>(got);
+      collect.Add({buffer.get(), got});
+      at += got;
     }
   }
 
   FileOps& files_;
   fs::path path_;
-  int fd_ = -1;
   FileInfo info_;
+  file_handle::Fd fd_;
 };
 
 // The year's two files held open, the ledger first (a change writes the
@@ -276,11 +257,7 @@ class KeepAll : public LedgerSink {
 }  // namespace
 
 void LedgerSink::AddBytes(std::span<const std::uint8_t> records) {
-  std::vector<LedgerRecord> unpacked;
-  unpacked.reserve(records.size() / kLedgerRecordLength);
-  for (std::size_t at = 0; at + kLedgerRecordLength <= records.size(); at += kLedgerRecordLength)
-    unpacked.push_back(UnpackLedger(records.data() + at));
-  Add(unpacked);
+  Add(UnpackLedgerRecords(records));
 }
 
 std::optional<PendingCategoryChange> SettlePendingChange(FileOps& files, const fs::path& dataDir) {

@@ -32,16 +32,6 @@ fs::path DamagedCopyName(const fs::path& file, int number) {
   return file.parent_path() / name;
 }
 
-// Whether two directories are one, by device and inode (an empty path is
-// the current directory).
-bool SameDirectory(FileOps& files, const fs::path& a, const fs::path& b) {
-  const auto orHere = [](const fs::path& p) { return p.empty() ? fs::path(".") : p; };
-  if (orHere(a).lexically_normal() == orHere(b).lexically_normal()) return true;
-  FileInfo x;
-  FileInfo y;
-  return files.Stat(orHere(a), x) == 0 && files.Stat(orHere(b), y) == 0 && x.sameFile(y);
-}
-
 // The atomic rewrite. With a recordLength (not 0) the guards of a record
 // file apply too.
 void Rewrite(FileOps& files, const fs::path& target, std::span<const std::uint8_t> content,
@@ -239,6 +229,15 @@ void RemoveNoteDurably(FileOps& files, const fs::path& dataDir, std::string_view
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
+}
+
+fs::path OrHere(const fs::path& path) { return path.empty() ? fs::path(".") : path; }
+
+bool SameDirectory(FileOps& files, const fs::path& a, const fs::path& b) {
+  if (OrHere(a).lexically_normal() == OrHere(b).lexically_normal()) return true;
+  FileInfo x;
+  FileInfo y;
+  return files.Stat(OrHere(a), x) == 0 && files.Stat(OrHere(b), y) == 0 && x.sameFile(y);
 }
 
 }  // namespace coinspring

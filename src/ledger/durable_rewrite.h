@@ -68,6 +68,13 @@ enum class WorkFileNaming {
   kUnique,
 };
 
+// An empty path is the current directory; the path to give a system call.
+std::filesystem::path OrHere(const std::filesystem::path& path);
+
+// Whether two directories are one: the same path once normal, or the same
+// device and inode (an empty path is the current directory).
+bool SameDirectory(FileOps& files, const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The file a path names once symbolic links (a chain too) are followed; a
 // missing file at the end of a dangling link is returned as it is, since a
 // rewrite creates it there. A loop of links is a StoreError (ELOOP).

@@ -69,16 +69,6 @@ bool WriteRecordIfUnchanged(FileOps& files, const fs::path& path, int n,
   return true;
 }
 
-template <typename Record, typename Unpack>
-std::vector<Record> UnpackAll(std::span<const std::uint8_t> bytes, std::size_t recordLength,
-                              Unpack unpack) {
-  std::vector<Record> records;
-  records.reserve(bytes.size() / recordLength);
-  for (std::size_t at = 0; at + recordLength <= bytes.size(); at += recordLength)
-    records.push_back(unpack(bytes.data() + at));
-  return records;
-}
-
 }  // namespace
 
 void EnsureFile(FileOps& files, const fs::path& file) {
@@ -172,8 +162,7 @@ CategoryRecord ReadCategoryRecord(FileOps& files, const fs::path& file, int n) {
 }
 
 std::vector<LedgerRecord> ReadLedger(FileOps& files, const fs::path& file) {
-  return UnpackAll<LedgerRecord>(ReadRecordBytes(files, file, kLedgerRecordLength),
-                                 kLedgerRecordLength, UnpackLedger);
+  return UnpackLedgerRecords(ReadRecordBytes(files, file, kLedgerRecordLength));
 }
 
 std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const fs::path& file, int first,
@@ -182,18 +171,15 @@ std::vector<LedgerRecord> ReadLedgerRange(FileOps& files, const fs::path& file, 
   std::vector<std::uint8_t> bytes;
   ReadRecordFilePart(files, file, kLedgerRecordLength, static_cast<std::uint64_t>(first),
                      last < first ? 0 : static_cast<std::size_t>(last - first) + 1, bytes);
-  return UnpackAll<LedgerRecord>(bytes, kLedgerRecordLength, UnpackLedger);
+  return UnpackLedgerRecords(bytes);
 }
 
 void ForEachLedgerPart(FileOps& files, const fs::path& file,
                        const std::function<void(std::span<const LedgerRecord>, int)>& each) {
-  std::vector<LedgerRecord> part;
   int first = 1;
   ForEachRecordBytesPart(files, file, kLedgerRecordLength,
                          [&](std::span<const std::uint8_t> bytes) {
-                           part.clear();
-                           for (std::size_t at = 0; at < bytes.size(); at += kLedgerRecordLength)
-                             part.push_back(UnpackLedger(bytes.data() + at));
+                           const std::vector<LedgerRecord> part = UnpackLedgerRecords(bytes);
                            each(part, first);
                            first += static_cast<int>(part.size());
                          });
@@ -219,8 +205,7 @@ std::uint64_t ReadRecordFilePart(FileOps& files, const fs::path& file, std::size
 }
 
 std::vector<CategoryRecord> ReadCategories(FileOps& files, const fs::path& file) {
-  return UnpackAll<CategoryRecord>(ReadRecordBytes(files, file, kCategoryRecordLength),
-                                   kCategoryRecordLength, UnpackCategory);
+  return UnpackCategoryRecords(ReadRecordBytes(files, file, kCategoryRecordLength));
 }
 
 LedgerBytes ReadLedgerRecordBytes(FileOps& files, const fs::path& file, int n) {

@@ -41,6 +41,16 @@ std::vector<std::uint8_t> PackAll(std::span<const Record> records, std::size_t r
   return bytes;
 }
 
+template <typename Record, typename Unpack>
+std::vector<Record> UnpackAll(std::span<const std::uint8_t> bytes, std::size_t recordLength,
+                              Unpack unpack) {
+  std::vector<Record> records;
+  records.reserve(bytes.size() / recordLength);
+  for (std::size_t at = 0; at + recordLength <= bytes.size(); at += recordLength)
+    records.push_back(unpack(bytes.data() + at));
+  return records;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> PackLedgerRecords(std::span<const LedgerRecord> records) {
@@ -49,6 +59,14 @@ std::vector<std::uint8_t> PackLedgerRecords(std::span<const LedgerRecord> record
 
 std::vector<std::uint8_t> PackCategoryRecords(std::span<const CategoryRecord> records) {
   return PackAll(records, kCategoryRecordLength, PackCategory);
+}
+
+std::vector<LedgerRecord> UnpackLedgerRecords(std::span<const std::uint8_t> bytes) {
+  return UnpackAll<LedgerRecord>(bytes, kLedgerRecordLength, UnpackLedger);
+}
+
+std::vector<CategoryRecord> UnpackCategoryRecords(std::span<const std::uint8_t> bytes) {
+  return UnpackAll<CategoryRecord>(bytes, kCategoryRecordLength, UnpackCategory);
 }
 
 bool IsWorkFileName(std::string_view name) { return name.ends_with("$$$"); }

@@ -68,6 +68,10 @@ CategoryRecord UnpackCategory(const std::uint8_t* bytes);
 // The records one after the other, as a data file or work file holds them.
 std::vector<std::uint8_t> PackLedgerRecords(std::span<const LedgerRecord> records);
 std::vector<std::uint8_t> PackCategoryRecords(std::span<const CategoryRecord> records);
+// The whole records in `bytes`, in order; bytes after the last whole record
+// are left out.
+std::vector<LedgerRecord> UnpackLedgerRecords(std::span<const std::uint8_t> bytes);
+std::vector<CategoryRecord> UnpackCategoryRecords(std::span<const std::uint8_t> bytes);
 
 // The years a data file name can hold: four digits.
 inline constexpr int kFirstYear = 1000, kLastYear = 9999;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "ledger/durable_rewrite.h"
 #include "ledger/record_file.h"
 
 namespace coinspring {
@@ -42,14 +43,7 @@ std::string ShownName(const std::filesystem::path& dataDir, const std::filesyste
 bool IsDataDirectory(FileOps& files, const std::filesystem::path& dataDir,
                      const std::filesystem::path& folder) {
   const std::filesystem::path absolute = folder.is_absolute() ? folder : dataDir / folder;
-  if (absolute.lexically_normal() == dataDir.lexically_normal()) return true;
-  const auto orHere = [](const std::filesystem::path& p) {
-    return p.empty() ? std::filesystem::path(".") : p;
-  };
-  FileInfo a;
-  FileInfo b;
-  if (files.Stat(orHere(dataDir), a) != 0 || files.Stat(orHere(absolute), b) != 0) return false;
-  return a.sameFile(b);
+  return SameDirectory(files, dataDir, absolute);
 }
 
 std::filesystem::path WorkFilePath(FileOps& files, const std::filesystem::path& dataDir,

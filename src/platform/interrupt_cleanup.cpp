@@ -86,6 +86,19 @@ void OnInterrupt(int sig) {
   errno = savedErrno;
 }
 
+// Takes a slot for `path` to be removed as `kind`; -1 when there is no free
+// slot or the path does not fit.
+int HoldPath(const std::filesystem::path& path, Kind kind) noexcept {
+  const std::string& text = path.native();
+  if (text.size() >= PATH_MAX) return -1;
+  const int taken = TakeSlot();
+  if (taken < 0) return -1;
+  Slot& slot = g_slots[taken];
+  std::memcpy(slot.path, text.c_str(), text.size() + 1);
+  slot.kind.store(kind, std::memory_order_release);
+  return taken;
+}
+
 }  // namespace
 
 void InstallInterruptCleanup() {
@@ -120,24 +133,12 @@ void CleanUpInterruptedWork() noexcept {
 
 void InterruptCleanupEntry::WorkFile(const std::filesystem::path& file) noexcept {
   Clear();
-  const std::string& text = file.native();
-  if (text.size() >= PATH_MAX) return;
-  slot_ = TakeSlot();
-  if (slot_ < 0) return;
-  Slot& slot = g_slots[slot_];
-  std::memcpy(slot.path, text.c_str(), text.size() + 1);
-  slot.kind.store(kWorkFile, std::memory_order_release);
+  slot_ = HoldPath(file, kWorkFile);
 }
 
 void InterruptCleanupEntry::WorkDirectory(const std::filesystem::path& directory) noexcept {
   Clear();
-  const std::string& text = directory.native();
-  if (text.size() >= PATH_MAX) return;
-  slot_ = TakeSlot();
-  if (slot_ < 0) return;
-  Slot& slot = g_slots[slot_];
-  std::memcpy(slot.path, text.c_str(), text.size() + 1);
-  slot.kind.store(kWorkDirectory, std::memory_order_release);
+  slot_ = HoldPath(directory, kWorkDirectory);
 }
 
 void InterruptCleanupEntry::Append(int fd, std::uint64_t oldLength) noexcept {

@@ -643,7 +643,6 @@ std::optional<TerminalConsole::Input> TerminalConsole::readInput(int timeoutMs) 
       continue;
     }
     if (rc == KEY_CODE_YES && ch == KEY_RESIZE) {
-      set_term(m.screen);
       if (width() != m.knownCols || height() != m.knownRows) {
         blankOutside(width(), height());
         m.knownCols = width();

@@ -12,6 +12,7 @@
 
 #include "ledger/currency.h"
 #include "ledger/records.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
@@ -20,18 +21,20 @@ namespace coinspring {
 // (Inline, as CodeIndex: the report and the chart look at every entry.)
 // MonthOfDate takes the date's first two characters.
 inline int MonthOfDate(char first, char second) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (digit(first)) return digit(second) ? (first - '0') * 10 + (second - '0') : first - '0';
-  return first == ' ' && digit(second) ? second - '0' : 0;
+  if (IsDigit(first)) return IsDigit(second) ? (first - '0') * 10 + (second - '0') : first - '0';
+  return first == ' ' && IsDigit(second) ? second - '0' : 0;
 }
 inline int EntryMonth(const LedgerRecord& entry) {
   return MonthOfDate(entry.date[0], entry.date[1]);
 }
 
-// The two bytes of a code as one number, for tables indexed by code.
+// The two bytes of a code as one number, for tables indexed by code; the
+// bytes as a record holds them, or the code.
+inline std::size_t CodeIndex(const std::uint8_t* code) {
+  return std::size_t{code[0]} << 8 | code[1];
+}
 inline std::size_t CodeIndex(const FixedText<kCodeWidth>& code) {
-  return static_cast<std::size_t>(static_cast<std::uint8_t>(code[0])) << 8 |
-         static_cast<std::uint8_t>(code[1]);
+  return CodeIndex(reinterpret_cast<const std::uint8_t*>(code.view().data()));
 }
 inline constexpr std::size_t kCodeIndexes = 1 << 16;
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ledger/record_file.h"
+#include "platform/text_basics.h"
 
 namespace coinspring {
 
@@ -285,9 +286,8 @@ void WriteReport(Lines& out, const ReportOptions& o, std::span<const CategoryRec
           "/" + o.twoDigitYear + ", inclusive.");
   out.add(kRule);
   out.add("");
-  std::string note = o.note;
-  while (!note.empty() && note.back() == ' ') note.pop_back();
-  if (note.find_first_not_of(' ') != std::string::npos) {
+  const std::string note = TrimRight(o.note);
+  if (!note.empty()) {
     out.add(note);
     out.add("");
   }
@@ -393,7 +393,7 @@ void ReportTally::AddBytes(std::span<const std::uint8_t> records) {
     const std::uint8_t* r = records.data() + at;
     const Currency amount = GetLE64(r + kAmountOffset);
     const int category = CollectingCategory(
-        categoryOf_, std::size_t{r[kCodeOffset]} << 8 | r[kCodeOffset + 1],
+        categoryOf_, CodeIndex(r + kCodeOffset),
         MonthOfDate(static_cast<char>(r[kDateOffset]), static_cast<char>(r[kDateOffset + 1])),
         amount, firstMonth_, lastMonth_);
     if (category < 0) continue;
