@@ -43,11 +43,6 @@ struct CategoryView {
   std::vector<LedgerRecord> rows;
 };
 
-// The list's rows on the terminal as it is now.
-int PageRowsOf(const Canvas& c) {
-  return CategoryListLayout(c.console.width(), c.console.height(), 0).pageRows;
-}
-
 ListLayout LayoutOf(Session& s, const CategoryView& view) {
   return CategoryListLayout(s.canvas.console.width(), s.canvas.console.height(),
                             WidestAmount(view.rows, s.conventions.decimalMark));
@@ -64,7 +59,7 @@ void LoadRows(Session& s, CategoryView& view, const WorkFile& work, int first) {
 // and reads the view from it. Writes no work file when there are none.
 CategoryView LoadCategoryView(Session& s, const std::string& code, WorkFile& work) {
   CategoryView view;
-  view.pageRows = PageRowsOf(s.canvas);
+  view.pageRows = ListPageRows(s.canvas.console.height());
   const FixedText<kCodeWidth> wanted(code);
   // The ledger read a part at a time: only the category's entries are held.
   std::vector<LedgerRecord> matching;
@@ -198,7 +193,7 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
         // The page follows the terminal's size; the entry the pointer is on
         // stays in view.
         const int kept = view.first + choice.row - 3;
-        view.pageRows = PageRowsOf(c);
+        view.pageRows = ListPageRows(c.console.height());
         LoadRows(s, view, work, FirstKeeping(view.first, kept, view.pageRows));
         shownWidth = c.console.width();
         shownHeight = c.console.height();
