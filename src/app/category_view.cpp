@@ -118,9 +118,9 @@ void PaintStatusLine(Session& s, const CategoryView& view, const std::string& na
   WriteTotaling(c, s.currency(), *view.total, s.conventions.decimalMark);
 }
 
-void PaintRows(Session& s, const CategoryView& view, const WorkFile& work) {
+void PaintRows(Session& s, const CategoryView& view, const WorkFile& work,
+               const ListLayout& layout) {
   Canvas& c = s.canvas;
-  const ListLayout layout = LayoutOf(s, view);
   WideText wide(c);
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
   int row = layout.listTop();
@@ -134,7 +134,7 @@ void PaintList(Session& s, const CategoryView& view, const WorkFile& work) {
   WideText wide(c);
   DrawBox(c, {.top = 2, .left = 1, .bottom = layout.boxBottom(), .right = layout.boxRight},
           {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
-  PaintRows(s, view, work);
+  PaintRows(s, view, work, layout);
 }
 
 // The work file goes before the screen is locked.
@@ -225,7 +225,7 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
         case Action::Home:
           // The first page over the list as it stands.
           LoadRows(s, view, work, 1);
-          PaintRows(s, view, work);
+          PaintRows(s, view, work, LayoutOf(s, view));
           pointerFg = c.colors[kPositiveAmounts];
           break;
         case Action::Space:
