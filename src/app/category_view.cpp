@@ -43,11 +43,6 @@ struct CategoryView {
   std::vector<LedgerRecord> rows;
 };
 
-// The list's rows on the terminal as it is now.
-int PageRowsOf(const Canvas& c) {
-  return CategoryListLayout(c.console.width(), c.console.height(), 0).pageRows;
-}
-
 ListLayout LayoutOf(Session& s, const CategoryView& view) {
   return CategoryListLayout(s.canvas.console.width(), s.canvas.console.height(),
                             WidestAmount(view.rows, s.conventions.decimalMark));
@@ -64,7 +59,7 @@ void LoadRows(Session& s, CategoryView& view, const WorkFile& work, int first) {
 // and reads the view from it. Writes no work file when there are none.
 CategoryView LoadCategoryView(Session& s, const std::string& code, WorkFile& work) {
   CategoryView view;
-  view.pageRows = PageRowsOf(s.canvas);
+  view.pageRows = ListPageRows(s.canvas.console.height());
   const FixedText<kCodeWidth> wanted(code);
   // The ledger read a part at a time: only the category's entries are held.
   std::vector<LedgerRecord> matching;
@@ -123,9 +118,9 @@ void PaintStatusLine(Session& s, const CategoryView& view, const std::string& na
   WriteTotaling(c, s.currency(), *view.total, s.conventions.decimalMark);
 }
 
-void PaintRows(Session& s, const CategoryView& view, const WorkFile& work) {
+void PaintRows(Session& s, const CategoryView& view, const WorkFile& work,
+               const ListLayout& layout) {
   Canvas& c = s.canvas;
-  const ListLayout layout = LayoutOf(s, view);
   WideText wide(c);
   SetColor(c, c.colors[kMainScreenFg], c.colors[kMainScreenBg]);
   int row = layout.listTop();
@@ -139,7 +134,7 @@ void PaintList(Session& s, const CategoryView& view, const WorkFile& work) {
   WideText wide(c);
   DrawBox(c, {.top = 2, .left = 1, .bottom = layout.boxBottom(), .right = layout.boxRight},
           {.fg = c.colors[kMainScreenFg], .bg = c.colors[kMainScreenBg], .style = LineStyle::Fill});
-  PaintRows(s, view, work);
+  PaintRows(s, view, work, layout);
 }
 
 // The work file goes before the screen is locked.
@@ -198,7 +193,7 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
         // The page follows the terminal's size; the entry the pointer is on
         // stays in view.
         const int kept = view.first + choice.row - 3;
-        view.pageRows = PageRowsOf(c);
+        view.pageRows = ListPageRows(c.console.height());
         LoadRows(s, view, work, FirstKeeping(view.first, kept, view.pageRows));
         shownWidth = c.console.width();
         shownHeight = c.console.height();
@@ -230,7 +225,7 @@ void RunView(Session& s, const std::string& name, const std::string& code, WorkF
         case Action::Home:
           // The first page over the list as it stands.
           LoadRows(s, view, work, 1);
-          PaintRows(s, view, work);
+          PaintRows(s, view, work, LayoutOf(s, view));
           pointerFg = c.colors[kPositiveAmounts];
           break;
         case Action::Space:

@@ -212,10 +212,6 @@ void NoteShape(MainScreenView& view, const std::filesystem::path& file,
          "a copy is kept before it changes"});
 }
 
-int MainPageRows(const Session& s) {
-  return MainListLayout(s.canvas.console.width(), s.canvas.console.height(), 24, 0).pageRows;
-}
-
 MainScreenView LoadMainScreen(const Session& s, int first, int pageRows) {
   MainScreenView view;
   view.pageRows = pageRows;
@@ -264,7 +260,7 @@ void MainScreen(Session& s) {
   for (;;) {
     // Rebuild: read everything the screen shows, tell what failed, then
     // paint the whole screen (over any box).
-    MainScreenView view = LoadMainScreen(s, 1, MainPageRows(s));
+    MainScreenView view = LoadMainScreen(s, 1, ListPageRows(s.canvas.console.height()));
     view.failures.insert(view.failures.begin(), made.begin(), made.end());
     made.clear();
     TellFailures(s, view);
@@ -301,7 +297,7 @@ void MainScreen(Session& s) {
         // The page size follows the terminal; the entry the pointer is on
         // stays in view, on its row if it can.
         const int kept = view.first + choice.row - 3;
-        view.pageRows = MainPageRows(s);
+        view.pageRows = ListPageRows(s.canvas.console.height());
         Try(view, [&] { LoadPage(s, view, FirstKeeping(view.first, kept, view.pageRows)); });
         paint();
         start = 3 + kept - view.first;

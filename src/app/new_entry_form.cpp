@@ -84,11 +84,8 @@ void TakeNewEntry(Session& s) {
   Canvas& c = s.canvas;
   // On a larger terminal the bars run along its edges, as the list's do;
   // the card keeps its place.
-  {
-    WideText wide(c);
-    ShowFunctionBar(c, BarMode::BarsOnly, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock,
-                    s.conventions.dates, c.console.width(), c.console.height());
-  }
+  ShowFunctionBar(c, BarMode::BarsOnly, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock,
+                  s.conventions.dates, c.console.width(), c.console.height());
   DrawBox(c, {.top = 4, .left = 10, .bottom = 6, .right = 58}, InfoBox(c));
   PrintAt(c, 5, 13, "Expense or (I)ncome? (press I for income)");
   const bool income = ReadAnswer(c) == 'I';

@@ -95,7 +95,8 @@ struct Context : Books {
 
   FileOps& files;
   std::string today;
-  CodePage page = conventions.codePage;
+  // The code page of the books' text, as their conventions give it.
+  CodePage page() const { return conventions.codePage; }
   // For check: what the books' COINSPRING.INI holds that does not read.
   std::optional<std::string> conventionsFault;
   // The directory's lock, for a command that changes the books (held for
@@ -151,7 +152,7 @@ std::vector<CategoryRecord> ChosenCategories(const Context& ctx, const ParsedOpt
     std::stringstream codes(*list);
     std::string code;
     while (std::getline(codes, code, ',')) {
-      const std::string cp = FromUtf8(ctx.page, code);
+      const std::string cp = FromUtf8(ctx.page(), code);
       const auto it = std::find_if(all.begin(), all.end(), [&](const CategoryRecord& c) {
         return cp.size() <= kCodeWidth && !cp.empty() && c.code == FixedText<kCodeWidth>(cp);
       });
@@ -178,7 +179,7 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   if (opts.has("utf8") && output)
     throw UsageError(
         "--utf8 is for standard output only; a file gets the report as coinspring writes it");
-  const std::string note = FromUtf8(ctx.page, opts.get("note").value_or(""));
+  const std::string note = FromUtf8(ctx.page(), opts.get("note").value_or(""));
   if (note.size() > 76) throw UsageError("--note is longer than 76 characters");
 
   // The entries are tallied as they are read, not kept (but for the line
@@ -214,7 +215,7 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
     const std::string text = tallying.tally->Text(options);
     IntoOutput(*output, [&](const fs::path& file) {
       DeliverReport(ctx.files, ctx.dataDir, {ReportDestination::Kind::File, 1, file.string()}, text,
-                    ReportFileFormOfEnvironment(), ctx.page);
+                    ReportFileFormOfEnvironment(), ctx.page());
     });
     return 0;
   }
@@ -222,7 +223,7 @@ int Report(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   const bool utf8 = opts.has("utf8");
   tallying.tally->Write(options, [&](std::string_view part) {
     if (utf8)
-      io.out << ReportFileText(part, ReportFileForm::Utf8, ctx.page);
+      io.out << ReportFileText(part, ReportFileForm::Utf8, ctx.page());
     else
       io.out.write(part.data(), static_cast<std::streamsize>(part.size()));
   });
@@ -262,12 +263,12 @@ int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
     text = ChartText(figures, {.width = TerminalWidth(),
                                .currency = personal.currency(),
                                .color = color,
-                               .page = ctx.page,
+                               .page = ctx.page(),
                                .decimalMark = ctx.conventions.decimalMark});
   } else {
     const PictureOptions picture{.userName = personal.userName(),
                                  .currency = personal.currency(),
-                                 .page = ctx.page,
+                                 .page = ctx.page(),
                                  .decimalMark = ctx.conventions.decimalMark};
     text = format == "svg" ? ChartSvg(figures, picture) : ChartHtml(figures, picture);
   }
@@ -289,7 +290,7 @@ int Chart(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
 int List(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   std::optional<FixedText<kCodeWidth>> code;
   if (const std::optional<std::string> c = opts.get("category")) {
-    const std::string cp = FromUtf8(ctx.page, *c);
+    const std::string cp = FromUtf8(ctx.page(), *c);
     if (cp.empty() || cp.size() > kCodeWidth)
       throw UsageError("--category takes a code of one or two characters");
     code = cp;
@@ -316,11 +317,11 @@ int Export(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   std::vector<ExportError> errors;
   std::string text;
   if (*format == "csv") {
-    text = EntriesCsv(books.categories, books.ledger, ctx.year, errors, ctx.page);
+    text = EntriesCsv(books.categories, books.ledger, ctx.year, errors, ctx.page());
   } else {
     // The journal's commodity is the currency character of the settings.
     text = EntriesJournal(books.categories, books.ledger, ctx.year, PersonalOf(ctx).currency(),
-                          errors, ctx.page);
+                          errors, ctx.page());
   }
   // Every other entry is exported; each impossible one is named.
   io.out << text;
@@ -354,7 +355,7 @@ int Import(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
   request.matchDays = matchDays;
   request.strictText = opts.has("strict");
   request.guess = opts.has("guess");
-  request.page = ctx.page;
+  request.page = ctx.page();
   const ImportOutcome outcome = ImportStatements(ctx.files, *ctx.lock, request, io.in);
   for (const std::string& line : ImportSummaryLines(outcome, dryRun, ctx.conventions))
     (outcome.problems.empty() ? io.out : io.err)
@@ -369,7 +370,7 @@ int Check(const Context& ctx, const ParsedOptions&, const Streams& io) {
   std::vector<CheckFinding> findings;
   // The checks read the files themselves, between the reader's two reads.
   ctx.books([&] { findings = CheckYear(ctx.files, ctx.dataDir, ctx.year); });
-  for (const CheckFinding& f : findings) io.out << ToUtf8(ctx.page, FindingLine(f)) << "\n";
+  for (const CheckFinding& f : findings) io.out << ToUtf8(ctx.page(), FindingLine(f)) << "\n";
   return findings.empty() && !ctx.conventionsFault ? 0 : kExitFailure;
 }
 
@@ -383,7 +384,7 @@ int Undo(const Context& ctx, const ParsedOptions& opts, const Streams& io) {
     io.err << "cwl undo: " << RefusalText(offer) << "\n";
     return kExitFailure;
   }
-  const std::string what = ToUtf8(ctx.page, offer.what);
+  const std::string what = ToUtf8(ctx.page(), offer.what);
   if (opts.has("dry-run")) {
     io.out << (undo ? "Would undo: " : "Would redo: ") << what << "\n";
     return 0;
@@ -628,7 +629,6 @@ void LoadConventionsInto(Context& ctx, const Environment& env, std::optional<Cod
     ctx.conventionsFault = e.what();
   }
   if (codePage) ctx.conventions.codePage = *codePage;
-  ctx.page = ctx.conventions.codePage;
 }
 
 // An import that an interruption left half renamed is completed before the

@@ -1,6 +1,7 @@
 #include "screen/box.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "screen/text.h"
@@ -94,6 +95,9 @@ constexpr BarLegend kModes[] = {
 
 void ShowFunctionBar(Canvas& c, BarMode mode, int fg, int bg, const Clock& clock, DateOrder dates,
                      int width, int height) {
+  // A bar grown with the terminal runs its text to the last column.
+  std::optional<WideText> wide;
+  if (width != kScreenCols) wide.emplace(c);
   // Centred on the bar's width, halves to the even neighbour as at 80.
   auto centred = [width](std::size_t length) {
     return static_cast<int>(

@@ -19,13 +19,17 @@ int Take(int& spare, int wanted) {
 void SetRows(ListLayout& l, int width, int height) {
   l.width = std::max(width, 80);
   l.height = std::max(height, 25);
-  // Between the top bar and the frame's bottom line: the frame, the status
-  // line and the bottom bar take the last three rows, the frame's top line
-  // the second.
-  l.pageRows = l.height - 5;
+  l.pageRows = ListPageRows(height);
 }
 
 }  // namespace
+
+int ListPageRows(int height) {
+  // Between the top bar and the frame's bottom line: the frame, the status
+  // line and the bottom bar take the last three rows, the frame's top line
+  // the second.
+  return std::max(height, 25) - 5;
+}
 
 ListLayout MainListLayout(int width, int height, int fixedNoteWidth, int widestAmount) {
   ListLayout l;

@@ -32,6 +32,10 @@ struct ListLayout {
   friend bool operator==(const ListLayout&, const ListLayout&) = default;
 };
 
+// The list rows of either list on a terminal `height` rows tall (at least
+// 25 are counted).
+int ListPageRows(int height);
+
 // The main screen on a width x height terminal (at least 80x25) for a
 // ledger whose rows show `fixedNoteWidth` note characters at 80 columns and
 // whose widest amount on the page takes `widestAmount` characters.

@@ -40,13 +40,10 @@ bool SelectCategory(Session& s, std::string& name, std::string& code) {
   try {
     for (;;) {  // the whole picker, from a fresh count
       std::vector<CategoryRecord> categories = ReadCategories(s.files, s.categoryPath());
-      {
-        // On a larger terminal the bars run along its edges, as the list's
-        // do; the picker keeps its place.
-        WideText wide(c);
-        ShowFunctionBar(c, BarMode::CategoryPicker, c.colors[kMainBarFg], c.colors[kMainBarBg],
-                        s.clock, s.conventions.dates, c.console.width(), c.console.height());
-      }
+      // On a larger terminal the bars run along its edges, as the list's
+      // do; the picker keeps its place.
+      ShowFunctionBar(c, BarMode::CategoryPicker, c.colors[kMainBarFg], c.colors[kMainBarBg],
+                      s.clock, s.conventions.dates, c.console.width(), c.console.height());
       // Blanks the main screen's pointer column (down to the last list row
       // of a taller terminal).
       DrawBox(

@@ -32,11 +32,8 @@ void ShowPanel(Session& s, const LedgerRecord& entry) {
   Canvas& c = s.canvas;
   // On a larger terminal the bars run along its edges, as the list's do;
   // the card keeps its place.
-  {
-    WideText wide(c);
-    ShowFunctionBar(c, BarMode::EntryEdit, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock,
-                    s.conventions.dates, c.console.width(), c.console.height());
-  }
+  ShowFunctionBar(c, BarMode::EntryEdit, c.colors[kMainBarFg], c.colors[kMainBarBg], s.clock,
+                  s.conventions.dates, c.console.width(), c.console.height());
   DrawEntryCard(s, entry, 10);
 }
 

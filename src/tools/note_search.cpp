@@ -32,11 +32,8 @@ void ShowBar(Session& s) {
   Canvas& c = s.canvas;
   // On a larger terminal the bars run along its edges, as the list's do;
   // the card keeps its place.
-  {
-    WideText wide(c);
-    ShowFunctionBar(c, BarMode::NoteSearch, c.colors[kAltBarFg], c.colors[kAltBarBg], s.clock,
-                    s.conventions.dates, c.console.width(), c.console.height());
-  }
+  ShowFunctionBar(c, BarMode::NoteSearch, c.colors[kAltBarFg], c.colors[kAltBarBg], s.clock,
+                  s.conventions.dates, c.console.width(), c.console.height());
 }
 
 // Rows 2-22 blank in the main screen's colours.
